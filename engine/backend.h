@@ -1,0 +1,66 @@
+// What a backend supplies to the engine: pictures decoded from files, text rasterised in a
+// font, an audio device, and drawing. The SDL backend draws in a window or offscreen; the
+// headless backend records audio calls and draws only when asked for a screenshot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/geometry.h"
+
+namespace eng {
+
+class Node;
+class Scene;
+class Texture;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // straight alpha, row 0 at the top
+};
+
+// Drawing calls made while walking the scene graph.
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  // Draws the part src (in texture pixels) of a texture through a transform that maps the
+  // quad (0, 0)-(w, h) in design points, tinted and with the given opacity 0-255.
+  virtual void drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
+                           int opacity) = 0;
+  // A blended point sprite for particles (additive or normal).
+  virtual void drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
+                            bool additive) = 0;
+};
+
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  virtual void preloadEffect(const std::string& path) = 0;
+  virtual unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
+                              float gain) = 0;
+  virtual void stopEffect(unsigned id) = 0;
+  virtual void setEffectsVolume(float v) = 0;
+  virtual void preloadMusic(const std::string& path) = 0;
+  virtual void playMusic(const std::string& path, bool loop) = 0;
+  virtual void stopMusic(bool release) = 0;
+  virtual void rewindMusic() = 0;
+  virtual void setMusicVolume(float v) = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual bool loadImage(const std::string& path, Image& out) = 0;
+  // Text as a white-on-transparent image, in the best installed font for the family name
+  // that covers every character of the text.
+  virtual bool renderText(const std::string& text, const std::string& fontName, float size,
+                          Image& out) = 0;
+  virtual AudioDevice& audio() = 0;
+  // Draws the scene into the window (or offscreen target).
+  virtual void present(Scene* scene) = 0;
+  // Draws the scene into a PNG file.
+  virtual bool screenshot(Scene* scene, const std::string& pngPath) = 0;
+};
+
+}  // namespace eng

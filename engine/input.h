@@ -1,0 +1,47 @@
+// Single-touch input. Locations are in design-screen points (origin bottom-left, y up).
+// A listener that claims a touch in began (returns true) gets its moved and ended events, and
+// when it swallows, listeners after it never see that touch.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "engine/object.h"
+
+namespace eng {
+
+class Node;
+
+struct Touch {
+  int id = 0;
+  Vec2 location;       // now
+  Vec2 startLocation;  // where it went down
+};
+
+class TouchListener : public Object {
+ public:
+  static Ref<TouchListener> create() { return make<TouchListener>(); }
+  bool swallow = true;
+  std::function<bool(const Touch&)> began;
+  std::function<void(const Touch&)> moved;
+  std::function<void(const Touch&)> ended;
+  std::function<void(const Touch&)> cancelled;
+};
+
+namespace input {
+// Fixed priority: lower numbers are asked first; fixed listeners come before scene-graph ones.
+void addListener(TouchListener* l, int fixedPriority);
+// Scene-graph priority: asked while the node is in the running scene, front-most node first.
+void addListener(TouchListener* l, Node* node);
+void removeListener(TouchListener* l);
+void removeAll();
+
+// Backends and scripts feed events here; they are delivered at the start of the next frame.
+enum class Phase { Began, Moved, Ended, Cancelled };
+void queue(Phase phase, Vec2 location, int id = 0);
+// Delivers the queued events (frame step 1).
+void deliver();
+}  // namespace input
+
+}  // namespace eng

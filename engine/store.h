@@ -1,0 +1,30 @@
+// The persisted key/value store of ints and floats. Writes are visible at once; flush makes them
+// durable by rewriting the whole file beside itself, syncing and renaming it over the old one.
+// A damaged file never stops the game: readable entries are kept, the rest read as defaults,
+// and the damaged file is kept beside the new one with a warning on standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace eng::store {
+
+// Where the store lives: $XDG_DATA_HOME/mirajion/profile (or ~/.local/share/...), or a path
+// given by the program. Opening happens on first use.
+void setPath(const std::string& path);
+std::string defaultPath();
+
+int getInt(const std::string& key, int defaultValue);
+float getFloat(const std::string& key, float defaultValue);
+void setInt(const std::string& key, int value);
+void setFloat(const std::string& key, float value);
+// Returns false when the file could not be written (said once on standard error; the values
+// stay in memory and the next flush tries again).
+bool flush();
+
+bool contains(const std::string& key);
+std::vector<std::string> keys();
+// Forgets the open store (tests); the next use opens the file again.
+void close();
+
+}  // namespace eng::store

@@ -1,0 +1,44 @@
+// Textures and the texture cache: one texture object per file name for the life of the program.
+// Texture identity (pointer equality) is how the game tells kinds of sprites apart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace eng {
+
+class Texture : public Object {
+ public:
+  Texture(std::string fileName, int width, int height, std::vector<uint8_t> rgba, bool placeholder);
+  ~Texture() override;
+
+  const std::string& fileName() const { return fileName_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // True when the file could not be loaded and a visible stand-in is shown instead.
+  bool placeholder() const { return placeholder_; }
+  // Straight (not premultiplied) RGBA pixels, row 0 at the top.
+  const std::vector<uint8_t>& pixels() const { return rgba_; }
+
+  // Backend-owned GPU copy; the renderer makes and frees it.
+  void* gpuHandle = nullptr;
+
+ private:
+  std::string fileName_;
+  int width_, height_;
+  std::vector<uint8_t> rgba_;
+  bool placeholder_;
+};
+
+namespace textures {
+// The texture for a file name under the asset folder, loaded on first use. A file that
+// cannot be loaded is named once on standard error and yields a placeholder texture.
+Texture* get(const std::string& fileName);
+// Drops every texture (end of program, tests).
+void clear();
+}  // namespace textures
+
+}  // namespace eng
