@@ -34,6 +34,9 @@ class Texture : public Object {
 };
 
 namespace textures {
+// Set by a backend that makes GPU copies: a texture's destructor passes its non-null gpuHandle
+// here so the copy is freed with the texture.
+inline void (*releaseGpuHandle)(void* gpuHandle) = nullptr;
 // The texture for a file name under the asset folder, loaded on first use. A file that
 // cannot be loaded is named once on standard error and yields a placeholder texture.
 Texture* get(const std::string& fileName);
