@@ -1,0 +1,456 @@
+// The battle layer: every piece of battle state and every battle step. This header is the map:
+// fields are grouped by role, methods under the name of the file that defines them.
+//
+// Sections:
+//   [FIELDS]  arena and view · player · units and shots · touch and camera · level-up and results
+//             · particle effects · display · profile copies · textures
+//   [METHODS] setup.cpp · sprites.cpp · opening.cpp · frame.cpp · waves.cpp · bosses.cpp
+//             · camera.cpp · contacts.cpp · attacks.cpp · techniques.cpp · defeat.cpp · kills.cpp
+//             · touch.cpp · skills.cpp · results.cpp · levelup.cpp · choices.cpp · dump.cpp
+//
+// Positions are arena points written as fractions of the visible width w and height h
+// (480 x 720). The arena spans 3w x 2h; the floor is at 0.15h. Every timed step is an action
+// sequence on the layer or on one of its sprites, so pausing the layer pauses the battle.
+//
+// Phases (battlePhase): 101 opening, 98 playing, 97 paused, 96 player staggered, 99 over.
+// Physics categories: 2 enemy side (enemies, leaders, enemy shots), 4 player side (player,
+// bolt), 8 walls; a body's collision and contact-test masks are always equal.
+// Node tags: 0 player, 1 wall, 3 enemy, 4 boost marker, 7 enemy shot, 8 player's bolt,
+// 9 leader, 10 shot-burst effect; every other node keeps the default -1.
+#pragma once
+
+#include "engine/action.h"
+#include "engine/geometry.h"
+#include "engine/input.h"
+#include "engine/json.h"
+#include "engine/node.h"
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "engine/texture.h"
+
+class HelloWorld : public eng::Layer {
+ public:
+  // ==========================================================================================
+  // [FIELDS]
+  // Display objects are children of the layer, made once by ready1 and never re-parented, so
+  // raw pointers to them stay valid for the layer's life. Objects that come and go during play
+  // are held by Ref. Textures belong to the texture cache.
+  // ==========================================================================================
+
+  // --- arena and view ------------------------------------------------------------------------
+  eng::Size visibleSize;        // 480 x 720; basis of every position and distance
+  float uiScale = 0.75f;        // global scale of sprites, body radii, speeds, fonts
+  float scaleSmall = 0.375f;    // final scale of small enemies (uiScale x 0.5)
+  float scaleMedium = 0.5625f;  // middle enemies and early leaders (uiScale x 0.75)
+  float scaleLarge = 1.125f;    // the largest enemies (uiScale x 1.5)
+  float scaleFull = 0.75f;      // scale a unit is reset to (uiScale x 1.0)
+  float pursuitGain = 0.5f;     // fraction of a distance given as velocity (chase, shots)
+  eng::Texture* backgroundTexture = nullptr;          // arena picture, chosen by stagelv
+  eng::Texture* bossBackgroundTexture = nullptr;      // swapped in when a leader enters
+  eng::Texture* lastBossBackgroundTexture = nullptr;  // stage 10's last boss; null otherwise
+  eng::Sprite* backgroundSprite =
+      nullptr;  // the arena background at (1.5w, h); carries the dash timer
+  eng::Ref<eng::PhysicsBody> ceilingBody;  // top wall's body; lvup4 takes it out of the world
+  eng::Sprite* flashOverlay = nullptr;  // "back2.png" full-screen overlay, opacity 0 between uses
+  eng::Ref<eng::TouchListener> touchListener;  // fixed priority 100; removed before leaving
+  int battlePhase = 101;  // 101 opening, 98 playing, 97 paused, 96 staggered, 99 over
+  int randomPick = 0;     // scratch for random picks: background, music, kinds
+
+  // --- player --------------------------------------------------------------------------------
+  eng::Sprite* playerSprite = nullptr;    // the player, tag 0; unitArray[0]
+  eng::Ref<eng::PhysicsBody> playerBody;  // four-point polygon, category 4
+  int playerStartHp = 0;                  // (int)(ps + 5000), set by ready1; unitHp[0] at start
+  float playerPrevX = 0.0f;               // player position saved by the presentation step;
+  float playerPrevY = 0.0f;               //   enemy shots aim at it and bolts start from it
+  int attackState = 0;                    // 0 idle, 1 launch window open, 2 re-touched or struck
+  int attackPower = 0;                    // charge 1-7 of the latest launch; damage multiplier
+  float boostGauge = 0.0f;                // boost picked up (0, 10 ... 70); player body density
+  int boostCharges = 0;                   // launches left on the current boost
+  float boostSpeedFactor = 0.0f;          // speed factor of the boost tier just picked up
+  eng::Ref<eng::Sprite> boostMarker;      // the boost marker placed last by a touch, tag 4
+  int boltActive = 0;                     // 1 while a bolt burst runs
+  int boltShotCount = 0;                  // bolts fired in the current burst
+
+  // --- units and shots -----------------------------------------------------------------------
+  // unitArray and unitHp are parallel: same length, same order, the player at index 0. Walks go
+  // from the last entry to the first so the visited unit may be removed.
+  eng::Ref<eng::ObjectArray> unitArray;      // player, then enemies, leaders, boost markers
+  eng::Ref<eng::ObjectArray> unitHp;         // eng::Integer hit points (a marker stands for itself)
+  eng::Ref<eng::ObjectArray> pendingHits;    // nodes struck by the current contact
+  eng::Ref<eng::ObjectArray> magnetShots;    // magnet projectiles in flight
+  eng::Ref<eng::ObjectArray> spreadShots;    // projectiles of the spread and all-out attacks
+  eng::Ref<eng::ObjectArray> damageLabels;   // floating damage numbers; remove1 clears them
+  eng::Ref<eng::ObjectArray> pauseHpLabels;  // hit-point numbers shown while paused; remove2
+  int enemiesLeft = 0;                       // enemies still to beat; ready2 sets 20, 0 wins
+  int spawnQueue = 0;                        // spawns due in the running chain; ready2 sets 10
+  float spawnX = 0.0f;                       // position of the enemy being placed
+  float spawnY = 0.0f;
+  int spawnCount = 0;            // enemies placed this battle; the 16th is the leader
+  int killsSinceSpawn = 0;       // kills since the last batch was queued
+  int enemyTick = 0;             // frame counter 0-250 driving ordinary enemies
+  int bossTick = 0;              // frame counter 0-250 driving leaders
+  int randomVy = 0;              // scratch random value for enemy moves and shots
+  int hardContact = 0;           // 1 when the current contact is fast enough to count
+  int impactPower = 0;           // strength of the current counting contact
+  int expGain = 0;               // experience for the enemy just beaten
+  int magnetActive = 0;          // 1 while a magnet technique fires or pulls
+  int techRepeat = 0;            // volley counter of an ordinary enemy's technique
+  int bossTechRepeat = 0;        // volley counter of a leader's technique
+  float attackerDensity = 0.0f;  // attacker's density before enemyattack2 doubles it
+
+  // --- touch and camera ----------------------------------------------------------------------
+  float touchStartX = 0.0f;  // screen point where the current touch began
+  float touchStartY = 0.0f;
+  float touchEndX = 0.0f;  // screen point where the last touch ended
+  float touchEndY = 0.0f;
+  float lastTouchX = 0.0f;  // previous move event of the current touch
+  float lastTouchY = 0.0f;
+  int moveCount = 0;        // move events in the current touch
+  float dragLength = 0.0f;  // sum of integer x and y distances moved
+  int dragLevel = 0;        // launch charge of the current drag, 0 to 7
+  float launchVelX = 0.0f;  // launch velocity computed from the drag
+  float launchVelY = 0.0f;
+  int lockThisTouch = 0;                  // 1 when this touch locked a target as it began
+  int boostTouchDone = 0;                 // 1 when this touch placed or upgraded a marker
+  eng::Ref<eng::Label> lastPauseHpLabel;  // the last hit-point label made by a pause
+  float cameraX = 0.0f;                   // arena point of the visible area's lower-left corner;
+  float cameraY = 0.0f;                   //   touch point + camera = arena point
+  float buttonCameraX = 0.0f;             // camera frozen when the end buttons were placed
+  float buttonCameraY = 0.0f;
+  float chainFromX = 0.0f;  // chain start this frame: the player
+  float chainFromY = 0.0f;
+  float chainToX = 0.0f;  // chain end this frame: boltSprite
+  float chainToY = 0.0f;
+  float chainLength = 0.0f;    // chain width; also a level-7 launch's drag length
+  float chainAngleRad = 0.0f;  // chain angle, radians
+  float chainAngleDeg = 0.0f;  // chain rotation in [0, 360); level-7 launch angle
+
+  // --- level-up and results ------------------------------------------------------------------
+  int experience = 0;       // profile experience after the latest kill
+  int levelUpsPending = 0;  // level-ups earned this battle, not yet points
+  int statPoints = 0;       // points left on the level-up screen
+  int clearedStage = 0;     // stagelv at victory, compared with bestStage
+
+  // --- particle effects (made stopped at the screen centre, scale uiScale) -------------------
+  eng::ParticleSystem* hitSpark = nullptr;        // "collision.plist": spark at a struck unit
+  eng::ParticleSystem* boundParticle = nullptr;   // "bound.plist": bounce effect
+  eng::ParticleSystem* boostParticle = nullptr;   // "boost.plist": aura of the boost badge
+  eng::ParticleSystem* shieldParticle = nullptr;  // "shield.plist": guard effect
+  eng::ParticleSystem* defeatBurst = nullptr;     // "gekiha4s.plist": where an enemy is beaten
+  eng::ParticleSystem* gateParticle = nullptr;    // "gate4s.plist": spawn gate
+  eng::ParticleSystem* guardAura = nullptr;       // "shield24s.plist": after a successful guard
+  eng::ParticleSystem* onParticle = nullptr;      // "on4s.plist": column at the player
+  eng::ParticleSystem* boxParticle = nullptr;     // "box.plist": opening and level-up burst
+  eng::ParticleSystem* lvupParticle = nullptr;    // "lvup.plist": level-up effect
+  eng::ParticleSystem* chargeAura = nullptr;      // "dark.plist": on an enemy starting an attack
+  eng::ParticleSystem* deathBurst = nullptr;      // "dead.plist": where the player falls
+
+  // --- display (heads-up display, captions, menus; all start at opacity 0) -------------------
+  eng::Sprite* pauseButton = nullptr;  // "pausebutton.png"; 255 from the start of play
+  eng::Sprite* boostSprite = nullptr;  // "boost.png" badge beside the player; scale 0 at first
+  eng::Sprite* boltSprite = nullptr;   // bolt target mark: 0 none, 255 marked, 254 on ground
+  eng::Sprite* ringSprite = nullptr;   // "bolt1.png" aim ring, visible while aiming
+  eng::NineSliceSprite* chainSprite = nullptr;  // "chain2.png" stretched player -> boltSprite
+  eng::Sprite* shieldSprite = nullptr;          // "shield.png"; fully opaque at a hit = guarded
+  eng::Sprite* boundSprite = nullptr;     // drag-charge indicator, texture = bound tier reached
+  eng::Sprite* techBanner = nullptr;      // "waza.png" behind an enemy's technique name
+  eng::Sprite* bossTechBanner = nullptr;  // "waza2.png" behind a leader's technique name
+  eng::Label* techLabel = nullptr;        // technique name of an enemy's attack
+  eng::Label* bossTechLabel = nullptr;    // technique name of a leader's attack
+  eng::Sprite* readySprite1 = nullptr;    // "ready1.png" ... "ready8.png": opening caption
+  eng::Sprite* readySprite2 = nullptr;
+  eng::Sprite* readySprite3 = nullptr;
+  eng::Sprite* readySprite4 = nullptr;
+  eng::Sprite* readySprite5 = nullptr;
+  eng::Sprite* readySprite6 = nullptr;
+  eng::Sprite* readySprite7 = nullptr;
+  eng::Sprite* readySprite8 = nullptr;
+  eng::Sprite* readyBlinkSprite = nullptr;  // "ready9.png": blinking caption of the opening
+  eng::Sprite* stageTitleSprite = nullptr;  // "st1.png" ... "st10.png", "stx.png"
+  eng::Sprite* comboSlot1 = nullptr;        // "expbar.png": experience slots of a kill chain
+  eng::Sprite* comboSlot2 = nullptr;
+  eng::Sprite* comboSlot3 = nullptr;
+  eng::Sprite* comboSlot4 = nullptr;
+  eng::Sprite* comboSlot5 = nullptr;
+  eng::Sprite* comboSlot6 = nullptr;
+  eng::Sprite* comboSlot7 = nullptr;
+  eng::Sprite* comboSlot8 = nullptr;
+  eng::Sprite* comboSlot9 = nullptr;
+  eng::Sprite* comboSlot10 = nullptr;
+  eng::Label* comboSlotLabel1 = nullptr;  // "EXP+%d" texts of the slots
+  eng::Label* comboSlotLabel2 = nullptr;
+  eng::Label* comboSlotLabel3 = nullptr;
+  eng::Label* comboSlotLabel4 = nullptr;
+  eng::Label* comboSlotLabel5 = nullptr;
+  eng::Label* comboSlotLabel6 = nullptr;
+  eng::Label* comboSlotLabel7 = nullptr;
+  eng::Label* comboSlotLabel8 = nullptr;
+  eng::Label* comboSlotLabel9 = nullptr;
+  eng::Label* comboSlotLabel10 = nullptr;
+  eng::Sprite* comboBanner = nullptr;       // "expbar2.png" behind the combo caption
+  eng::Label* comboLabel = nullptr;         // "2Combo!" ... "10Combo!"
+  eng::Sprite* boostLevelBanner = nullptr;  // "expbar2.png" behind the boost level caption
+  eng::Label* boostLevelLabel = nullptr;    // "『強』LV.７"
+  eng::Sprite* boltLevelBanner = nullptr;   // "expbar2.png" behind the bolt level caption
+  eng::Label* boltLevelLabel = nullptr;     // "『射』LV.７"
+  eng::Sprite* boundLevelBanner = nullptr;  // "expbar2.png" behind the bound level caption
+  eng::Label* boundLevelLabel = nullptr;    // "『弾』LV.７"
+  eng::Sprite* levelUpSprite = nullptr;     // "levelup.png": level-up screen title
+  eng::Sprite* boostIcon = nullptr;         // boost choice, tier picture by rl
+  eng::Sprite* boltIcon = nullptr;          // bolt choice, tier picture by bl
+  eng::Sprite* boundIcon = nullptr;         // bound choice, tier picture by yl
+  eng::Sprite* hpIcon = nullptr;      // "hpl.png" hit-point choice, scale uiScale x hpIconScale
+  float hpIconScale = 0.0f;           // 0.6 ... 1.2 by pl (ready1, then the body choice)
+  eng::Label* pointsLabel = nullptr;  // points left to spend on the level-up screen
+  eng::Sprite* lvupLl = nullptr;      // "ll.png" "lv.png" "lu.png" "lp.png" "lbi.png":
+  eng::Sprite* lvupLv = nullptr;      //   the level-up caption, left to right
+  eng::Sprite* lvupLu = nullptr;
+  eng::Sprite* lvupLp = nullptr;
+  eng::Sprite* lvupLbi = nullptr;
+  eng::Sprite* clearLetter1 = nullptr;  // "s" "t" "a" "g" "e" / "c" "ll" "e" "a" "r":
+  eng::Sprite* clearLetter2 = nullptr;  //   the stage-clear caption, two rows of five
+  eng::Sprite* clearLetter3 = nullptr;
+  eng::Sprite* clearLetter4 = nullptr;
+  eng::Sprite* clearLetter5 = nullptr;
+  eng::Sprite* clearLetter6 = nullptr;
+  eng::Sprite* clearLetter7 = nullptr;
+  eng::Sprite* clearLetter8 = nullptr;
+  eng::Sprite* clearLetter9 = nullptr;
+  eng::Sprite* clearLetter10 = nullptr;
+  eng::Sprite* stageButton = nullptr;   // "stageb.png" end button: to the stage select
+  eng::Sprite* reviewButton = nullptr;  // "reviewb.png" end button: review page
+  eng::Sprite* shareButton = nullptr;   // "tweetb.png" end button: share dialog
+  eng::Sprite* titleButton = nullptr;   // "titleb.png" end button: to the title screen
+
+  // --- profile copies (read by init; key, default) -------------------------------------------
+  int bestStage = 0;    // "best", 0: highest stage cleared
+  int playerLevel = 0;  // "lv", 1: player level
+  int rl = 0;           // "rl", 1: boost skill level
+  int pl = 0;           // "pl", 1: body (hit-point) level
+  int bl = 0;           // "bl", 1: bolt skill level
+  int yl = 0;           // "yl", 1: bound skill level
+  float rs = 0.0f;      // "rs", 1.0: boost stat (nothing in battle reads it)
+  float ps = 0.0f;      // "ps", 0.0: extra hit points
+  float bs = 0.0f;      // "bs", 1.0: bolt stat; bolt density = bs + 1
+  float ys = 0.0f;      // "ys", 1.0: bound stat; multiplies damage dealt
+
+  // --- textures (loaded by ready1; enemy and leader textures only on the stages using them) --
+  // Kinds are never stored: code compares a sprite's texture with these. Pairs such as
+  // enemyTex1 / enemyTex12 are the two facings of one kind.
+  eng::Texture* runTex1 = nullptr;    // player poses: "run1.png" standing right
+  eng::Texture* runTex2 = nullptr;    // "run2.png" knocked back, right
+  eng::Texture* runTex3 = nullptr;    // "run3.png" level dash, right
+  eng::Texture* runTex12 = nullptr;   // "run12.png" standing left
+  eng::Texture* runTex22 = nullptr;   // "run22.png" knocked back, left
+  eng::Texture* runTex32 = nullptr;   // "run32.png" level dash, left
+  eng::Texture* runTex4 = nullptr;    // "run4.png" rising
+  eng::Texture* runTex42 = nullptr;   // "run42.png" rising
+  eng::Texture* runTex5 = nullptr;    // "run5.png" falling
+  eng::Texture* runTex52 = nullptr;   // "run52.png" falling
+  eng::Texture* boundTex1 = nullptr;  // bound tiers "bound.png", "bound2.png" ... "bound7.png"
+  eng::Texture* boundTex2 = nullptr;
+  eng::Texture* boundTex3 = nullptr;
+  eng::Texture* boundTex4 = nullptr;
+  eng::Texture* boundTex5 = nullptr;
+  eng::Texture* boundTex6 = nullptr;
+  eng::Texture* boundTex7 = nullptr;
+  eng::Texture* boostTex1 = nullptr;  // boost tiers "boost.png", "boost2.png" ... "boost7.png"
+  eng::Texture* boostTex2 = nullptr;
+  eng::Texture* boostTex3 = nullptr;
+  eng::Texture* boostTex4 = nullptr;
+  eng::Texture* boostTex5 = nullptr;
+  eng::Texture* boostTex6 = nullptr;
+  eng::Texture* boostTex7 = nullptr;
+  eng::Texture* boltTex1 = nullptr;  // bolt tiers "bolt1.png" ... "bolt7.png"
+  eng::Texture* boltTex2 = nullptr;
+  eng::Texture* boltTex3 = nullptr;
+  eng::Texture* boltTex4 = nullptr;
+  eng::Texture* boltTex5 = nullptr;
+  eng::Texture* boltTex6 = nullptr;
+  eng::Texture* boltTex7 = nullptr;
+  eng::Texture* enemyTex1 = nullptr;  // "enemy1.png" / "enemy12.png"
+  eng::Texture* enemyTex12 = nullptr;
+  eng::Texture* enemyTex2 = nullptr;  // "enemy2.png" / "enemy22.png"
+  eng::Texture* enemyTex22 = nullptr;
+  eng::Texture* enemyTex3 = nullptr;  // "enemy3.png" / "enemy32.png" (stage 10 and extra)
+  eng::Texture* enemyTex32 = nullptr;
+  eng::Texture* enemyTexR1 = nullptr;  // "enemyr1.png" / "enemyr12.png"
+  eng::Texture* enemyTexR12 = nullptr;
+  eng::Texture* enemyTexE1 = nullptr;  // "enemye1.png" / "enemye12.png"
+  eng::Texture* enemyTexE12 = nullptr;
+  eng::Texture* enemyTexH1 = nullptr;  // "enemyh1.png" / "enemyh12.png"
+  eng::Texture* enemyTexH12 = nullptr;
+  eng::Texture* bossTex1 = nullptr;  // leaders: "enemy1boss.png" / "enemy12boss.png"
+  eng::Texture* bossTex12 = nullptr;
+  eng::Texture* bossTex2 = nullptr;  // "enemy2boss.png" / "enemy22boss.png"
+  eng::Texture* bossTex22 = nullptr;
+  eng::Texture* bossTexR1 = nullptr;  // "enemyr1boss.png" / "enemyr12boss.png"
+  eng::Texture* bossTexR12 = nullptr;
+  eng::Texture* bossTexH1 = nullptr;  // "enemyh1boss.png" / "enemyh12boss.png"
+  eng::Texture* bossTexH12 = nullptr;
+  eng::Texture* bossTexE1 = nullptr;  // "enemye1boss.png" / "enemye12boss.png"
+  eng::Texture* bossTexE12 = nullptr;
+  eng::Texture* ryuTex1 = nullptr;  // "ryu1.png" / "ryu12.png"
+  eng::Texture* ryuTex12 = nullptr;
+  eng::Texture* tarquellTex1 = nullptr;  // "tarquell1.png" / "tarquell2.png"
+  eng::Texture* tarquellTex2 = nullptr;
+  eng::Texture* veskTex1 = nullptr;  // "vesk1.png" / "vesk2.png"
+  eng::Texture* veskTex2 = nullptr;
+  eng::Texture* gorlithTex1 = nullptr;  // "gorlith1.png" / "gorlith2.png"
+  eng::Texture* gorlithTex2 = nullptr;
+  eng::Texture* bombTex = nullptr;   // shots: "bomb.png"
+  eng::Texture* bomb2Tex = nullptr;  // "bomb2.png" spread and all-out shots
+  eng::Texture* bombrTex = nullptr;  // "bombr.png" shells
+  eng::Texture* bombeTex = nullptr;  // "bombe.png" ... "bombe4.png" blades
+  eng::Texture* bombe2Tex = nullptr;
+  eng::Texture* bombe3Tex = nullptr;
+  eng::Texture* bombe4Tex = nullptr;
+  eng::Texture* bombhTex = nullptr;  // "bombh.png" magnets
+  eng::Texture* boltTex = nullptr;   // "bolt.png" the player's bolt shot
+
+  // ==========================================================================================
+  // [METHODS]
+  // ==========================================================================================
+
+  // --- setup.cpp: scene and layer factories, the set-up step ---------------------------------
+  // A scene with a physics world (gravity (0, -3), speed 20) whose only child is the battle
+  // layer; stagelv must be set first.
+  static eng::Ref<eng::Scene> createScene();
+  // A set-up battle layer, or null when the base layer's set-up fails.
+  static eng::Ref<HelloWorld> create();
+  HelloWorld();
+  ~HelloWorld() override;
+  // Reads the profile, preloads sounds, builds the background and walls, binds touch input,
+  // schedules ready1 after 1 s. False only when the base layer's set-up fails.
+  bool init() override;
+  // Runs `step` on the layer after `seconds` (a delay-then-call action on the layer).
+  void runAfter(float seconds, void (HelloWorld::*step)());
+  // An action that calls `step` on this layer, for use inside sequences on any node.
+  eng::Ref<eng::Action> callStep(void (HelloWorld::*step)());
+
+  // --- sprites.cpp: textures, display objects and the player ---------------------------------
+  void ready1();
+  // Tier 1 below level 10, ... tier 6 below 60, tier 7 at 60 and above.
+  static int skillTier(int level);
+  // hpIconScale for a body level: 0.6, 0.7 ... 1.2 in the same seven bands.
+  static float hpScaleForLevel(int level);
+  eng::Texture* boostTierTexture(int level) const;
+  eng::Texture* boltTierTexture(int level) const;
+  eng::Texture* boundTierTexture(int level) const;
+
+  // --- opening.cpp: the opening captions and the start of play -------------------------------
+  void ready11();
+  void ready12();
+  void readysound1();
+  void readysound2();
+  void ready13();
+  void ready2();
+
+  // --- frame.cpp: the per-frame step ---------------------------------------------------------
+  void update(float dt) override;
+
+  // --- waves.cpp: the spawn chain and the stage variants -------------------------------------
+  void appear();
+  void appearlv1();
+  void appearlv2();
+  void appearlv3();
+  void appearlv4();
+  void appearlv5();
+  void appearlv6();
+  void appearlv7();
+  void appearlv8();
+  void appearlv9();
+  void appearlv10();
+  void appearlvx();
+  void appear2();
+
+  // --- bosses.cpp: leader entrances ----------------------------------------------------------
+  void appearboss1();
+  void appearlastboss();
+
+  // --- camera.cpp: camera offset, player pose, anchoring of the display ----------------------
+  void presentFrame();
+
+  // --- contacts.cpp: the contact handler -----------------------------------------------------
+  // Called by the physics world when two bodies begin to touch; false drops the contact.
+  bool onContactBegin(const eng::Contact& contact);
+
+  // --- attacks.cpp: the enemy attack chain (b: the leader twin) ------------------------------
+  void enemyattack1();
+  void enemyattack2();
+  void enemyattack3();
+  void enemyattack4();
+  void enemyattack5();
+  void benemyattack1();
+  void benemyattack2();
+  void benemyattack3();
+  void benemyattack4();
+  void benemyattack5();
+
+  // --- techniques.cpp: named enemy techniques ------------------------------------------------
+  void enemyattackblack();
+  void enemyattackr();
+  void enemyattacktarquell();
+  void enemyattacke();
+  void enemyattackgorlith();
+  void enemyattackh();
+  void enemyattackvesk();
+  void enemyattackh2();
+  void benemyattackblack();
+  void benemyattackr();
+  void benemyattacktarquell();
+  void benemyattacke();
+  void benemyattackgorlith();
+  void benemyattackh();
+  void benemyattackvesk();
+
+  // --- defeat.cpp: the player's stagger and defeat, clearing floating labels -----------------
+  void damage1();
+  void dead1();
+  void dead2();
+  void remove1();
+  void remove2();
+
+  // --- kills.cpp: enemy defeat, kill chains and experience -----------------------------------
+  // Called by the contact handler for each enemy whose hit points drop below 1.
+  void defeatEnemy(eng::Node* enemy, eng::PhysicsBody* body);
+
+  // --- touch.cpp: the three touch handlers (listener at fixed priority 100) ------------------
+  bool onTouchBegan(const eng::Touch& touch);
+  void onTouchMoved(const eng::Touch& touch);
+  void onTouchEnded(const eng::Touch& touch);
+
+  // --- skills.cpp: launch window and bolt burst ----------------------------------------------
+  void attack1();
+  void attack2();
+  void bolt1();
+  void bolt2();
+
+  // --- results.cpp: victory and game over ----------------------------------------------------
+  void result1();
+  void result2();
+  void gameover();
+  void gameover2();
+
+  // --- levelup.cpp: the level-up screen and the exit -----------------------------------------
+  void lvup1();
+  void lvup2();
+  void lvup3();
+  void lvup4();
+  void lvup14();
+  void lvup15();
+
+  // --- choices.cpp: level-up choices and end buttons -----------------------------------------
+  // Touch-ended case E0: true when the touch took a level-up choice.
+  bool chooseLevelUp(const eng::Touch& touch);
+  // Touch-began step B6: the end buttons.
+  void pressEndButton(const eng::Touch& touch);
+
+  // --- dump.cpp: the battle's part of the state dump -----------------------------------------
+  // Writes the "battle", "units", "shots" and "nodes" members into the open dump object.
+  void dumpState(eng::JsonWriter& out) const override;
+
+ protected:
+  void onEnterScene() override;
+  void onExitScene() override;
+};

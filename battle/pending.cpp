@@ -1,0 +1,119 @@
+// Battle steps whose behaviour is still to be built. Each is an empty member for now; whoever
+// builds a step deletes it here and defines it in the file the header names.
+#include "battle/HelloWorld.h"
+
+// frame.cpp: unit walk, enemy initiative, boost pickup, then the presentation step.
+void HelloWorld::update(float dt) {
+  (void)dt;
+}
+
+// waves.cpp: the spawn chain, one variant per stage, and the spawn gate.
+void HelloWorld::appear() {}
+void HelloWorld::appearlv1() {}
+void HelloWorld::appearlv2() {}
+void HelloWorld::appearlv3() {}
+void HelloWorld::appearlv4() {}
+void HelloWorld::appearlv5() {}
+void HelloWorld::appearlv6() {}
+void HelloWorld::appearlv7() {}
+void HelloWorld::appearlv8() {}
+void HelloWorld::appearlv9() {}
+void HelloWorld::appearlv10() {}
+void HelloWorld::appearlvx() {}
+void HelloWorld::appear2() {}
+
+// bosses.cpp: leader music and background.
+void HelloWorld::appearboss1() {}
+void HelloWorld::appearlastboss() {}
+
+// camera.cpp: camera offset, player pose and anchoring of the display.
+void HelloWorld::presentFrame() {}
+
+// contacts.cpp: hard contacts, damage, guard, stagger, defeat and shot bursts.
+bool HelloWorld::onContactBegin(const eng::Contact& contact) {
+  (void)contact;
+  return true;
+}
+
+// attacks.cpp: warning flash, technique choice, lunge, bombs, spread and all-out shots.
+void HelloWorld::enemyattack1() {}
+void HelloWorld::enemyattack2() {}
+void HelloWorld::enemyattack3() {}
+void HelloWorld::enemyattack4() {}
+void HelloWorld::enemyattack5() {}
+void HelloWorld::benemyattack1() {}
+void HelloWorld::benemyattack2() {}
+void HelloWorld::benemyattack3() {}
+void HelloWorld::benemyattack4() {}
+void HelloWorld::benemyattack5() {}
+
+// techniques.cpp: the named techniques and the magnet pull.
+void HelloWorld::enemyattackblack() {}
+void HelloWorld::enemyattackr() {}
+void HelloWorld::enemyattacktarquell() {}
+void HelloWorld::enemyattacke() {}
+void HelloWorld::enemyattackgorlith() {}
+void HelloWorld::enemyattackh() {}
+void HelloWorld::enemyattackvesk() {}
+void HelloWorld::enemyattackh2() {}
+void HelloWorld::benemyattackblack() {}
+void HelloWorld::benemyattackr() {}
+void HelloWorld::benemyattacktarquell() {}
+void HelloWorld::benemyattacke() {}
+void HelloWorld::benemyattackgorlith() {}
+void HelloWorld::benemyattackh() {}
+void HelloWorld::benemyattackvesk() {}
+
+// defeat.cpp: recovery from a stagger, the player's fall, clearing floating labels.
+void HelloWorld::damage1() {}
+void HelloWorld::dead1() {}
+void HelloWorld::dead2() {}
+void HelloWorld::remove1() {}
+void HelloWorld::remove2() {}
+
+// kills.cpp: kill chain, removal, reinforcements or victory, experience.
+void HelloWorld::defeatEnemy(eng::Node* enemy, eng::PhysicsBody* body) {
+  (void)enemy;
+  (void)body;
+}
+
+// touch.cpp: guard, target lock, drag charge, launch, bolt release, boost markers, pause.
+bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
+  (void)touch;
+  return true;
+}
+void HelloWorld::onTouchMoved(const eng::Touch& touch) {
+  (void)touch;
+}
+void HelloWorld::onTouchEnded(const eng::Touch& touch) {
+  (void)touch;
+}
+
+// skills.cpp: the launch window and the bolt burst.
+void HelloWorld::attack1() {}
+void HelloWorld::attack2() {}
+void HelloWorld::bolt1() {}
+void HelloWorld::bolt2() {}
+
+// results.cpp: stage clear, best stage, end music and the end buttons.
+void HelloWorld::result1() {}
+void HelloWorld::result2() {}
+void HelloWorld::gameover() {}
+void HelloWorld::gameover2() {}
+
+// levelup.cpp: the level-up screen, its close and the player's exit.
+void HelloWorld::lvup1() {}
+void HelloWorld::lvup2() {}
+void HelloWorld::lvup3() {}
+void HelloWorld::lvup4() {}
+void HelloWorld::lvup14() {}
+void HelloWorld::lvup15() {}
+
+// choices.cpp: spending level-up points and the end buttons.
+bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
+  (void)touch;
+  return false;
+}
+void HelloWorld::pressEndButton(const eng::Touch& touch) {
+  (void)touch;
+}
