@@ -103,6 +103,9 @@ class Node : public Object {
   // --- coordinate conversion between this node's space and the scene's (world) space
   Vec2 toWorld(Vec2 local) const;
   Vec2 toLocal(Vec2 world) const;
+  // Maps this node's own space (origin at the bottom-left of its content box) into its
+  // parent's: translate(position) * rotate * scale * translate(-anchor * contentSize).
+  Transform toParentTransform() const;
 
   // Draws the node's own content (children are drawn by the renderer's walk).
   virtual void draw(Renderer& r, const Transform& t, int opacity);
@@ -112,6 +115,9 @@ class Node : public Object {
   // Engine internals: the action and update lists that the frame loop advances.
   struct Internal;
   Internal* internal() const { return internal_; }
+  // Engine internal, frame step 3: advances the node's own content (particles) by one frame
+  // while the node is in the running scene and not paused.
+  virtual void stepContent(float dt) { (void)dt; }
 
  protected:
   virtual void onEnterScene() {}
@@ -120,6 +126,7 @@ class Node : public Object {
  private:
   friend class Scene;
   friend class PhysicsWorld;
+  friend class PhysicsBody;
   // The physics step moves the node without pushing the position back to the body.
   void setPositionFromBody(Vec2 p) { position_ = p; }
   void setParent(Node* p) { parent_ = p; }
@@ -151,6 +158,9 @@ class Layer : public Node {
   Layer();
   // The set-up step; derived screens override it and call the base first.
   virtual bool init();
+  // The name of the screen for the trace ("title", "battle", ...); a scene holding this layer
+  // reports it when it starts running.
+  virtual const char* sceneName() const { return "scene"; }
 };
 
 // The root of what is shown; optionally owns a physics world.
@@ -161,6 +171,9 @@ class Scene : public Node {
   static Ref<Scene> create();
   static Ref<Scene> createWithPhysics();
   PhysicsWorld* physicsWorld() const { return world_.get(); }
+  // The name the trace gives the scene: by default the first of its layers' names other than
+  // "scene", else "scene".
+  virtual const char* sceneName() const;
 
  private:
   std::unique_ptr<PhysicsWorld> world_;
@@ -251,6 +264,7 @@ class ParticleSystem : public Node {
   int particleCount() const;
 
   void draw(Renderer& r, const Transform& t, int opacity) override;
+  void stepContent(float dt) override;
 
   struct Definition;
   struct State;
@@ -258,5 +272,10 @@ class ParticleSystem : public Node {
  private:
   State* state_ = nullptr;
 };
+
+// Draws a tree as the screen shows it: invisible nodes (and their children) are skipped,
+// children with a negative local z before their parent and the rest after it, opacity
+// multiplying down the tree. `parent` maps the root's parent space to design points.
+void drawTree(Node* root, Renderer& r, const Transform& parent = {}, int parentOpacity = 255);
 
 }  // namespace eng

@@ -82,6 +82,9 @@ class PhysicsBody : public Object {
   friend class PhysicsWorld;
   friend class Node;
   PhysicsBody();
+  void applyMass();
+  void capSpeed();
+  void reconcile();
   std::unique_ptr<Impl> impl_;
   Node* node_ = nullptr;
   PhysicsWorld* world_ = nullptr;
@@ -117,7 +120,11 @@ class PhysicsWorld {
 
   // Advances one frame (speed/60 simulated seconds) and copies positions to the nodes.
   void stepFrame();
+  // Bodies in this world, enabled or not.
   int bodyCount() const;
+  // How many substeps the last frame took: enough that the fastest body moves at most a few
+  // units per substep (never fewer than a body at speed 400 needs).
+  int lastSubsteps() const { return lastSubsteps_; }
 
   struct Impl;
   Impl* impl() const { return impl_.get(); }
@@ -129,6 +136,7 @@ class PhysicsWorld {
   void remove(PhysicsBody* body);
   std::unique_ptr<Impl> impl_;
   float speed_ = 1;
+  int lastSubsteps_ = 0;
   std::function<bool(const Contact&)> contactBegin_;
 };
 

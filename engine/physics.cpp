@@ -1,0 +1,481 @@
+// Rigid bodies and the physics world over Chipmunk: body shapes and materials, our own gravity
+// switch, damping and speed cap, contact filtering by masks, and removals deferred past a step.
+#include "engine/physics.h"
+
+#include <chipmunk/chipmunk.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "engine/node.h"
+
+namespace eng {
+
+namespace {
+
+// The substep length keeps every body's travel per substep under this many units, so that a
+// small shot never skips over an enemy; walls are thick and cannot be passed at any speed.
+constexpr float kMaxTravelPerSubstep = 8;
+// The fastest speed the game gives a capped body; the substep count never drops below what it
+// needs, so the simulation does not change character when the fast bodies are gone.
+constexpr float kDesignTopSpeed = 400;
+constexpr int kMaxSubsteps = 64;
+// How far an edge box's walls reach outward past their inner surface.
+constexpr float kWallThickness = 1000;
+// Chipmunk needs a positive mass for a dynamic body; a zero density reads back as zero but
+// simulates as this.
+constexpr float kMinDensity = 1e-6f;
+
+cpVect cv(Vec2 v) {
+  return cpv(v.x, v.y);
+}
+Vec2 ev(cpVect v) {
+  return {static_cast<float>(v.x), static_cast<float>(v.y)};
+}
+
+// Debian's Chipmunk prints a banner on standard output for every space it makes; keep it out of
+// the program's own output.
+cpSpace* newSpaceQuietly() {
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int devNull = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && devNull >= 0) dup2(devNull, STDOUT_FILENO);
+  cpSpace* space = cpSpaceNew();
+  std::fflush(stdout);
+  if (saved >= 0 && devNull >= 0) dup2(saved, STDOUT_FILENO);
+  if (devNull >= 0) close(devNull);
+  if (saved >= 0) close(saved);
+  return space;
+}
+
+}  // namespace
+
+// --- body internals
+
+struct PhysicsBody::Impl {
+  cpBody* body = nullptr;
+  std::vector<cpShape*> shapes;
+  std::vector<float> densities;       // as set, per shape (a zero density simulates as kMinDensity)
+  PhysicsWorld* inSpaceOf = nullptr;  // the world whose space holds the body now
+  PhysicsWorld* queuedIn = nullptr;   // the world that reconciles it after the current substep
+  bool reindex = false;               // a static body moved while the space was locked
+
+  static PhysicsBody* of(cpBody* b) { return static_cast<PhysicsBody*>(cpBodyGetUserData(b)); }
+
+  // Chipmunk's velocity step with our gravity switch and speed cap (damping follows the step).
+  static void updateVelocity(cpBody* b, cpVect gravity, cpFloat, cpFloat dt) {
+    PhysicsBody* self = of(b);
+    cpVect v = cpBodyGetVelocity(b);
+    if (!self || self->gravity_) v = cpvadd(v, cpvmult(gravity, dt));
+    cpBodySetVelocity(b, v);
+    if (self) self->capSpeed();
+  }
+
+  void addShape(cpShape* s, float density, Material m, PhysicsBody* owner) {
+    cpShapeSetUserData(s, owner);
+    cpShapeSetElasticity(s, m.restitution);
+    cpShapeSetFriction(s, m.friction);
+    cpShapeSetDensity(s, std::max(density, kMinDensity));
+    shapes.push_back(s);
+    densities.push_back(density);
+  }
+
+  void freeAll() {
+    for (cpShape* s : shapes) cpShapeFree(s);
+    shapes.clear();
+    if (body) cpBodyFree(body);
+    body = nullptr;
+  }
+};
+
+// --- world internals
+
+struct PhysicsWorld::Impl {
+  PhysicsWorld* self = nullptr;
+  cpSpace* space = nullptr;
+  std::vector<PhysicsBody*> bodies;  // in the order they joined; owned by their nodes
+  std::vector<PhysicsBody*> queue;   // bodies to reconcile once the space unlocks
+  struct Buried {
+    cpBody* body;
+    std::vector<cpShape*> shapes;
+  };
+  std::vector<Buried> graveyard;  // Chipmunk objects of bodies destroyed mid-step
+
+  void reconcile(PhysicsBody* b) {
+    PhysicsBody::Impl& bi = *b->impl_;
+    if (cpSpaceIsLocked(space)) {
+      if (!bi.queuedIn) {
+        bi.queuedIn = self;
+        queue.push_back(b);
+      }
+      return;
+    }
+    apply(b);
+  }
+
+  void apply(PhysicsBody* b) {
+    PhysicsBody::Impl& bi = *b->impl_;
+    bool wanted = b->world_ == self && b->enabled_;
+    if (bi.inSpaceOf == self && !wanted) takeOut(bi.body, bi.shapes), bi.inSpaceOf = nullptr;
+    cpBodyType type = b->dynamic_ ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC;
+    if (cpBodyGetType(bi.body) != type) {
+      cpBodySetType(bi.body, type);
+      b->applyMass();
+    }
+    if (wanted && bi.inSpaceOf != self) {
+      cpSpaceAddBody(space, bi.body);
+      for (cpShape* s : bi.shapes) cpSpaceAddShape(space, s);
+      bi.inSpaceOf = self;
+      bi.reindex = false;
+    }
+    if (bi.reindex && bi.inSpaceOf == self) cpSpaceReindexShapesForBody(space, bi.body);
+    bi.reindex = false;
+  }
+
+  void takeOut(cpBody* body, const std::vector<cpShape*>& shapes) {
+    for (cpShape* s : shapes)
+      if (cpSpaceContainsShape(space, s)) cpSpaceRemoveShape(space, s);
+    if (cpSpaceContainsBody(space, body)) cpSpaceRemoveBody(space, body);
+  }
+
+  void dequeue(PhysicsBody* b) {
+    queue.erase(std::remove(queue.begin(), queue.end(), b), queue.end());
+    b->impl_->queuedIn = nullptr;
+  }
+
+  // Frees a destroyed body's Chipmunk objects now, or after the substep when the space is locked.
+  void bury(cpBody* body, std::vector<cpShape*> shapes) {
+    if (cpSpaceIsLocked(space)) {
+      graveyard.push_back({body, std::move(shapes)});
+      return;
+    }
+    takeOut(body, shapes);
+    for (cpShape* s : shapes) cpShapeFree(s);
+    cpBodyFree(body);
+  }
+
+  // Runs after each substep: the removals, additions and changes made inside its callbacks.
+  void flush() {
+    while (!queue.empty()) {
+      std::vector<PhysicsBody*> pending;
+      pending.swap(queue);
+      for (PhysicsBody* b : pending) b->impl_->queuedIn = nullptr;
+      for (PhysicsBody* b : pending) apply(b);
+    }
+    for (Buried& g : graveyard) {
+      takeOut(g.body, g.shapes);
+      for (cpShape* s : g.shapes) cpShapeFree(s);
+      cpBodyFree(g.body);
+    }
+    graveyard.clear();
+  }
+
+  bool simulated(const PhysicsBody* b) const {
+    return b->impl_->inSpaceOf == self && cpBodyGetType(b->impl_->body) == CP_BODY_TYPE_DYNAMIC;
+  }
+
+  // Damping and the speed cap after a substep of length dt.
+  void afterSubstep(float dt) {
+    for (PhysicsBody* b : bodies) {
+      if (!simulated(b)) continue;
+      cpBody* body = b->impl_->body;
+      float linear = std::clamp(1 - b->linearDamping_ * dt, 0.0f, 1.0f);
+      float angular = std::clamp(1 - b->angularDamping_ * dt, 0.0f, 1.0f);
+      if (linear != 1) cpBodySetVelocity(body, cpvmult(cpBodyGetVelocity(body), linear));
+      if (angular != 1) cpBodySetAngularVelocity(body, cpBodyGetAngularVelocity(body) * angular);
+      b->capSpeed();
+    }
+  }
+
+  int substepsFor(float frameDt) const {
+    float fastest = kDesignTopSpeed;
+    for (const PhysicsBody* b : bodies)
+      if (simulated(b))
+        fastest =
+            std::max(fastest, static_cast<float>(cpvlength(cpBodyGetVelocity(b->impl_->body))));
+    float n = std::ceil(fastest * frameDt / kMaxTravelPerSubstep);
+    return std::clamp(static_cast<int>(std::min(n, float(kMaxSubsteps))), 1, kMaxSubsteps);
+  }
+
+  // Chipmunk calls this when two shapes first touch. The masks decide whether they collide and
+  // whether the game hears of it; the game's answer can drop the contact.
+  static cpBool begin(cpArbiter* arb, cpSpace* space, cpDataPointer) {
+    CP_ARBITER_GET_SHAPES(arb, sa, sb);
+    auto* a = static_cast<PhysicsBody*>(cpShapeGetUserData(sa));
+    auto* b = static_cast<PhysicsBody*>(cpShapeGetUserData(sb));
+    if (!a || !b) return cpFalse;  // destroyed earlier in this substep
+    bool collide = (a->category_ & b->collision_) && (b->category_ & a->collision_);
+    bool test = (a->category_ & b->contactTest_) || (b->category_ & a->contactTest_);
+    auto* world = static_cast<PhysicsWorld*>(cpSpaceGetUserData(space));
+    if (test && world->contactBegin_) {
+      Contact c{a, b, a->node_, b->node_};
+      bool keep = world->contactBegin_(c);
+      // The callback may have destroyed either body; an ignored contact is then harmless.
+      if (!keep) return cpFalse;
+    }
+    return collide ? cpTrue : cpFalse;
+  }
+};
+
+// --- bodies
+
+PhysicsBody::PhysicsBody() : impl_(std::make_unique<Impl>()) {
+  impl_->body = cpBodyNew(0, 0);
+  cpBodySetUserData(impl_->body, this);
+  cpBodySetVelocityUpdateFunc(impl_->body, &Impl::updateVelocity);
+}
+
+PhysicsBody::~PhysicsBody() {
+  if (world_) world_->remove(this);
+  if (impl_->queuedIn) impl_->queuedIn->impl()->dequeue(this);
+  for (cpShape* s : impl_->shapes) cpShapeSetUserData(s, nullptr);
+  cpBodySetUserData(impl_->body, nullptr);
+  if (PhysicsWorld* w = impl_->inSpaceOf) {
+    w->impl()->bury(impl_->body, std::move(impl_->shapes));
+    impl_->body = nullptr;
+  }
+  impl_->freeAll();
+}
+
+Ref<PhysicsBody> PhysicsBody::circle(float radius, Material m, Vec2 offset) {
+  Ref<PhysicsBody> b(new PhysicsBody);
+  b->impl_->addShape(cpCircleShapeNew(b->impl_->body, radius, cv(offset)), m.density, m, b.get());
+  b->applyMass();
+  return b;
+}
+
+Ref<PhysicsBody> PhysicsBody::polygon(const std::vector<Vec2>& points, Material m, Vec2 offset) {
+  Ref<PhysicsBody> b(new PhysicsBody);
+  std::vector<cpVect> verts;
+  verts.reserve(points.size());
+  for (Vec2 p : points) verts.push_back(cv(p));
+  cpShape* s = cpPolyShapeNew(b->impl_->body, static_cast<int>(verts.size()), verts.data(),
+                              cpTransformTranslate(cv(offset)), 0);
+  b->impl_->addShape(s, m.density, m, b.get());
+  b->applyMass();
+  return b;
+}
+
+Ref<PhysicsBody> PhysicsBody::edgeBox(Size size, Material m, float border, Vec2 offset) {
+  Ref<PhysicsBody> b(new PhysicsBody);
+  cpBody* body = b->impl_->body;
+  float hw = size.width / 2, hh = size.height / 2;
+  if (size.width <= 0 || size.height <= 0) {
+    // A box with no inside is a single edge.
+    Vec2 from = size.width <= 0 ? Vec2{0, -hh} : Vec2{-hw, 0};
+    b->impl_->addShape(cpSegmentShapeNew(body, cv(offset + from), cv(offset - from), border),
+                       m.density, m, b.get());
+  } else {
+    // Each wall's inner surface lies `border` inside the box edge, as an edge of that radius
+    // would; the wall then reaches far outward so no speed carries a body through it.
+    float in = border, out = kWallThickness;
+    auto slab = [&](float l, float bottom, float r, float top) {
+      cpBB bb = cpBBNew(offset.x + l, offset.y + bottom, offset.x + r, offset.y + top);
+      cpVect verts[4] = {cpv(bb.l, bb.b), cpv(bb.r, bb.b), cpv(bb.r, bb.t), cpv(bb.l, bb.t)};
+      b->impl_->addShape(cpPolyShapeNew(body, 4, verts, cpTransformIdentity, 0), m.density, m,
+                         b.get());
+    };
+    slab(-hw - out, -hh - out, -hw + in, hh + out);  // left
+    slab(hw - in, -hh - out, hw + out, hh + out);    // right
+    slab(-hw - out, -hh - out, hw + out, -hh + in);  // bottom
+    slab(-hw - out, hh - in, hw + out, hh + out);    // top
+  }
+  b->applyMass();
+  return b;
+}
+
+void PhysicsBody::applyMass() {
+  if (!dynamic_) return;
+  // Chipmunk recomputes mass and moment from the shapes when a density changes.
+  if (!impl_->shapes.empty())
+    cpShapeSetDensity(impl_->shapes[0], std::max(impl_->densities[0], kMinDensity));
+  if (!rotation_) {
+    cpBodySetMoment(impl_->body, INFINITY);
+    cpBodySetAngularVelocity(impl_->body, 0);
+  }
+}
+
+void PhysicsBody::capSpeed() {
+  cpVect v = cpBodyGetVelocity(impl_->body);
+  cpFloat speed = cpvlength(v);
+  if (speed > velocityLimit_ && speed > 0)
+    cpBodySetVelocity(impl_->body, cpvmult(v, velocityLimit_ / speed));
+}
+
+void PhysicsBody::setDynamic(bool dynamic) {
+  if (dynamic_ == dynamic) return;
+  dynamic_ = dynamic;
+  if (!dynamic) cpBodySetVelocity(impl_->body, cpvzero);
+  reconcile();
+}
+
+void PhysicsBody::setGravityEnabled(bool on) {
+  gravity_ = on;
+}
+
+void PhysicsBody::setRotationEnabled(bool on) {
+  if (rotation_ == on) return;
+  rotation_ = on;
+  if (dynamic_ && cpBodyGetType(impl_->body) == CP_BODY_TYPE_DYNAMIC) {
+    if (on) {
+      // Restore the moment the shapes give.
+      cpShapeSetDensity(impl_->shapes[0], std::max(impl_->densities[0], kMinDensity));
+    }
+    applyMass();
+  }
+}
+
+Vec2 PhysicsBody::position() const {
+  return ev(cpBodyGetPosition(impl_->body));
+}
+
+void PhysicsBody::setPosition(Vec2 p) {
+  cpBodySetPosition(impl_->body, cv(p));
+  if (node_ && node_->position() != p) node_->setPositionFromBody(p);
+  if (!dynamic_ && impl_->inSpaceOf) {
+    impl_->reindex = true;
+    reconcile();
+  }
+}
+
+Vec2 PhysicsBody::velocity() const {
+  if (!dynamic_) return {};
+  return ev(cpBodyGetVelocity(impl_->body));
+}
+
+void PhysicsBody::setVelocity(Vec2 v) {
+  if (!dynamic_) return;  // static bodies never move
+  cpBodySetVelocity(impl_->body, cv(v));
+  capSpeed();
+}
+
+void PhysicsBody::setVelocityLimit(float limit) {
+  velocityLimit_ = limit;
+  capSpeed();
+}
+
+float PhysicsBody::mass() const {
+  float m = 0;
+  for (size_t i = 0; i < impl_->shapes.size(); ++i)
+    m += impl_->densities[i] * static_cast<float>(cpShapeGetArea(impl_->shapes[i]));
+  return m;
+}
+
+float PhysicsBody::density() const {
+  return impl_->densities.empty() ? 0 : impl_->densities[0];
+}
+
+void PhysicsBody::setDensity(float d) {
+  if (impl_->densities.empty()) return;
+  impl_->densities[0] = d;
+  if (dynamic_ && cpBodyGetType(impl_->body) == CP_BODY_TYPE_DYNAMIC) applyMass();
+}
+
+void PhysicsBody::setEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  reconcile();
+}
+
+void PhysicsBody::removeFromWorld() {
+  if (world_) world_->remove(this);
+}
+
+// Brings the Chipmunk side (in or out of the space, body type) in line with the body's
+// settings: at once, or after the current substep when the space is locked.
+void PhysicsBody::reconcile() {
+  PhysicsWorld* w = impl_->inSpaceOf ? impl_->inSpaceOf : world_;
+  if (!w) {
+    cpBodySetType(impl_->body, dynamic_ ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC);
+    applyMass();
+    return;
+  }
+  w->impl()->reconcile(this);
+}
+
+// --- the world
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+  impl_->space = newSpaceQuietly();
+  cpSpaceSetUserData(impl_->space, this);
+  cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(impl_->space);
+  h->beginFunc = &Impl::begin;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  std::vector<PhysicsBody*> queued = std::move(impl_->queue);
+  for (PhysicsBody* b : queued) b->impl_->queuedIn = nullptr;
+  auto detach = [&](PhysicsBody* b) {
+    PhysicsBody::Impl& bi = *b->impl_;
+    if (bi.inSpaceOf == this) impl_->takeOut(bi.body, bi.shapes), bi.inSpaceOf = nullptr;
+  };
+  for (PhysicsBody* b : queued) detach(b);
+  for (PhysicsBody* b : impl_->bodies) {
+    detach(b);
+    b->world_ = nullptr;
+  }
+  impl_->bodies.clear();
+  impl_->flush();
+  cpSpaceFree(impl_->space);
+}
+
+Vec2 PhysicsWorld::gravity() const {
+  return ev(cpSpaceGetGravity(impl_->space));
+}
+void PhysicsWorld::setGravity(Vec2 g) {
+  cpSpaceSetGravity(impl_->space, cv(g));
+}
+int PhysicsWorld::bodyCount() const {
+  return static_cast<int>(impl_->bodies.size());
+}
+
+void PhysicsWorld::add(PhysicsBody* body) {
+  if (body->world_ == this) return;
+  if (body->world_) body->world_->remove(body);
+  body->world_ = this;
+  impl_->bodies.push_back(body);
+  if (Node* n = body->node_) {
+    cpBodySetPosition(body->impl_->body, cv(n->position()));
+    cpBodySetAngle(body->impl_->body, -n->rotation() * std::numbers::pi / 180);
+  }
+  impl_->reconcile(body);
+}
+
+void PhysicsWorld::remove(PhysicsBody* body) {
+  if (body->world_ != this) return;
+  auto& list = impl_->bodies;
+  list.erase(std::remove(list.begin(), list.end(), body), list.end());
+  body->world_ = nullptr;
+  impl_->reconcile(body);
+}
+
+// Frame step 4 and 5: the substeps of this frame, then the nodes follow their bodies.
+void PhysicsWorld::stepFrame() {
+  float frameDt = speed_ / 60;
+  if (frameDt > 0) {
+    int n = impl_->substepsFor(frameDt);
+    lastSubsteps_ = n;
+    float dt = frameDt / static_cast<float>(n);
+    for (int i = 0; i < n; ++i) {
+      cpSpaceStep(impl_->space, dt);
+      impl_->flush();
+      impl_->afterSubstep(dt);
+    }
+  } else {
+    lastSubsteps_ = 0;
+  }
+  for (PhysicsBody* b : impl_->bodies) {
+    if (!b->node_ || !impl_->simulated(b)) continue;
+    b->node_->setPositionFromBody(b->position());
+    if (b->rotation_)
+      b->node_->setRotation(
+          static_cast<float>(-cpBodyGetAngle(b->impl_->body) * 180 / std::numbers::pi));
+  }
+}
+
+}  // namespace eng
