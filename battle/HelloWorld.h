@@ -48,9 +48,8 @@ class HelloWorld : public eng::Layer {
   eng::Texture* backgroundTexture = nullptr;          // arena picture, chosen by stagelv
   eng::Texture* bossBackgroundTexture = nullptr;      // swapped in when a leader enters
   eng::Texture* lastBossBackgroundTexture = nullptr;  // stage 10's last boss; null otherwise
-  eng::Sprite* backgroundSprite =
-      nullptr;  // the arena background at (1.5w, h); carries the dash timer
-  eng::Ref<eng::PhysicsBody> ceilingBody;  // top wall's body; lvup4 takes it out of the world
+  eng::Sprite* backgroundSprite = nullptr;  // arena background at (1.5w, h); holds the dash timer
+  eng::Ref<eng::PhysicsBody> ceilingBody;   // top wall's body; lvup4 takes it out of the world
   eng::Sprite* flashOverlay = nullptr;  // "back2.png" full-screen overlay, opacity 0 between uses
   eng::Ref<eng::TouchListener> touchListener;  // fixed priority 100; removed before leaving
   int battlePhase = 101;  // 101 opening, 98 playing, 97 paused, 96 staggered, 99 over

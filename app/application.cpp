@@ -1,0 +1,40 @@
+// The application object: view set-up and the first scene at launch, the frame loop across
+// background and foreground, and the native entry that makes the object.
+#include "app/application.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/stagelv.h"
+#include "battle/HelloWorld.h"
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::launchFinished() {
+  if (!eng::engine::view()) eng::engine::setView(std::make_unique<eng::View>("My Game"));
+  eng::engine::view()->setDesignResolution(480, 720, eng::ResolutionPolicy::ShowAll);
+  eng::engine::setFrameInterval(1.0 / 60.0);
+  // Until the title screen exists the game opens straight into stage 1.
+  stagelv = 1;
+  eng::engine::runScene(HelloWorld::createScene());
+  return true;
+}
+
+// Nothing of the game runs in the background: no frames, no actions, no delayed calls.
+void AppDelegate::enteredBackground() {
+  eng::engine::stopFrameLoop();
+}
+
+void AppDelegate::enteredForeground() {
+  eng::engine::startFrameLoop();
+}
+
+eng::Application::ContextAttributes AppDelegate::contextAttributes() const {
+  return {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 24, .stencil = 8};
+}
+
+// On the desktop the system log is standard error, in the "D/tag: message" form.
+AppDelegate* nativeEntry() {
+  std::fprintf(stderr, "D/main: native entry: making the application object\n");
+  return new AppDelegate();
+}

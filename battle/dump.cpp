@@ -1,0 +1,315 @@
+// The battle's part of the state dump: every int and float field by name, the units in order,
+// the shots in flight, and every display object of the layer by field name.
+// A field added to the layer gets one line in the tables below.
+#include <utility>
+#include <vector>
+
+#include "battle/HelloWorld.h"
+
+namespace {
+
+using IntField = std::pair<const char*, int HelloWorld::*>;
+using FloatField = std::pair<const char*, float HelloWorld::*>;
+
+// clang-format off
+constexpr IntField kIntFields[] = {
+    {"battlePhase", &HelloWorld::battlePhase},
+    {"randomPick", &HelloWorld::randomPick},
+    {"playerStartHp", &HelloWorld::playerStartHp},
+    {"attackState", &HelloWorld::attackState},
+    {"attackPower", &HelloWorld::attackPower},
+    {"boostCharges", &HelloWorld::boostCharges},
+    {"boltActive", &HelloWorld::boltActive},
+    {"boltShotCount", &HelloWorld::boltShotCount},
+    {"enemiesLeft", &HelloWorld::enemiesLeft},
+    {"spawnQueue", &HelloWorld::spawnQueue},
+    {"spawnCount", &HelloWorld::spawnCount},
+    {"killsSinceSpawn", &HelloWorld::killsSinceSpawn},
+    {"enemyTick", &HelloWorld::enemyTick},
+    {"bossTick", &HelloWorld::bossTick},
+    {"randomVy", &HelloWorld::randomVy},
+    {"hardContact", &HelloWorld::hardContact},
+    {"impactPower", &HelloWorld::impactPower},
+    {"expGain", &HelloWorld::expGain},
+    {"magnetActive", &HelloWorld::magnetActive},
+    {"techRepeat", &HelloWorld::techRepeat},
+    {"bossTechRepeat", &HelloWorld::bossTechRepeat},
+    {"moveCount", &HelloWorld::moveCount},
+    {"dragLevel", &HelloWorld::dragLevel},
+    {"lockThisTouch", &HelloWorld::lockThisTouch},
+    {"boostTouchDone", &HelloWorld::boostTouchDone},
+    {"experience", &HelloWorld::experience},
+    {"levelUpsPending", &HelloWorld::levelUpsPending},
+    {"statPoints", &HelloWorld::statPoints},
+    {"clearedStage", &HelloWorld::clearedStage},
+    {"bestStage", &HelloWorld::bestStage},
+    {"playerLevel", &HelloWorld::playerLevel},
+    {"rl", &HelloWorld::rl},
+    {"pl", &HelloWorld::pl},
+    {"bl", &HelloWorld::bl},
+    {"yl", &HelloWorld::yl},
+};
+
+constexpr FloatField kFloatFields[] = {
+    {"uiScale", &HelloWorld::uiScale},
+    {"scaleSmall", &HelloWorld::scaleSmall},
+    {"scaleMedium", &HelloWorld::scaleMedium},
+    {"scaleLarge", &HelloWorld::scaleLarge},
+    {"scaleFull", &HelloWorld::scaleFull},
+    {"pursuitGain", &HelloWorld::pursuitGain},
+    {"playerPrevX", &HelloWorld::playerPrevX},
+    {"playerPrevY", &HelloWorld::playerPrevY},
+    {"boostGauge", &HelloWorld::boostGauge},
+    {"boostSpeedFactor", &HelloWorld::boostSpeedFactor},
+    {"spawnX", &HelloWorld::spawnX},
+    {"spawnY", &HelloWorld::spawnY},
+    {"attackerDensity", &HelloWorld::attackerDensity},
+    {"touchStartX", &HelloWorld::touchStartX},
+    {"touchStartY", &HelloWorld::touchStartY},
+    {"touchEndX", &HelloWorld::touchEndX},
+    {"touchEndY", &HelloWorld::touchEndY},
+    {"lastTouchX", &HelloWorld::lastTouchX},
+    {"lastTouchY", &HelloWorld::lastTouchY},
+    {"dragLength", &HelloWorld::dragLength},
+    {"launchVelX", &HelloWorld::launchVelX},
+    {"launchVelY", &HelloWorld::launchVelY},
+    {"cameraX", &HelloWorld::cameraX},
+    {"cameraY", &HelloWorld::cameraY},
+    {"buttonCameraX", &HelloWorld::buttonCameraX},
+    {"buttonCameraY", &HelloWorld::buttonCameraY},
+    {"chainFromX", &HelloWorld::chainFromX},
+    {"chainFromY", &HelloWorld::chainFromY},
+    {"chainToX", &HelloWorld::chainToX},
+    {"chainToY", &HelloWorld::chainToY},
+    {"chainLength", &HelloWorld::chainLength},
+    {"chainAngleRad", &HelloWorld::chainAngleRad},
+    {"chainAngleDeg", &HelloWorld::chainAngleDeg},
+    {"hpIconScale", &HelloWorld::hpIconScale},
+    {"rs", &HelloWorld::rs},
+    {"ps", &HelloWorld::ps},
+    {"bs", &HelloWorld::bs},
+    {"ys", &HelloWorld::ys},
+};
+// clang-format on
+
+// Every display object of the layer by field name (null until ready1 made it).
+std::vector<std::pair<const char*, const eng::Node*>> displayNodes(const HelloWorld& b) {
+  return {
+      {"backgroundSprite", b.backgroundSprite},
+      {"flashOverlay", b.flashOverlay},
+      {"playerSprite", b.playerSprite},
+      {"boostMarker", b.boostMarker.get()},
+      {"lastPauseHpLabel", b.lastPauseHpLabel.get()},
+      {"hitSpark", b.hitSpark},
+      {"boundParticle", b.boundParticle},
+      {"boostParticle", b.boostParticle},
+      {"shieldParticle", b.shieldParticle},
+      {"defeatBurst", b.defeatBurst},
+      {"gateParticle", b.gateParticle},
+      {"guardAura", b.guardAura},
+      {"onParticle", b.onParticle},
+      {"boxParticle", b.boxParticle},
+      {"lvupParticle", b.lvupParticle},
+      {"chargeAura", b.chargeAura},
+      {"deathBurst", b.deathBurst},
+      {"pauseButton", b.pauseButton},
+      {"boostSprite", b.boostSprite},
+      {"boltSprite", b.boltSprite},
+      {"ringSprite", b.ringSprite},
+      {"chainSprite", b.chainSprite},
+      {"shieldSprite", b.shieldSprite},
+      {"boundSprite", b.boundSprite},
+      {"techBanner", b.techBanner},
+      {"bossTechBanner", b.bossTechBanner},
+      {"techLabel", b.techLabel},
+      {"bossTechLabel", b.bossTechLabel},
+      {"readySprite1", b.readySprite1},
+      {"readySprite2", b.readySprite2},
+      {"readySprite3", b.readySprite3},
+      {"readySprite4", b.readySprite4},
+      {"readySprite5", b.readySprite5},
+      {"readySprite6", b.readySprite6},
+      {"readySprite7", b.readySprite7},
+      {"readySprite8", b.readySprite8},
+      {"readyBlinkSprite", b.readyBlinkSprite},
+      {"stageTitleSprite", b.stageTitleSprite},
+      {"comboSlot1", b.comboSlot1},
+      {"comboSlot2", b.comboSlot2},
+      {"comboSlot3", b.comboSlot3},
+      {"comboSlot4", b.comboSlot4},
+      {"comboSlot5", b.comboSlot5},
+      {"comboSlot6", b.comboSlot6},
+      {"comboSlot7", b.comboSlot7},
+      {"comboSlot8", b.comboSlot8},
+      {"comboSlot9", b.comboSlot9},
+      {"comboSlot10", b.comboSlot10},
+      {"comboSlotLabel1", b.comboSlotLabel1},
+      {"comboSlotLabel2", b.comboSlotLabel2},
+      {"comboSlotLabel3", b.comboSlotLabel3},
+      {"comboSlotLabel4", b.comboSlotLabel4},
+      {"comboSlotLabel5", b.comboSlotLabel5},
+      {"comboSlotLabel6", b.comboSlotLabel6},
+      {"comboSlotLabel7", b.comboSlotLabel7},
+      {"comboSlotLabel8", b.comboSlotLabel8},
+      {"comboSlotLabel9", b.comboSlotLabel9},
+      {"comboSlotLabel10", b.comboSlotLabel10},
+      {"comboBanner", b.comboBanner},
+      {"comboLabel", b.comboLabel},
+      {"boostLevelBanner", b.boostLevelBanner},
+      {"boostLevelLabel", b.boostLevelLabel},
+      {"boltLevelBanner", b.boltLevelBanner},
+      {"boltLevelLabel", b.boltLevelLabel},
+      {"boundLevelBanner", b.boundLevelBanner},
+      {"boundLevelLabel", b.boundLevelLabel},
+      {"levelUpSprite", b.levelUpSprite},
+      {"boostIcon", b.boostIcon},
+      {"boltIcon", b.boltIcon},
+      {"boundIcon", b.boundIcon},
+      {"hpIcon", b.hpIcon},
+      {"pointsLabel", b.pointsLabel},
+      {"lvupLl", b.lvupLl},
+      {"lvupLv", b.lvupLv},
+      {"lvupLu", b.lvupLu},
+      {"lvupLp", b.lvupLp},
+      {"lvupLbi", b.lvupLbi},
+      {"clearLetter1", b.clearLetter1},
+      {"clearLetter2", b.clearLetter2},
+      {"clearLetter3", b.clearLetter3},
+      {"clearLetter4", b.clearLetter4},
+      {"clearLetter5", b.clearLetter5},
+      {"clearLetter6", b.clearLetter6},
+      {"clearLetter7", b.clearLetter7},
+      {"clearLetter8", b.clearLetter8},
+      {"clearLetter9", b.clearLetter9},
+      {"clearLetter10", b.clearLetter10},
+      {"stageButton", b.stageButton},
+      {"reviewButton", b.reviewButton},
+      {"shareButton", b.shareButton},
+      {"titleButton", b.titleButton},
+  };
+}
+
+void writeTexture(eng::JsonWriter& out, const eng::Node* node) {
+  out.key("texture");
+  const auto* sprite = dynamic_cast<const eng::Sprite*>(node);
+  if (sprite && sprite->texture())
+    out.value(sprite->texture()->fileName());
+  else
+    out.null();
+}
+
+void writeVelocity(eng::JsonWriter& out, const eng::PhysicsBody* body) {
+  if (body) {
+    const eng::Vec2 v = body->velocity();
+    out.field("vx", v.x);
+    out.field("vy", v.y);
+  } else {
+    out.key("vx").null();
+    out.key("vy").null();
+  }
+}
+
+void writeUnit(eng::JsonWriter& out, const eng::Node* node, const eng::Object* hp) {
+  out.beginObject();
+  if (!node) {
+    out.endObject();
+    return;
+  }
+  const eng::PhysicsBody* body = node->body();
+  out.field("tag", node->tag());
+  writeTexture(out, node);
+  out.field("x", node->x());
+  out.field("y", node->y());
+  writeVelocity(out, body);
+  // A boost marker stands for itself in unitHp: it has no hit points.
+  const auto* hitPoints = dynamic_cast<const eng::Integer*>(hp);
+  if (hitPoints)
+    out.field("hp", hitPoints->value);
+  else
+    out.key("hp").null();
+  if (body) {
+    out.field("velocityLimit", body->velocityLimit());
+    out.field("angularDamping", body->angularDamping());
+    out.field("density", body->density());
+  } else {
+    out.key("velocityLimit").null();
+    out.key("angularDamping").null();
+    out.key("density").null();
+  }
+  out.field("opacity", node->opacity());
+  out.field("scaleX", node->scaleX());
+  out.field("scaleY", node->scaleY());
+  out.endObject();
+}
+
+void writeDisplayNode(eng::JsonWriter& out, const eng::Node* node) {
+  if (!node) {
+    out.null();
+    return;
+  }
+  out.beginObject();
+  out.field("x", node->x());
+  out.field("y", node->y());
+  if (const auto* particles = dynamic_cast<const eng::ParticleSystem*>(node)) {
+    out.field("active", particles->active());
+    out.endObject();
+    return;
+  }
+  out.field("opacity", node->opacity());
+  out.field("scaleX", node->scaleX());
+  out.field("scaleY", node->scaleY());
+  out.field("rotation", node->rotation());
+  if (const auto* label = dynamic_cast<const eng::Label*>(node))
+    out.field("text", label->text());
+  else
+    writeTexture(out, node);
+  out.endObject();
+}
+
+}  // namespace
+
+void HelloWorld::dumpState(eng::JsonWriter& out) const {
+  out.key("battle");
+  out.beginObject();
+  for (const auto& [name, field] : kIntFields) out.field(name, this->*field);
+  for (const auto& [name, field] : kFloatFields) out.field(name, this->*field);
+  out.key("visibleSize");
+  out.beginObject();
+  out.field("width", visibleSize.width);
+  out.field("height", visibleSize.height);
+  out.endObject();
+  out.endObject();
+
+  out.key("units");
+  out.beginArray();
+  if (unitArray) {
+    for (int i = 0; i < unitArray->count(); ++i) {
+      const eng::Object* hp = unitHp && i < unitHp->count() ? unitHp->at(i) : nullptr;
+      writeUnit(out, unitArray->atAs<eng::Node>(i), hp);
+    }
+  }
+  out.endArray();
+
+  out.key("shots");
+  out.beginArray();
+  for (const eng::Ref<eng::Node>& child : children()) {
+    const int tag = child->tag();
+    if (tag != 7 && tag != 8 && tag != 10) continue;
+    out.beginObject();
+    out.field("tag", tag);
+    writeTexture(out, child);
+    out.field("x", child->x());
+    out.field("y", child->y());
+    writeVelocity(out, child->body());
+    out.endObject();
+  }
+  out.endArray();
+
+  out.key("nodes");
+  out.beginObject();
+  for (const auto& [name, node] : displayNodes(*this)) {
+    out.key(name);
+    writeDisplayNode(out, node);
+  }
+  out.endObject();
+}

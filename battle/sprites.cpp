@@ -1,0 +1,392 @@
+// ready1: every texture of the stage, every display object of the battle (all made invisible),
+// the player with its body and the unit arrays, and the player's drop into the arena.
+#include <string>
+
+#include "app/stagelv.h"
+#include "battle/HelloWorld.h"
+#include "engine/audio.h"
+
+namespace {
+
+constexpr const char* kLabelFont = "HiraKakuProN-W6";
+
+eng::Texture* load(const char* file) {
+  return eng::textures::get(file);
+}
+
+}  // namespace
+
+int HelloWorld::skillTier(int level) {
+  if (level < 10) return 1;
+  if (level >= 60) return 7;
+  return level / 10 + 1;
+}
+
+float HelloWorld::hpScaleForLevel(int level) {
+  static constexpr float kScales[] = {0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f};
+  return kScales[skillTier(level) - 1];
+}
+
+eng::Texture* HelloWorld::boostTierTexture(int level) const {
+  eng::Texture* const tiers[] = {boostTex1, boostTex2, boostTex3, boostTex4,
+                                 boostTex5, boostTex6, boostTex7};
+  return tiers[skillTier(level) - 1];
+}
+
+eng::Texture* HelloWorld::boltTierTexture(int level) const {
+  eng::Texture* const tiers[] = {boltTex1, boltTex2, boltTex3, boltTex4,
+                                 boltTex5, boltTex6, boltTex7};
+  return tiers[skillTier(level) - 1];
+}
+
+eng::Texture* HelloWorld::boundTierTexture(int level) const {
+  eng::Texture* const tiers[] = {boundTex1, boundTex2, boundTex3, boundTex4,
+                                 boundTex5, boundTex6, boundTex7};
+  return tiers[skillTier(level) - 1];
+}
+
+// Runs once, 1.0 s after the set-up step.
+void HelloWorld::ready1() {
+  const float w = visibleSize.width, h = visibleSize.height;
+
+  runTex1 = load("run1.png");
+  runTex2 = load("run2.png");
+  runTex3 = load("run3.png");
+  runTex12 = load("run12.png");
+  runTex22 = load("run22.png");
+  runTex32 = load("run32.png");
+  runTex4 = load("run4.png");
+  runTex42 = load("run42.png");
+  runTex5 = load("run5.png");
+  runTex52 = load("run52.png");
+
+  boundTex1 = load("bound.png");
+  boundTex2 = load("bound2.png");
+  boundTex3 = load("bound3.png");
+  boundTex4 = load("bound4.png");
+  boundTex5 = load("bound5.png");
+  boundTex6 = load("bound6.png");
+  boundTex7 = load("bound7.png");
+
+  // Only the enemy and leader pictures this stage uses; the others stay null.
+  auto loadOrdinary12 = [this] {
+    enemyTex1 = load("enemy1.png");
+    enemyTex12 = load("enemy12.png");
+  };
+  auto loadOrdinary2 = [this] {
+    enemyTex2 = load("enemy2.png");
+    enemyTex22 = load("enemy22.png");
+  };
+  auto loadR = [this] {
+    enemyTexR1 = load("enemyr1.png");
+    enemyTexR12 = load("enemyr12.png");
+  };
+  auto loadE = [this] {
+    enemyTexE1 = load("enemye1.png");
+    enemyTexE12 = load("enemye12.png");
+  };
+  auto loadH = [this] {
+    enemyTexH1 = load("enemyh1.png");
+    enemyTexH12 = load("enemyh12.png");
+  };
+  auto loadRyu = [this] {
+    ryuTex1 = load("ryu1.png");
+    ryuTex12 = load("ryu12.png");
+  };
+  auto loadTarquell = [this] {
+    tarquellTex1 = load("tarquell1.png");
+    tarquellTex2 = load("tarquell2.png");
+  };
+  auto loadVesk = [this] {
+    veskTex1 = load("vesk1.png");
+    veskTex2 = load("vesk2.png");
+  };
+  auto loadGorlith = [this] {
+    gorlithTex1 = load("gorlith1.png");
+    gorlithTex2 = load("gorlith2.png");
+  };
+  auto loadBoss1 = [this] {
+    bossTex1 = load("enemy1boss.png");
+    bossTex12 = load("enemy12boss.png");
+  };
+  auto loadBoss2 = [this] {
+    bossTex2 = load("enemy2boss.png");
+    bossTex22 = load("enemy22boss.png");
+  };
+  auto loadBossR = [this] {
+    bossTexR1 = load("enemyr1boss.png");
+    bossTexR12 = load("enemyr12boss.png");
+  };
+  auto loadBossH = [this] {
+    bossTexH1 = load("enemyh1boss.png");
+    bossTexH12 = load("enemyh12boss.png");
+  };
+  auto loadBossE = [this] {
+    bossTexE1 = load("enemye1boss.png");
+    bossTexE12 = load("enemye12boss.png");
+  };
+  switch (stagelv) {
+    case 1:
+      loadOrdinary12();
+      loadBoss1();
+      break;
+    case 2:
+      loadOrdinary12();
+      loadBoss2();
+      break;
+    case 3:
+      loadOrdinary12();
+      loadOrdinary2();
+      loadBossR();
+      break;
+    case 4:
+      loadOrdinary12();
+      loadOrdinary2();
+      loadR();
+      loadBossH();
+      break;
+    case 5:
+      loadOrdinary12();
+      loadOrdinary2();
+      loadR();
+      loadBossE();
+      loadH();
+      break;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+      loadOrdinary12();
+      loadOrdinary2();
+      loadR();
+      loadE();
+      loadH();
+      if (stagelv == 6) loadRyu();
+      if (stagelv == 7) loadTarquell();
+      if (stagelv == 8) loadVesk();
+      if (stagelv == 9) loadGorlith();
+      break;
+    case 10:
+      loadOrdinary12();
+      loadOrdinary2();
+      enemyTex3 = load("enemy3.png");
+      enemyTex32 = load("enemy32.png");
+      loadR();
+      loadE();
+      loadH();
+      loadRyu();
+      loadTarquell();
+      loadVesk();
+      loadGorlith();
+      break;
+    default:
+      loadOrdinary12();
+      loadBoss1();
+      loadOrdinary2();
+      loadBoss2();
+      enemyTex3 = load("enemy3.png");
+      enemyTex32 = load("enemy32.png");
+      loadR();
+      loadBossR();
+      loadE();
+      loadBossE();
+      loadH();
+      loadBossH();
+      loadRyu();
+      loadTarquell();
+      loadVesk();
+      loadGorlith();
+      break;
+  }
+
+  boostTex1 = load("boost.png");
+  boostTex2 = load("boost2.png");
+  boostTex3 = load("boost3.png");
+  boostTex4 = load("boost4.png");
+  boostTex5 = load("boost5.png");
+  boostTex6 = load("boost6.png");
+  boostTex7 = load("boost7.png");
+  bombTex = load("bomb.png");
+  bomb2Tex = load("bomb2.png");
+  bombrTex = load("bombr.png");
+  bombeTex = load("bombe.png");
+  bombe2Tex = load("bombe2.png");
+  bombe3Tex = load("bombe3.png");
+  bombe4Tex = load("bombe4.png");
+  bombhTex = load("bombh.png");
+  boltTex = load("bolt.png");
+  boltTex1 = load("bolt1.png");
+  boltTex2 = load("bolt2.png");
+  boltTex3 = load("bolt3.png");
+  boltTex4 = load("bolt4.png");
+  boltTex5 = load("bolt5.png");
+  boltTex6 = load("bolt6.png");
+  boltTex7 = load("bolt7.png");
+
+  // Display objects, in drawing-arrival order; each starts invisible.
+  auto place = [this](eng::Node* node, eng::Vec2 at, float scale, int order) {
+    addChild(node, order);
+    node->setPosition(at);
+    node->setScale(scale);
+  };
+  auto sprite = [&](eng::Texture* texture, eng::Vec2 at, float scale, int order = 0) {
+    eng::Ref<eng::Sprite> s = eng::Sprite::createWithTexture(texture);
+    place(s, at, scale, order);
+    s->setOpacity(0);
+    return s.get();
+  };
+  auto spriteFile = [&](const char* file, eng::Vec2 at, float scale, int order = 0) {
+    return sprite(load(file), at, scale, order);
+  };
+  auto particle = [&](const char* file, int order = 0) {
+    eng::Ref<eng::ParticleSystem> p = eng::ParticleSystem::create(file);
+    place(p, {0.5f * w, 0.5f * h}, uiScale, order);
+    p->stop();
+    return p.get();
+  };
+  auto label = [&](const char* text, float fontSize, eng::Vec2 at) {
+    eng::Ref<eng::Label> l = eng::Label::create(text, kLabelFont, fontSize);
+    place(l, at, 1.0f, 0);
+    l->setColor({255, 255, 255});
+    l->setOpacity(0);
+    return l.get();
+  };
+
+  flashOverlay = spriteFile("back2.png", {0.5f * w, 0.5f * h}, uiScale);
+  boundSprite = spriteFile("bound.png", {0.3f * w, 0.15f * h}, uiScale, 2);
+  ringSprite = sprite(boltTex1, {0.45f * w, 0.15f * h}, uiScale, 4);
+  boostSprite = spriteFile("boost.png", {0.6f * w, 0.15f * h}, 0.0f);
+  pauseButton = spriteFile("pausebutton.png", {0.9f * w, 0.94f * h}, uiScale);
+  boltSprite = sprite(boltTierTexture(bl), {0.85f * w, 0.15f * h}, uiScale, 4);
+  shieldSprite = spriteFile("shield.png", {0.85f * w, 0.15f * h}, uiScale, 3);
+  boxParticle = particle("box.plist");
+  lvupParticle = particle("lvup.plist");
+  chargeAura = particle("dark.plist");
+
+  const std::string stageTitle =
+      stagelv >= 1 && stagelv <= 10 ? "st" + std::to_string(stagelv) + ".png" : "stx.png";
+  stageTitleSprite = spriteFile(stageTitle.c_str(), {0.5f * w, 0.7f * h}, uiScale);
+  readyBlinkSprite = spriteFile("ready9.png", {0.5f * w, 0.6f * h}, uiScale);
+  eng::Sprite** const readyPieces[] = {&readySprite1, &readySprite2, &readySprite3, &readySprite4,
+                                       &readySprite5, &readySprite6, &readySprite7, &readySprite8};
+  for (int k = 0; k < 8; ++k) {
+    const std::string file = "ready" + std::to_string(k + 1) + ".png";
+    *readyPieces[k] = spriteFile(file.c_str(), {0.5f * w, 0.6f * h}, uiScale);
+  }
+
+  hpIconScale = hpScaleForLevel(pl);
+  levelUpSprite = spriteFile("levelup.png", {0.5f * w, 0.65f * h}, 1.0f);
+  boostIcon = sprite(boostTierTexture(rl), {0.235f * w, 0.65f * h}, uiScale);
+  boltIcon = sprite(boltTierTexture(bl), {0.5f * w, 0.8f * h}, uiScale);
+  boundIcon = sprite(boundTierTexture(yl), {0.77f * w, 0.65f * h}, uiScale);
+  hpIcon = spriteFile("hpl.png", {0.5f * w, 0.5f * h}, uiScale * hpIconScale);
+  techBanner = spriteFile("waza.png", {0.5f * w, 0.95f * h}, uiScale);
+  bossTechBanner = spriteFile("waza2.png", {0.5f * w, 0.85f * h}, uiScale);
+
+  eng::Sprite** const comboSlots[] = {&comboSlot1, &comboSlot2, &comboSlot3, &comboSlot4,
+                                      &comboSlot5, &comboSlot6, &comboSlot7, &comboSlot8,
+                                      &comboSlot9, &comboSlot10};
+  for (eng::Sprite** slot : comboSlots)
+    *slot = spriteFile("expbar.png", {0.5f * w, 0.8f * h}, uiScale);
+  comboBanner = spriteFile("expbar2.png", {0.5f * w, 0.8f * h}, uiScale);
+  boostLevelBanner = spriteFile("expbar2.png", {0.5f * w, 0.75f * h}, uiScale);
+  boltLevelBanner = spriteFile("expbar2.png", {0.5f * w, 0.7f * h}, uiScale);
+  boundLevelBanner = spriteFile("expbar2.png", {0.5f * w, 0.65f * h}, uiScale);
+
+  static constexpr float kLetterX[] = {0.2f, 0.35f, 0.5f, 0.65f, 0.8f};
+  static constexpr const char* kStageLetters[] = {"s.png", "t.png", "a.png", "g.png", "e.png"};
+  static constexpr const char* kClearLetters[] = {"c.png", "ll.png", "e.png", "a.png", "r.png"};
+  eng::Sprite** const clearLetters[] = {&clearLetter1, &clearLetter2, &clearLetter3, &clearLetter4,
+                                        &clearLetter5, &clearLetter6, &clearLetter7, &clearLetter8,
+                                        &clearLetter9, &clearLetter10};
+  for (int i = 0; i < 5; ++i)
+    *clearLetters[i] = spriteFile(kStageLetters[i], {kLetterX[i] * w, 0.7f * h}, uiScale);
+  for (int i = 0; i < 5; ++i)
+    *clearLetters[5 + i] = spriteFile(kClearLetters[i], {kLetterX[i] * w, 0.6f * h}, uiScale);
+  for (eng::Sprite* choice : {levelUpSprite, boostIcon, boltIcon, boundIcon, hpIcon})
+    choice->setLocalZOrder(10);
+
+  hitSpark = particle("collision.plist", 4);
+  boundParticle = particle("bound.plist");
+  boostParticle = particle("boost.plist");
+  shieldParticle = particle("shield.plist");
+  defeatBurst = particle("gekiha4s.plist");
+  gateParticle = particle("gate4s.plist");
+  guardAura = particle("shield24s.plist");
+  onParticle = particle("on4s.plist");
+  deathBurst = particle("dead.plist");
+
+  // The chain picture has 8-pixel caps at both ends; only its width is ever stretched.
+  eng::Ref<eng::NineSliceSprite> chain = eng::NineSliceSprite::create("chain2.png", 8, 8, 0, 0);
+  place(chain, {0, 0}, 1.0f, 0);
+  chain->setOpacity(0);
+  chainSprite = chain;
+
+  stageButton = spriteFile("stageb.png", {0.5f * w, 0.415f * h}, 1.0f);
+  reviewButton = spriteFile("reviewb.png", {0.5f * w, 0.355f * h}, 1.0f);
+  shareButton = spriteFile("tweetb.png", {0.5f * w, 0.295f * h}, 1.0f);
+  titleButton = spriteFile("titleb.png", {0.5f * w, 0.235f * h}, 1.0f);
+  for (eng::Sprite* button : {stageButton, reviewButton, shareButton, titleButton})
+    button->setLocalZOrder(12);
+
+  pointsLabel = label("10", uiScale * 60, {0.5f * w, 0.65f * h});
+  techLabel = label("ぶちかまし", uiScale * 50, {0.5f * w, 0.95f * h});
+  bossTechLabel = label("ぶちかまし", uiScale * 50, {0.5f * w, 0.95f * h});
+  eng::Label** const comboLabels[] = {&comboSlotLabel1,  &comboSlotLabel2, &comboSlotLabel3,
+                                      &comboSlotLabel4,  &comboSlotLabel5, &comboSlotLabel6,
+                                      &comboSlotLabel7,  &comboSlotLabel8, &comboSlotLabel9,
+                                      &comboSlotLabel10, &comboLabel};
+  for (eng::Label** comboText : comboLabels)
+    *comboText = label("EXP.100", uiScale * 30, {0.25f * w, 0.8f * h});
+  boostLevelLabel = label("『強』LV.７", uiScale * 30, {0.25f * w, 0.8f * h});
+  boltLevelLabel = label("『射』LV.７", uiScale * 30, {0.25f * w, 0.8f * h});
+  boundLevelLabel = label("『弾』LV.７", uiScale * 30, {0.25f * w, 0.8f * h});
+
+  lvupLl = spriteFile("ll.png", {0.12f * w, 0.6f * h}, 1.0f);
+  lvupLv = spriteFile("lv.png", {0.31f * w, 0.6f * h}, 1.0f);
+  lvupLu = spriteFile("lu.png", {0.5f * w, 0.6f * h}, 1.0f);
+  lvupLp = spriteFile("lp.png", {0.69f * w, 0.6f * h}, 1.0f);
+  lvupLbi = spriteFile("lbi.png", {0.88f * w, 0.6f * h}, 1.0f);
+
+  // The player, high above the visible screen, and its body.
+  eng::Ref<eng::Sprite> player = eng::Sprite::createWithTexture(runTex1);
+  player->setPosition(0.5f * w, 1.5f * h);
+  player->setScale(uiScale);
+  addChild(player);
+  playerSprite = player;
+  playerBody = eng::PhysicsBody::polygon({{35 * uiScale, 35 * uiScale},
+                                          {90 * uiScale, -70 * uiScale},
+                                          {-90 * uiScale, -70 * uiScale},
+                                          {-35 * uiScale, 35 * uiScale}},
+                                         {5.0f, 0.4f, 0.0f});
+  playerBody->setRotationEnabled(false);
+  playerBody->setLinearDamping(0.075f);
+  playerBody->setCategoryMask(4);
+  playerBody->setCollisionMask(10);
+  playerBody->setContactTestMask(10);
+  playerBody->setVelocityLimit(400);
+  playerSprite->setBody(playerBody);
+  playerSprite->setTag(0);
+
+  pendingHits = eng::make<eng::ObjectArray>();
+  spreadShots = eng::make<eng::ObjectArray>();
+  magnetShots = eng::make<eng::ObjectArray>();
+  pauseHpLabels = eng::make<eng::ObjectArray>();
+  unitArray = eng::make<eng::ObjectArray>();
+  unitArray->add(playerSprite);
+  playerStartHp = static_cast<int>(ps + 5000.0);
+  unitHp = eng::make<eng::ObjectArray>();
+  unitHp->add(eng::make<eng::Integer>(playerStartHp));
+  damageLabels = eng::make<eng::ObjectArray>();
+
+  // The drop: a tall column where the player comes down, and a push downward.
+  onParticle->setPosition(playerSprite->x(), 0.5f * h);
+  eng::audio::playEffect("shoot.mp3");
+  onParticle->setScaleY(uiScale * 10);
+  onParticle->setDuration(1.5f);
+  onParticle->restart();
+  playerSprite->setTexture(runTex52);
+  playerBody->setVelocity({0, -200 * uiScale});
+
+  runAfter(0.5f, &HelloWorld::ready11);
+}
