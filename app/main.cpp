@@ -1,0 +1,196 @@
+// The program's entry: reads the command line and the script, picks the window or the headless
+// backend, seeds the random source, starts the game and drives its frames until the end.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "app/application.h"
+#include "app/program.h"
+#include "engine/engine.h"
+#include "engine/headless/headless_backend.h"
+#include "engine/random.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/store.h"
+#include "engine/texture.h"
+#include "engine/trace.h"
+
+namespace {
+
+void say(const std::string& line) {
+  std::fprintf(stderr, "mirajion: %s\n", line.c_str());
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return !in.bad();
+}
+
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// A window needs a display server, unless SDL is told which video driver to use.
+bool displayAvailable() {
+  return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+std::string assetDir() {
+  if (envSet("MIRAJION_ASSET_DIR")) return std::getenv("MIRAJION_ASSET_DIR");
+  std::error_code ec;
+  if (std::filesystem::is_directory(MIRAJION_BUILD_ASSET_DIR, ec)) return MIRAJION_BUILD_ASSET_DIR;
+  return MIRAJION_INSTALL_ASSET_DIR;
+}
+
+uint64_t entropySeed() {
+  std::random_device entropy;
+  return entropy();
+}
+
+constexpr const char* kNoWindowHint = "(use --headless --script FILE to run without a window)";
+
+// Everything the run made, torn down in order: scenes before the backend that drew them.
+struct Session {
+  std::unique_ptr<AppDelegate> app;
+  std::unique_ptr<eng::Backend> backend;
+  ~Session() {
+    eng::engine::reset();
+    eng::textures::clear();
+    app.reset();
+    eng::engine::setBackend(nullptr);
+    backend.reset();
+    eng::trace::close();
+    eng::store::close();
+  }
+};
+
+int run(const program::Options& options) {
+  std::optional<program::Script> script;
+  if (!options.scriptPath.empty()) {
+    std::string text;
+    if (!readFile(options.scriptPath, text)) {
+      say("cannot read the script '" + options.scriptPath + "': " + std::strerror(errno));
+      return 2;
+    }
+    script.emplace();
+    if (auto error = program::parseScript(text, options.scriptPath, *script)) {
+      say(*error);
+      return 2;
+    }
+  }
+  if (!options.headless && !displayAvailable()) {
+    say(std::string("no display available ") + kNoWindowHint);
+    return 1;
+  }
+  if (!options.tracePath.empty() && !eng::trace::open(options.tracePath)) {
+    say("cannot write the trace '" + options.tracePath + "': " + std::strerror(errno));
+    return 2;
+  }
+
+  Session session;
+  if (!options.profilePath.empty()) eng::store::setPath(options.profilePath);
+  eng::engine::setAssetDir(assetDir());
+
+  std::optional<uint64_t> seed = options.seed;
+  if (script) {
+    if (auto scripted = program::scriptSeed(*script)) seed = scripted;
+  }
+  if (!seed) seed = entropySeed();
+  eng::random::seed(*seed);
+  eng::trace::event("seed",
+                    [&](eng::JsonWriter& w) { w.field("value", static_cast<long long>(*seed)); });
+
+  eng::SdlBackend* window = nullptr;
+  if (options.headless) {
+    session.backend = std::make_unique<eng::HeadlessBackend>();
+  } else {
+    auto sdl = std::make_unique<eng::SdlBackend>();
+    window = sdl.get();
+    session.backend = std::move(sdl);
+  }
+  eng::engine::setBackend(session.backend.get());
+
+  session.app.reset(nativeEntry());
+  AppDelegate& app = *session.app;
+
+  if (window) {
+    program::prepareView();
+    std::string why;
+    if (!window->openWindow(eng::engine::view()->title(), options.fullscreen, &why,
+                            app.contextAttributes())) {
+      say("cannot open a window: " + why + " " + kNoWindowHint);
+      return 1;
+    }
+    window->setLifecycleHandlers([&app] { program::enterBackground(app); },
+                                 [&app] { program::enterForeground(app); });
+  }
+
+  const program::StartTarget* fallback = options.demo ? program::findStartTarget("demo") : nullptr;
+  int status = 0;
+  std::string why;
+  if (script) {
+    auto step = [&] {
+      eng::engine::stepFrame();
+      if (!window) session.backend->present(eng::engine::runningScene());
+    };
+    program::ScriptRunner runner(*script, app, step);
+    if (!runner.begin(fallback, &why)) {
+      say(why);
+      return 1;
+    }
+    if (window)
+      window->run([&runner] { return runner.advance(); });
+    else
+      while (runner.advance()) {
+      }
+    status = runner.status();
+  } else {
+    const bool started =
+        fallback ? fallback->run(app, 0, &why) : program::runLaunchScene(app, &why);
+    if (!started) {
+      say(why);
+      return 1;
+    }
+    window->run([] {
+      eng::engine::stepFrame();
+      return true;
+    });
+  }
+
+  // A window run ends like closing the app: the profile is made durable.
+  if (window && !eng::store::flush()) status = 1;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  program::Options options;
+  if (auto error = program::parseCommandLine({argv + 1, argv + argc}, options)) {
+    say(*error);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(program::usageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("mirajion %s\n", MIRAJION_VERSION);
+    return 0;
+  }
+  if (!options.recordPath.empty()) {
+    say("--record is not available yet");
+    return 2;
+  }
+  return run(options);
+}

@@ -1,0 +1,172 @@
+// The program around the game: its command line, the scripts it plays, the scenes a script can
+// start with, and the state dump. main.cpp puts these together; tests use them directly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/json.h"
+
+class AppDelegate;
+
+namespace program {
+
+// ---------------------------------------------------------------------------------------------
+// Command line (program_cli.cpp)
+
+// Seeds fit the signed 64-bit integers the trace writes.
+inline constexpr uint64_t kMaxSeed = 9223372036854775807ull;
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool fullscreen = false;
+  bool headless = false;
+  bool demo = false;  // the engine demo scene as the first scene
+  std::string scriptPath;
+  std::string tracePath;
+  std::string recordPath;
+  std::string profilePath;
+  std::optional<uint64_t> seed;
+};
+
+// Reads the arguments after the program name. Returns the error (one line, without the
+// program's name) or nothing when the arguments are good.
+std::optional<std::string> parseCommandLine(const std::vector<std::string>& args, Options& out);
+std::string usageText();
+
+// ---------------------------------------------------------------------------------------------
+// Scripts (program_script.cpp)
+
+enum class Op {
+  Seed,
+  Store,
+  Start,
+  Frames,  // also `wait`, converted to frames
+  Down,
+  Move,
+  Up,
+  Tap,
+  Drag,
+  Background,
+  Foreground,
+  Autoplay,
+  Dump,
+  Screenshot,
+  Quit,
+};
+
+struct Command {
+  Op op = Op::Quit;
+  int line = 0;                          // 1-based line in the script file
+  std::string text;                      // store key, start target, screenshot file
+  int64_t count = 0;                     // frames to run, drag frames, the start target's number
+  uint64_t seed = 0;                     // seed
+  double value = 0;                      // store value (an int key holds a whole number)
+  bool isFloat = false;                  // store: the key holds a float
+  bool on = false;                       // autoplay on / off
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // touch points (x1, y1: the end of a drag)
+};
+
+struct Script {
+  std::string name;  // the file name as given, for messages
+  std::vector<Command> commands;
+};
+
+// Parses a whole script. On failure returns "NAME:LINE: reason" and leaves nothing to run.
+std::optional<std::string> parseScript(const std::string& text, const std::string& name,
+                                       Script& out);
+
+// The seed the script asks for, if any (its last `seed` line).
+std::optional<uint64_t> scriptSeed(const Script& script);
+
+// True for the commands that set up the run (seed, store, start): they come before the rest.
+bool isSetupCommand(Op op);
+
+// ---------------------------------------------------------------------------------------------
+// Profile keys as the dump and the `store` command know them (program_dump.cpp)
+
+struct ProfileKey {
+  const char* name;
+  bool isFloat;
+  double defaultValue;
+};
+const std::vector<ProfileKey>& profileKeys();
+const ProfileKey* findProfileKey(const std::string& name);
+
+// ---------------------------------------------------------------------------------------------
+// First scenes (program_starts.cpp)
+
+// What `start NAME [N]` can run as the first scene. `run` makes the scene and runs it; it
+// returns false (with a reason in *error) when it could not.
+struct StartTarget {
+  const char* name;
+  bool takesNumber;      // `start battle N`
+  const char* notBuilt;  // non-null: refused at parse time with this reason
+  bool (*run)(AppDelegate& app, int64_t number, std::string* error);
+};
+const std::vector<StartTarget>& startTargets();
+const StartTarget* findStartTarget(const std::string& name);
+
+// What launching opens (the application object's launchFinished): the first scene when neither
+// the script nor the command line names one.
+bool runLaunchScene(AppDelegate& app, std::string* error);
+
+// The view every scene relies on (480 x 720, whole area shown, 60 frames per second), made the
+// way the application object makes it, for the first scenes that do not go through
+// launchFinished.
+void prepareView();
+
+// ---------------------------------------------------------------------------------------------
+// Running a script (program_run.cpp)
+
+// The app going to the background and coming back, as the window and the scripts report it:
+// traced, then told to the application object.
+void enterBackground(AppDelegate& app);
+void enterForeground(AppDelegate& app);
+
+// Plays a parsed script one game frame at a time, so that a window's main loop and a headless
+// loop drive it alike. Runtime failures (a screenshot that cannot be written) are said on
+// standard error and make the run's status 1; the run goes on.
+class ScriptRunner {
+ public:
+  // `stepFrame` runs one game frame (the headless loop also draws it; a window draws itself).
+  ScriptRunner(const Script& script, AppDelegate& app, std::function<void()> stepFrame);
+
+  // Writes the script's `store` keys and opens the first scene: the script's `start`, else
+  // `fallback` (null: what launching opens). False with the reason when no scene could be made.
+  bool begin(const StartTarget* fallback, std::string* error);
+  // Runs commands up to and including the next game frame. False once the script has ended
+  // (by `quit` or at its end); no frame ran then.
+  bool advance();
+  // 0, or 1 after a runtime failure.
+  int status() const { return status_; }
+
+ private:
+  enum class Progress { Instant, Frame, FrameLast };
+  Progress execute(const Command& cmd);
+  void runtimeError(const Command& cmd, const std::string& what);
+
+  const Script& script_;
+  AppDelegate& app_;
+  std::function<void()> stepFrame_;
+  size_t next_ = 0;   // the command being run
+  int64_t step_ = 0;  // how far the command has got (frames run, drag moves sent)
+  bool ended_ = false;
+  int status_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// State dump (program_dump.cpp)
+
+// The name the dump gives the running scene ("title", "stage", "battle", "demo").
+std::string runningSceneName();
+// Writes the whole dump object: frame, scene, stagelv, store with present, then the running
+// scene's own fields.
+void writeDump(eng::JsonWriter& out);
+std::string dumpLine();
+
+}  // namespace program

@@ -1,0 +1,130 @@
+// The program's command line: which flags there are, what they take, and the help text.
+#include <charconv>
+#include <string_view>
+
+#include "app/program.h"
+
+namespace program {
+
+namespace {
+
+// A value for a flag: the rest of "--flag=VALUE" or the next argument.
+std::optional<std::string> flagValue(const std::vector<std::string>& args, size_t& i,
+                                     std::string_view flag, std::optional<std::string> inlineValue,
+                                     std::string* error) {
+  if (inlineValue) {
+    if (inlineValue->empty()) *error = std::string(flag) + " needs a value";
+    return inlineValue->empty() ? std::nullopt : inlineValue;
+  }
+  if (i + 1 >= args.size()) {
+    *error = std::string(flag) + " needs a value";
+    return std::nullopt;
+  }
+  return args[++i];
+}
+
+bool parseSeed(const std::string& s, uint64_t& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end && out <= kMaxSeed;
+}
+
+}  // namespace
+
+std::optional<std::string> parseCommandLine(const std::vector<std::string>& args, Options& out) {
+  out = Options{};
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      if (auto eq = arg.find('='); eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg.resize(eq);
+      }
+    }
+    std::string error;
+    auto takeValue = [&](std::string& into) -> bool {
+      auto v = flagValue(args, i, arg, inlineValue, &error);
+      if (v) into = *v;
+      return v.has_value();
+    };
+    auto noValue = [&](bool& flag) -> bool {
+      if (inlineValue) {
+        error = arg + " takes no value";
+        return false;
+      }
+      flag = true;
+      return true;
+    };
+
+    bool ok;
+    if (arg == "--help" || arg == "-h") {
+      ok = noValue(out.help);
+    } else if (arg == "--version") {
+      ok = noValue(out.version);
+    } else if (arg == "--fullscreen") {
+      ok = noValue(out.fullscreen);
+    } else if (arg == "--headless") {
+      ok = noValue(out.headless);
+    } else if (arg == "--demo") {
+      ok = noValue(out.demo);
+    } else if (arg == "--script") {
+      ok = takeValue(out.scriptPath);
+    } else if (arg == "--trace") {
+      ok = takeValue(out.tracePath);
+    } else if (arg == "--record") {
+      ok = takeValue(out.recordPath);
+    } else if (arg == "--profile") {
+      ok = takeValue(out.profilePath);
+    } else if (arg == "--seed") {
+      std::string text;
+      ok = takeValue(text);
+      uint64_t seed = 0;
+      if (ok && !parseSeed(text, seed)) {
+        error =
+            "--seed: '" + text + "' is not a whole number from 0 to " + std::to_string(kMaxSeed);
+        ok = false;
+      }
+      if (ok) out.seed = seed;
+    } else if (arg.rfind("-", 0) == 0) {
+      return "unknown option '" + args[i] + "' (see --help)";
+    } else {
+      return "unexpected argument '" + arg + "' (see --help)";
+    }
+    if (!ok) return error;
+  }
+
+  if (out.help || out.version) return std::nullopt;
+  if (out.headless && out.scriptPath.empty())
+    return "--headless needs --script FILE (a headless run plays a script)";
+  if (out.headless && !out.recordPath.empty())
+    return "--record records a window's touches; it cannot be used with --headless";
+  return std::nullopt;
+}
+
+std::string usageText() {
+  return "usage: mirajion [options]\n"
+         "\n"
+         "  mirajion                        play in a window\n"
+         "  mirajion --fullscreen           the same, fullscreen (F11 toggles at any time)\n"
+         "  mirajion --script FILE          play a script in a window\n"
+         "  mirajion --headless --script F  play it with no window and no sound, as fast as\n"
+         "                                  possible\n"
+         "\n"
+         "options:\n"
+         "  --trace FILE    write one JSON line per event (sounds, music, scenes, store, ...)\n"
+         "  --record FILE   while playing in a window, write a script that replays the run\n"
+         "  --profile PATH  use this profile file instead of the default\n"
+         "  --seed N        seed the random source (the seed used is the trace's first line)\n"
+         "  --demo          open the engine demo scene first\n"
+         "  --help          show this text\n"
+         "  --version       show the version\n"
+         "\n"
+         "script commands, one a line ('#' starts a comment):\n"
+         "  seed N | store KEY VALUE | start title|stage|battle N|demo\n"
+         "  frames N | wait SECONDS | down X Y | move X Y | up X Y | tap X Y\n"
+         "  drag X0 Y0 X1 Y1 N | background | foreground | autoplay on|off\n"
+         "  dump | screenshot FILE.png | quit\n";
+}
+
+}  // namespace program

@@ -1,0 +1,74 @@
+// The first scenes a script's `start` (or the command line) can open. Each screen adds one row
+// to the table below.
+#include <memory>
+
+#include "app/application.h"
+#include "app/demo_scene.h"
+#include "app/program.h"
+#include "app/stagelv.h"
+#include "battle/HelloWorld.h"
+#include "engine/engine.h"
+
+namespace program {
+
+bool runLaunchScene(AppDelegate& app, std::string* error) {
+  if (app.launchFinished()) return true;
+  *error = "the application did not finish launching";
+  return false;
+}
+
+namespace {
+
+bool runTitle(AppDelegate& app, int64_t, std::string* error) {
+  return runLaunchScene(app, error);
+}
+
+bool runBattle(AppDelegate&, int64_t stage, std::string* error) {
+  prepareView();
+  stagelv = static_cast<int>(stage);
+  eng::Ref<eng::Scene> scene = HelloWorld::createScene();
+  if (!scene) {
+    *error = "the battle could not be set up";
+    return false;
+  }
+  eng::engine::runScene(scene);
+  return true;
+}
+
+bool runDemo(AppDelegate&, int64_t, std::string* error) {
+  prepareView();
+  eng::Ref<eng::Scene> scene = demo::createScene();
+  if (!scene) {
+    *error = "the demo scene could not be set up";
+    return false;
+  }
+  eng::engine::runScene(scene);
+  return true;
+}
+
+}  // namespace
+
+const std::vector<StartTarget>& startTargets() {
+  static const std::vector<StartTarget> targets = {
+      // Until the title screen exists, `start title` opens what launching opens.
+      {"title", false, nullptr, runTitle},
+      {"stage", false, "stage select not built yet", nullptr},
+      {"battle", true, nullptr, runBattle},
+      {"demo", false, nullptr, runDemo},
+  };
+  return targets;
+}
+
+const StartTarget* findStartTarget(const std::string& name) {
+  for (const StartTarget& t : startTargets())
+    if (name == t.name) return &t;
+  return nullptr;
+}
+
+void prepareView() {
+  if (!eng::engine::view()) eng::engine::setView(std::make_unique<eng::View>("My Game"));
+  eng::engine::view()->setDesignResolution(480, 720, eng::ResolutionPolicy::ShowAll);
+  eng::engine::setFrameInterval(1.0 / 60.0);
+}
+
+}  // namespace program
