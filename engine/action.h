@@ -1,6 +1,13 @@
 // Timed actions run on nodes. Game time is frames: frame n is at exactly n/60 s, and a step due
 // at time t fires on the first frame whose clock reaches t, so a chain of timed calls lands on
 // the same frame every run. Stopping a node's actions cancels its pending calls.
+//
+// When actions advance: an action run on a node during frame n (or between frame n and n+1)
+// first advances in the actions step of frame n+1, with its clock at 1/60 s, and by 1/60 s on
+// every later frame its node is in the running scene and not paused. Instant steps at the start
+// of a sequence therefore take effect on frame n+1, and delay(1) then call() fires on frame n+60.
+// Times are compared with a tolerance far below a frame, so float durations such as 0.1 are due
+// on the frame they name (0.1 s after 6 frames).
 #pragma once
 
 #include <functional>
@@ -25,6 +32,16 @@ class Action : public Object {
   virtual bool done() const = 0;
   // A fresh copy, for repeats.
   virtual Ref<Action> clone() const = 0;
+  // Stops the action for good: it changes nothing more and its pending calls never fire.
+  // start() makes it usable again.
+  virtual void cancel() { cancelled_ = true; }
+  bool cancelled() const { return cancelled_; }
+  // The node the action was last started on (null before its first start).
+  Node* target() const { return target_; }
+
+ protected:
+  Node* target_ = nullptr;
+  bool cancelled_ = false;
 };
 
 namespace act {

@@ -61,7 +61,14 @@ void runScene(Scene* s);
 // Replaces the running scene behind a fade of the given length; the old scene is destroyed
 // when the new one takes over.
 void replaceScene(Scene* s, float fadeSeconds);
+// The scene on screen (during the first half of a fade, the old one).
 Scene* runningScene();
+// The scene whose actions, updates, physics and touches run now: null during the first half of
+// a fade, when the old scene has stopped and the new one has not taken over yet.
+Scene* activeScene();
+// How far the screen is faded to black, 0 (clear) to 1 (black); the backend draws it over the
+// scene.
+float fadeAmount();
 
 // --- the frame loop (stopped while the app is in the background)
 void stopFrameLoop();

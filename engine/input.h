@@ -40,8 +40,11 @@ void removeAll();
 // Backends and scripts feed events here; they are delivered at the start of the next frame.
 enum class Phase { Began, Moved, Ended, Cancelled };
 void queue(Phase phase, Vec2 location, int id = 0);
-// Delivers the queued events (frame step 1).
+// Delivers the queued events (frame step 1). Nothing is delivered while no scene is active
+// (the first half of a scene fade): those events are dropped.
 void deliver();
+// Engine internal: a node is going away; its scene-graph listeners are removed.
+void nodeDestroyed(Node* node);
 }  // namespace input
 
 }  // namespace eng

@@ -18,7 +18,7 @@ class JsonWriter {
   void value(unsigned v);
   void value(long long v);
   void value(double v);  // non-finite numbers are written as null
-  void value(float v) { value(static_cast<double>(v)); }
+  void value(float v);  // shortest form that reads back as the same float
   void value(bool v);
   void value(const std::string& v);
   void value(const char* v) { value(std::string(v)); }

@@ -200,6 +200,9 @@ class Sprite : public Node {
  protected:
   Texture* texture_ = nullptr;  // owned by the texture cache
   bool flippedX_ = false;
+
+ private:
+  Ref<Texture> keepTexture_;  // keeps the texture valid even after the cache is cleared
 };
 
 // A sprite drawn in nine slices: the caps keep their size while the middle stretches.
@@ -240,6 +243,7 @@ class Label : public Node {
   void rerender();
   std::string text_, fontName_;
   float fontSize_ = 12;
+  bool dirty_ = true;  // the text changed since it was last rasterised
 };
 
 // A particle system read from a property-list definition file that names its own particle

@@ -1,0 +1,102 @@
+// The audio front end: forwards to the backend's device (when there is one) and writes every
+// call to the trace, so that headless runs show what would have been heard.
+#include "engine/audio.h"
+
+#include "engine/backend.h"
+#include "engine/engine.h"
+#include "engine/trace.h"
+
+namespace eng::audio {
+
+namespace {
+struct State {
+  float effectsVolume = 1;
+  float musicVolume = 1;
+  bool musicPlaying = false;
+  std::string musicFile;
+};
+State& st() {
+  static State s;
+  return s;
+}
+
+AudioDevice* device() {
+  Backend* b = engine::backend();
+  return b ? &b->audio() : nullptr;
+}
+
+void traceMusic(const char* action, const std::function<void(JsonWriter&)>& more = {}) {
+  trace::event("music", [&](JsonWriter& w) {
+    w.field("action", action);
+    if (more) more(w);
+  });
+}
+}  // namespace
+
+void preloadEffect(const std::string& file) {
+  trace::event("preloadEffect", [&](JsonWriter& w) { w.field("name", file); });
+  if (auto* d = device()) d->preloadEffect(engine::assetPath(file));
+}
+
+unsigned playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+  trace::event("sound", [&](JsonWriter& w) { w.field("name", file); });
+  if (auto* d = device()) return d->playEffect(engine::assetPath(file), loop, pitch, pan, gain);
+  return 0;
+}
+
+void stopEffect(unsigned id) {
+  trace::event("stopEffect", [&](JsonWriter& w) { w.field("id", id); });
+  if (auto* d = device()) d->stopEffect(id);
+}
+
+void setEffectsVolume(float v) {
+  st().effectsVolume = v;
+  trace::event("effectsVolume", [&](JsonWriter& w) { w.field("value", v); });
+  if (auto* d = device()) d->setEffectsVolume(v);
+}
+
+float effectsVolume() {
+  return st().effectsVolume;
+}
+
+void preloadMusic(const std::string& file) {
+  traceMusic("preload", [&](JsonWriter& w) { w.field("name", file); });
+  if (auto* d = device()) d->preloadMusic(engine::assetPath(file));
+}
+
+void playMusic(const std::string& file, bool loop) {
+  traceMusic("play", [&](JsonWriter& w) {
+    w.field("name", file);
+    w.field("loop", loop);
+  });
+  st().musicPlaying = true;
+  st().musicFile = file;
+  if (auto* d = device()) d->playMusic(engine::assetPath(file), loop);
+}
+
+void stopMusic(bool release) {
+  traceMusic("stop", [&](JsonWriter& w) { w.field("release", release); });
+  st().musicPlaying = false;
+  if (auto* d = device()) d->stopMusic(release);
+}
+
+void rewindMusic() {
+  traceMusic("rewind");
+  if (!st().musicFile.empty()) st().musicPlaying = true;
+  if (auto* d = device()) d->rewindMusic();
+}
+
+void setMusicVolume(float v) {
+  st().musicVolume = v;
+  traceMusic("volume", [&](JsonWriter& w) { w.field("value", v); });
+  if (auto* d = device()) d->setMusicVolume(v);
+}
+
+float musicVolume() {
+  return st().musicVolume;
+}
+bool musicPlaying() {
+  return st().musicPlaying;
+}
+
+}  // namespace eng::audio

@@ -1,0 +1,165 @@
+// Touch delivery: listeners at a fixed priority or at their node's place in the running scene,
+// claiming and swallowing single touches; events queue up and go out at the start of a frame.
+#include "engine/input.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/engine.h"
+#include "engine/node.h"
+
+namespace eng::input {
+
+namespace {
+
+struct Entry {
+  Ref<TouchListener> listener;
+  bool fixed = true;
+  int priority = 0;
+  Node* node = nullptr;  // scene-graph listeners; cleared through nodeDestroyed
+  unsigned order = 0;    // order of adding, for ties
+};
+
+struct Event {
+  Phase phase;
+  Vec2 location;
+  int id;
+};
+
+struct TouchState {
+  Vec2 start;
+  std::vector<Ref<TouchListener>> claimedBy;
+};
+
+struct State {
+  std::vector<Entry> entries;
+  unsigned added = 0;
+  std::vector<Event> queued;
+  std::map<int, TouchState> touches;
+};
+State& st() {
+  static State s;
+  return s;
+}
+
+bool listed(const TouchListener* l) {
+  auto& e = st().entries;
+  return std::any_of(e.begin(), e.end(), [l](const Entry& x) { return x.listener.get() == l; });
+}
+
+// Draw order of the running scene's nodes: children with negative z before their parent.
+void drawOrder(Node* n, std::map<const Node*, int>& rank, int& next) {
+  if (!n->visible()) return;
+  const auto& kids = n->children();
+  size_t i = 0;
+  for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) drawOrder(kids[i], rank, next);
+  rank[n] = next++;
+  for (; i < kids.size(); ++i) drawOrder(kids[i], rank, next);
+}
+
+// The listeners to ask about a new touch, in order: fixed ones by priority, then scene-graph
+// ones front-most first.
+std::vector<Ref<TouchListener>> askingOrder(Scene* scene) {
+  std::vector<const Entry*> fixed, graph;
+  for (auto& e : st().entries) (e.fixed ? fixed : graph).push_back(&e);
+  std::stable_sort(fixed.begin(), fixed.end(), [](const Entry* a, const Entry* b) {
+    return a->priority != b->priority ? a->priority < b->priority : a->order < b->order;
+  });
+  std::map<const Node*, int> rank;
+  if (!graph.empty() && scene) {
+    int next = 0;
+    drawOrder(scene, rank, next);
+  }
+  std::erase_if(graph, [&](const Entry* e) { return !e->node || !rank.count(e->node); });
+  std::stable_sort(graph.begin(), graph.end(),
+                   [&](const Entry* a, const Entry* b) { return rank[a->node] > rank[b->node]; });
+  std::vector<Ref<TouchListener>> out;
+  for (auto* e : fixed) out.push_back(e->listener);
+  for (auto* e : graph) out.push_back(e->listener);
+  return out;
+}
+
+void deliverOne(const Event& ev, Scene* scene) {
+  auto& touches = st().touches;
+  if (ev.phase == Phase::Began) {
+    TouchState& ts = touches[ev.id];
+    ts.start = ev.location;
+    ts.claimedBy.clear();
+    Touch t{ev.id, ev.location, ev.location};
+    for (auto& l : askingOrder(scene)) {
+      if (!listed(l.get()) || !l->began) continue;  // removed by an earlier listener
+      if (!l->began(t)) continue;
+      touches[ev.id].claimedBy.push_back(l);
+      if (l->swallow) break;
+    }
+    return;
+  }
+  auto it = touches.find(ev.id);
+  if (it == touches.end()) return;
+  Touch t{ev.id, ev.location, it->second.start};
+  auto claimed = it->second.claimedBy;  // a handler may end or replace this touch
+  if (ev.phase != Phase::Moved) touches.erase(it);
+  for (auto& l : claimed) {
+    if (!listed(l.get())) continue;
+    switch (ev.phase) {
+      case Phase::Moved:
+        if (l->moved) l->moved(t);
+        break;
+      case Phase::Ended:
+        if (l->ended) l->ended(t);
+        break;
+      case Phase::Cancelled:
+        if (l->cancelled)
+          l->cancelled(t);
+        else if (l->ended)
+          l->ended(t);
+        break;
+      case Phase::Began:
+        break;
+    }
+  }
+}
+}  // namespace
+
+void addListener(TouchListener* l, int fixedPriority) {
+  if (!l) return;
+  removeListener(l);
+  st().entries.push_back({Ref<TouchListener>(l), true, fixedPriority, nullptr, ++st().added});
+}
+
+void addListener(TouchListener* l, Node* node) {
+  if (!l || !node) return;
+  removeListener(l);
+  st().entries.push_back({Ref<TouchListener>(l), false, 0, node, ++st().added});
+}
+
+void removeListener(TouchListener* l) {
+  std::erase_if(st().entries, [l](const Entry& e) { return e.listener.get() == l; });
+}
+
+void removeAll() {
+  st().entries.clear();
+  st().queued.clear();
+  st().touches.clear();
+}
+
+void nodeDestroyed(Node* node) {
+  std::erase_if(st().entries, [node](const Entry& e) { return !e.fixed && e.node == node; });
+}
+
+void queue(Phase phase, Vec2 location, int id) {
+  st().queued.push_back({phase, location, id});
+}
+
+void deliver() {
+  std::vector<Event> events;
+  events.swap(st().queued);
+  Ref<Scene> scene = engine::activeScene();
+  if (!scene) {
+    st().touches.clear();
+    return;
+  }
+  for (auto& ev : events) deliverOne(ev, scene);
+}
+
+}  // namespace eng::input

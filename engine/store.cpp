@@ -1,0 +1,350 @@
+// The durable profile store: ints and floats by key, kept in memory and rewritten whole on flush.
+//
+// File format (UTF-8 text, one entry a line, '#' lines are comments):
+//   # mirajion profile
+//   lv int 4
+//   volume float 0.75
+// A key is written with '%', whitespace and control bytes as %XX; an int is a decimal integer, a
+// float the shortest decimal that reads back as the same float. A line that does not read as
+// KEY int|float VALUE marks the file as damaged: its other entries are kept, the damaged file is
+// copied aside as PATH.damaged-N, and the store is rewritten at once from what could be read.
+#include "engine/store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "engine/trace.h"
+
+namespace eng::store {
+
+namespace {
+
+struct Value {
+  bool isFloat = false;
+  int i = 0;
+  float f = 0;
+};
+
+struct State {
+  bool open = false;
+  std::string path;  // empty: the default path
+  std::map<std::string, Value> values;
+  bool failureReported = false;  // a failing flush says so once until one succeeds
+};
+State g;
+
+std::string escapeKey(const std::string& key) {
+  std::string out;
+  for (unsigned char c : key) {
+    if (c <= 0x20 || c == 0x7f || c == '%' || c == '#') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> unescapeKey(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    unsigned v = 0;
+    auto r = std::from_chars(text.data() + i + 1, text.data() + i + 3, v, 16);
+    if (r.ptr != text.data() + i + 3) return std::nullopt;
+    out += static_cast<char>(v);
+    i += 2;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::string formatValue(const Value& v) {
+  char buf[64];
+  auto r = v.isFloat ? std::to_chars(buf, buf + sizeof buf, v.f)
+                     : std::to_chars(buf, buf + sizeof buf, v.i);
+  return std::string(buf, r.ptr);
+}
+
+// One entry line; false when it does not read.
+bool parseLine(const std::string& line, std::string& key, Value& value) {
+  std::istringstream in(line);
+  std::string k, type, text, extra;
+  if (!(in >> k >> type >> text) || (in >> extra)) return false;
+  auto unescaped = unescapeKey(k);
+  if (!unescaped) return false;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (type == "int") {
+    auto r = std::from_chars(b, e, value.i);
+    if (r.ec != std::errc() || r.ptr != e) return false;
+    value.isFloat = false;
+  } else if (type == "float") {
+    auto r = std::from_chars(b, e, value.f);
+    if (r.ec != std::errc() || r.ptr != e) return false;
+    value.isFloat = true;
+  } else {
+    return false;
+  }
+  key = *unescaped;
+  return true;
+}
+
+std::string currentPath() {
+  return g.path.empty() ? defaultPath() : g.path;
+}
+
+bool writeAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the bytes to a new file at path (never over an existing one), synced.
+bool writeNewFile(const std::string& path, const std::string& data) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+// Keeps a damaged file beside the store as PATH.damaged-N (the first free N); returns its name,
+// or empty when it could not be kept.
+std::string keepDamaged(const std::string& path, const std::string& bytes) {
+  for (int n = 1; n < 10000; ++n) {
+    std::string aside = path + ".damaged-" + std::to_string(n);
+    if (writeNewFile(aside, bytes)) return aside;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+bool flushNow();
+
+void ensureOpen() {
+  if (g.open) return;
+  g.open = true;
+  g.values.clear();
+  std::string path = currentPath();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (errno != ENOENT)
+      std::fprintf(stderr, "mirajion: cannot read profile '%s': %s; starting empty\n", path.c_str(),
+                   std::strerror(errno));
+    return;
+  }
+  std::string bytes;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  bool readError = std::ferror(f);
+  std::fclose(f);
+  if (readError) {
+    std::fprintf(stderr, "mirajion: cannot read profile '%s'; starting empty\n", path.c_str());
+    return;
+  }
+
+  int firstBadLine = 0;
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::string key;
+    Value v;
+    if (parseLine(line, key, v)) {
+      g.values[key] = v;
+    } else if (firstBadLine == 0) {
+      firstBadLine = lineNo;
+    }
+  }
+  if (bytes.find('\0') != std::string::npos && firstBadLine == 0) firstBadLine = 1;
+  if (firstBadLine == 0) return;
+
+  std::string aside = keepDamaged(path, bytes);
+  if (aside.empty()) {
+    std::fprintf(stderr,
+                 "mirajion: profile '%s' is damaged at line %d; readable entries kept (the "
+                 "damaged file could not be copied aside: %s)\n",
+                 path.c_str(), firstBadLine, std::strerror(errno));
+    return;
+  }
+  std::fprintf(stderr,
+               "mirajion: profile '%s' is damaged at line %d; readable entries kept, damaged "
+               "file kept as '%s'\n",
+               path.c_str(), firstBadLine, aside.c_str());
+  flushNow();
+}
+
+std::string serialise() {
+  std::string out = "# mirajion profile\n";
+  for (const auto& [k, v] : g.values) {
+    out += escapeKey(k);
+    out += v.isFloat ? " float " : " int ";
+    out += formatValue(v);
+    out += '\n';
+  }
+  return out;
+}
+
+bool flushNow() {
+  const std::string path = currentPath();
+  namespace fs = std::filesystem;
+  fs::path target(path);
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string tmp = path + ".tmp";
+  const char* failedStep = nullptr;
+  int err = 0;
+
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    failedStep = "create";
+    err = errno;
+  } else {
+    bool ok = writeAll(fd, serialise());
+    if (!ok) failedStep = "write", err = errno;
+    if (ok && ::fsync(fd) != 0) ok = false, failedStep = "sync", err = errno;
+    if (::close(fd) != 0 && ok) ok = false, failedStep = "close", err = errno;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0)
+      ok = false, failedStep = "rename", err = errno;
+    if (!ok) ::unlink(tmp.c_str());
+  }
+  if (!failedStep) {
+    // The rename is durable only once the folder's entry is on disk.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    g.failureReported = false;
+    return true;
+  }
+  if (!g.failureReported) {
+    std::fprintf(
+        stderr,
+        "mirajion: cannot save profile '%s' (%s: %s); values kept, retrying on the next save\n",
+        path.c_str(), failedStep, std::strerror(err));
+    g.failureReported = true;
+  }
+  return false;
+}
+
+void set(const std::string& key, Value v) {
+  ensureOpen();
+  g.values[key] = v;
+  trace::event("store", [&](JsonWriter& w) {
+    w.field("action", "set");
+    w.field("key", key);
+    if (v.isFloat)
+      w.field("value", v.f);
+    else
+      w.field("value", v.i);
+  });
+}
+
+}  // namespace
+
+void setPath(const std::string& path) {
+  g.open = false;
+  g.values.clear();
+  g.failureReported = false;
+  g.path = path;
+}
+
+std::string defaultPath() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/mirajion/profile";
+  const char* home = std::getenv("HOME");
+  std::string h = (home && home[0]) ? home : "";
+  if (h.empty())
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
+  if (h.empty()) h = ".";
+  return h + "/.local/share/mirajion/profile";
+}
+
+int getInt(const std::string& key, int defaultValue) {
+  ensureOpen();
+  auto it = g.values.find(key);
+  if (it == g.values.end()) return defaultValue;
+  const Value& v = it->second;
+  if (!v.isFloat) return v.i;
+  if (!std::isfinite(v.f)) return defaultValue;
+  return static_cast<int>(std::clamp(v.f, -2147483520.0f, 2147483520.0f));
+}
+
+float getFloat(const std::string& key, float defaultValue) {
+  ensureOpen();
+  auto it = g.values.find(key);
+  if (it == g.values.end()) return defaultValue;
+  const Value& v = it->second;
+  return v.isFloat ? v.f : static_cast<float>(v.i);
+}
+
+void setInt(const std::string& key, int value) {
+  set(key, Value{false, value, 0});
+}
+void setFloat(const std::string& key, float value) {
+  set(key, Value{true, 0, value});
+}
+
+bool flush() {
+  ensureOpen();
+  trace::event("store", [](JsonWriter& w) { w.field("action", "flush"); });
+  return flushNow();
+}
+
+bool contains(const std::string& key) {
+  ensureOpen();
+  return g.values.count(key) != 0;
+}
+
+std::vector<std::string> keys() {
+  ensureOpen();
+  std::vector<std::string> out;
+  for (const auto& kv : g.values) out.push_back(kv.first);
+  return out;
+}
+
+void close() {
+  g.open = false;
+  g.values.clear();
+  g.failureReported = false;
+}
+
+}  // namespace eng::store
