@@ -209,7 +209,7 @@ struct PhysicsWorld::Impl {
     auto* b = static_cast<PhysicsBody*>(cpShapeGetUserData(sb));
     if (!a || !b) return cpFalse;  // destroyed earlier in this substep
     bool collide = (a->category_ & b->collision_) && (b->category_ & a->collision_);
-    bool test = (a->category_ & b->contactTest_) || (b->category_ & a->contactTest_);
+    bool test = (a->category_ & b->contactTest_) && (b->category_ & a->contactTest_);
     auto* world = static_cast<PhysicsWorld*>(cpSpaceGetUserData(space));
     if (test && world->contactBegin_) {
       Contact c{a, b, a->node_, b->node_};
@@ -245,6 +245,7 @@ Ref<PhysicsBody> PhysicsBody::circle(float radius, Material m, Vec2 offset) {
   Ref<PhysicsBody> b(new PhysicsBody);
   b->impl_->addShape(cpCircleShapeNew(b->impl_->body, radius, cv(offset)), m.density, m, b.get());
   b->applyMass();
+  b->applyFilter();
   return b;
 }
 
@@ -257,6 +258,7 @@ Ref<PhysicsBody> PhysicsBody::polygon(const std::vector<Vec2>& points, Material 
                               cpTransformTranslate(cv(offset)), 0);
   b->impl_->addShape(s, m.density, m, b.get());
   b->applyMass();
+  b->applyFilter();
   return b;
 }
 
@@ -285,6 +287,7 @@ Ref<PhysicsBody> PhysicsBody::edgeBox(Size size, Material m, float border, Vec2 
     slab(-hw - out, hh - in, hw + out, hh + out);    // top
   }
   b->applyMass();
+  b->applyFilter();
   return b;
 }
 
@@ -373,6 +376,29 @@ void PhysicsBody::setDensity(float d) {
   if (impl_->densities.empty()) return;
   impl_->densities[0] = d;
   if (dynamic_ && cpBodyGetType(impl_->body) == CP_BODY_TYPE_DYNAMIC) applyMass();
+}
+
+void PhysicsBody::setCategoryMask(int m) {
+  category_ = m;
+  applyFilter();
+}
+
+void PhysicsBody::setCollisionMask(int m) {
+  collision_ = m;
+  applyFilter();
+}
+
+void PhysicsBody::setContactTestMask(int m) {
+  contactTest_ = m;
+  applyFilter();
+}
+
+// Chipmunk's filter only skips pairs that can neither collide nor be reported; the contact
+// handler decides between the two.
+void PhysicsBody::applyFilter() {
+  auto bits = [](int m) { return static_cast<cpBitmask>(static_cast<unsigned>(m)); };
+  cpShapeFilter f = cpShapeFilterNew(CP_NO_GROUP, bits(category_), bits(collision_ | contactTest_));
+  for (cpShape* s : impl_->shapes) cpShapeSetFilter(s, f);
 }
 
 void PhysicsBody::setEnabled(bool on) {

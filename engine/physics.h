@@ -62,12 +62,15 @@ class PhysicsBody : public Object {
   float density() const;
   void setDensity(float d);
 
+  // Two bodies collide when the category of each is in the other's collision mask; the
+  // contact-begin callback hears of them when the category of each is in the other's
+  // contact-test mask.
   int categoryMask() const { return category_; }
-  void setCategoryMask(int m) { category_ = m; }
+  void setCategoryMask(int m);
   int collisionMask() const { return collision_; }
-  void setCollisionMask(int m) { collision_ = m; }
+  void setCollisionMask(int m);
   int contactTestMask() const { return contactTest_; }
-  void setContactTestMask(int m) { contactTest_ = m; }
+  void setContactTestMask(int m);
 
   // A disabled body stays attached to its node but takes no part in the simulation.
   void setEnabled(bool on);
@@ -85,6 +88,7 @@ class PhysicsBody : public Object {
   void applyMass();
   void capSpeed();
   void reconcile();
+  void applyFilter();
   std::unique_ptr<Impl> impl_;
   Node* node_ = nullptr;
   PhysicsWorld* world_ = nullptr;
@@ -113,8 +117,9 @@ class PhysicsWorld {
   float speed() const { return speed_; }
   void setSpeed(float s) { speed_ = s; }
 
-  // Called when two bodies begin to touch, if either's contact-test mask meets the other's
-  // category. Returning false drops the contact. Bodies removed and nodes removed inside it are
+  // Called when two bodies begin to touch, if the category of each is in the other's
+  // contact-test mask; once per touch, in the substep where it begins. Returning false drops
+  // the contact until the two part. Bodies removed and nodes removed inside it are
   // taken out of the world safely after the step (they leave the scene at once).
   void setContactBegin(std::function<bool(const Contact&)> fn) { contactBegin_ = std::move(fn); }
 
