@@ -373,6 +373,17 @@ class HelloWorld : public eng::Layer {
   // --- contacts.cpp: the contact handler -----------------------------------------------------
   // Called by the physics world when two bodies begin to touch; false drops the contact.
   bool onContactBegin(const eng::Contact& contact);
+  // The hard-contact test with one body as the mover: sets impactPower, appends the struck
+  // nodes to pendingHits.
+  void collectHits(eng::PhysicsBody* moverBody, eng::Node* mover, eng::PhysicsBody* otherBody,
+                   eng::Node* other);
+  // Resolves pendingHits from its last node to its first, by tag.
+  void resolvePendingHits();
+  void strikeEnemy(eng::Node* enemy);
+  void strikePlayer();
+  void burstShot(eng::Node* shot);
+  // A floating number at an arena point: green for damage dealt, red for damage taken.
+  void showFloatingNumber(eng::Vec2 at, const std::string& text, eng::Color3 colour);
 
   // --- attacks.cpp: the enemy attack chain (b: the leader twin) ------------------------------
   void enemyattack1();

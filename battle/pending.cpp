@@ -29,12 +29,6 @@ void HelloWorld::appearlastboss() {}
 // camera.cpp: camera offset, player pose and anchoring of the display.
 void HelloWorld::presentFrame() {}
 
-// contacts.cpp: hard contacts, damage, guard, stagger, defeat and shot bursts.
-bool HelloWorld::onContactBegin(const eng::Contact& contact) {
-  (void)contact;
-  return true;
-}
-
 // attacks.cpp: warning flash, technique choice, lunge, bombs, spread and all-out shots.
 void HelloWorld::enemyattack1() {}
 void HelloWorld::enemyattack2() {}
@@ -63,19 +57,6 @@ void HelloWorld::benemyattacke() {}
 void HelloWorld::benemyattackgorlith() {}
 void HelloWorld::benemyattackh() {}
 void HelloWorld::benemyattackvesk() {}
-
-// defeat.cpp: recovery from a stagger, the player's fall, clearing floating labels.
-void HelloWorld::damage1() {}
-void HelloWorld::dead1() {}
-void HelloWorld::dead2() {}
-void HelloWorld::remove1() {}
-void HelloWorld::remove2() {}
-
-// kills.cpp: kill chain, removal, reinforcements or victory, experience.
-void HelloWorld::defeatEnemy(eng::Node* enemy, eng::PhysicsBody* body) {
-  (void)enemy;
-  (void)body;
-}
 
 // touch.cpp: guard, target lock, drag charge, launch, bolt release, boost markers, pause.
 bool HelloWorld::onTouchBegan(const eng::Touch& touch) {

@@ -1,0 +1,310 @@
+// The contact handler: which touches count as blows, the nodes they strike, and every blow's
+// outcome (damage to enemies and to the player, guard, stagger, the fall, bursting shots).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+#include "app/stagelv.h"
+#include "battle/HelloWorld.h"
+#include "engine/audio.h"
+#include "engine/random.h"
+
+namespace {
+
+constexpr int kTagPlayer = 0;
+constexpr int kTagWall = 1;
+constexpr int kTagEnemy = 3;
+constexpr int kTagShot = 7;
+constexpr int kTagBolt = 8;
+constexpr int kTagLeader = 9;
+constexpr int kTagShotBurst = 10;
+
+// A touch counts as a blow when a body moves faster than this (simulated units per second).
+constexpr double kHardContactSpeed = 25.0;
+// The attack mark of an enemy that has attacked and now rests.
+constexpr float kRestingMark = 1.0f;
+
+constexpr eng::Color3 kDamageDealt{0, 255, 0};
+constexpr eng::Color3 kDamageTaken{255, 0, 0};
+
+bool isEnemy(const eng::Node* node) {
+  return node->tag() == kTagEnemy || node->tag() == kTagLeader;
+}
+
+eng::Texture* textureOf(const eng::Node* node) {
+  const auto* sprite = dynamic_cast<const eng::Sprite*>(node);
+  return sprite ? sprite->texture() : nullptr;
+}
+
+bool showsAny(eng::Texture* texture, std::initializer_list<eng::Texture*> kind) {
+  if (!texture) return false;
+  for (eng::Texture* t : kind)
+    if (t == texture) return true;
+  return false;
+}
+
+// The hit squash of an enemy kind: its scale s, and whether the first step is the leader-two
+// variant. s is 0 for a texture of no kind (no squash).
+struct Squash {
+  float scale = 0.0f;
+  bool leaderTwo = false;
+};
+
+Squash squashOf(const HelloWorld& b, eng::Texture* t) {
+  if (showsAny(t,
+               {b.enemyTex1, b.enemyTex12, b.enemyTex3, b.enemyTex32, b.enemyTexR1, b.enemyTexR12,
+                b.enemyTexE1, b.enemyTexE12, b.enemyTexH1, b.enemyTexH12, b.tarquellTex1,
+                b.tarquellTex2, b.veskTex1, b.veskTex2, b.gorlithTex1, b.gorlithTex2}))
+    return {b.scaleSmall, false};
+  if (showsAny(t, {b.enemyTex2, b.enemyTex22, b.bossTex1, b.bossTex12, b.bossTexR1, b.bossTexR12,
+                   b.bossTexH1, b.bossTexH12, b.bossTexE1, b.bossTexE12}))
+    return {b.scaleMedium, false};
+  if (showsAny(t, {b.bossTex2, b.bossTex22})) return {b.scaleFull, true};
+  if (showsAny(t, {b.ryuTex1, b.ryuTex12})) return {b.scaleLarge, false};
+  return {};
+}
+
+int truncated(float v) {
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+// Called by the physics world, inside its step, when two bodies begin to touch.
+bool HelloWorld::onContactBegin(const eng::Contact& contact) {
+  hardContact = 0;
+  eng::Node* nodeA = contact.nodeA;
+  eng::Node* nodeB = contact.nodeB;
+  if (!nodeA || !nodeB) return false;
+  const int tagA = nodeA->tag(), tagB = nodeB->tag();
+  if ((tagA == kTagShot && tagB == kTagBolt) || (tagA == kTagBolt && tagB == kTagShot)) return true;
+
+  collectHits(contact.bodyA, nodeA, contact.bodyB, nodeB);
+  collectHits(contact.bodyB, nodeB, contact.bodyA, nodeA);
+
+  if (hardContact == 1) resolvePendingHits();
+  return true;
+}
+
+// The hard-contact test with `mover` as the moving body: sets the impact power and appends
+// the nodes this blow strikes.
+void HelloWorld::collectHits(eng::PhysicsBody* moverBody, eng::Node* mover,
+                             eng::PhysicsBody* otherBody, eng::Node* other) {
+  const eng::Vec2 v = moverBody->velocity();
+  const double vx = v.x, vy = v.y;
+  if (!(vx * vx + vy * vy > kHardContactSpeed * kHardContactSpeed)) return;
+
+  hardContact = 1;
+  impactPower = static_cast<int>((moverBody->density() - otherBody->density()) / 5.0);
+  if (impactPower < 1) impactPower = 1;
+  impactPower = (std::abs(truncated(v.x)) + std::abs(truncated(v.y))) * impactPower;
+  if (impactPower < 1) impactPower = 1;
+
+  if (other->tag() != kTagWall) {
+    if (!pendingHits->contains(other)) {
+      // An enemy that has attacked and rests does not hurt by running into something.
+      if (isEnemy(mover)) {
+        if (moverBody->angularDamping() != kRestingMark) pendingHits->add(other);
+      } else {
+        pendingHits->add(other);
+      }
+    }
+    // Running into a shot that is not a magnet ends the dash: the shot hits in full.
+    if (other->tag() == kTagShot && textureOf(other) != bombhTex && !pendingHits->contains(mover)) {
+      attackState = 0;
+      pendingHits->add(mover);
+    }
+  }
+  if ((mover->tag() == kTagShot || mover->tag() == kTagBolt) && !pendingHits->contains(mover))
+    pendingHits->add(mover);
+}
+
+// Resolves every struck node of the current contact, from the last appended to the first.
+void HelloWorld::resolvePendingHits() {
+  for (int i = pendingHits->count() - 1; i >= 0; --i) {
+    if (i >= pendingHits->count()) continue;
+    // Held here: the node may lose its parent and its other references while it is resolved.
+    eng::Ref<eng::Node> node(dynamic_cast<eng::Node*>(pendingHits->at(i)));
+    if (!node) {
+      pendingHits->removeAt(i);
+      continue;
+    }
+    switch (node->tag()) {
+      case kTagEnemy:
+      case kTagLeader:
+        pendingHits->removeAt(i);
+        strikeEnemy(node);
+        break;
+      case kTagPlayer:
+        pendingHits->removeAt(i);
+        strikePlayer();
+        break;
+      case kTagShot:
+        pendingHits->removeAt(i);
+        burstShot(node);
+        break;
+      case kTagBolt:
+        pendingHits->removeAt(i);
+        if (eng::PhysicsBody* body = node->body()) body->removeFromWorld();
+        node->removeFromParent(true);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// An enemy struck by the player's dash or bolt.
+void HelloWorld::strikeEnemy(eng::Node* enemy) {
+  // Beaten earlier in this physics step: already gone from the units.
+  const int index = unitArray->indexOf(enemy);
+  if (index < 0) return;
+  if (attackState == 0 && boltActive == 0) return;
+
+  eng::PhysicsBody* body = enemy->body();
+  if (body && body->angularDamping() == kRestingMark) attackState = 2;
+
+  const float damage = static_cast<float>(attackPower * impactPower) * ys;
+  char text[32];
+  std::snprintf(text, sizeof text, "%0.f", static_cast<double>(damage));
+  showFloatingNumber(enemy->position(), text, kDamageDealt);
+
+  eng::audio::playEffect("receive.mp3");
+  hitSpark->setDuration(0.25f);
+  hitSpark->setPosition(enemy->position());
+  hitSpark->restart();
+
+  const Squash squash = squashOf(*this, textureOf(enemy));
+  if (squash.scale > 0.0f) {
+    const float s = squash.scale;
+    eng::Ref<eng::Action> first = squash.leaderTwo
+                                      ? eng::act::scaleTo(0.25f, s * uiScale / 2, s * uiScale)
+                                      : eng::act::scaleTo(0.25f, s / 2, s);
+    enemy->runAction(
+        eng::act::sequence({first, eng::act::scaleTo(0.25f, 1.5f * s, s),
+                            eng::act::scaleTo(0.25f, s / 2, s), eng::act::scaleTo(0.25f, s, s)}));
+  }
+
+  auto* hp = unitHp->atAs<eng::Integer>(index);
+  if (!hp) return;
+  const int left = static_cast<int>(static_cast<float>(hp->value) - damage);
+  if (left >= 1) {
+    hp->value = left;
+    return;
+  }
+  defeatEnemy(enemy, body);
+}
+
+// The player struck by an enemy or a shot: guard, a dash that shrugs it off, a full blow with
+// its stagger (and perhaps the fall), or a tenth of it while the guard aura runs.
+void HelloWorld::strikePlayer() {
+  const float u = uiScale;
+  if (shieldSprite->opacity() == 255) {
+    eng::audio::setEffectsVolume(1.0f);
+    eng::audio::playEffect("guard.mp3");
+    guardAura->setDuration(3.0f);
+    guardAura->restart();
+    guardAura->setScale(u);
+    guardAura->runAction(
+        eng::act::sequence({eng::act::scaleTo(0.2f, 3 * u), eng::act::scaleTo(0.2f, u)}));
+    return;
+  }
+
+  const int blow = impactPower + ((stagelv - 1) * impactPower) / 20;
+  auto* hp = unitHp->atAs<eng::Integer>(0);
+  const bool dashing = attackState == 1 || attackState == 2;
+
+  if (!guardAura->active()) {
+    if (dashing) return;
+    attackState = 0;
+    showFloatingNumber(playerSprite->position(), std::to_string(blow), kDamageTaken);
+    eng::audio::playEffect("receive.mp3");
+    hitSpark->setDuration(0.25f);
+    hitSpark->setPosition(playerSprite->position());
+    hitSpark->restart();
+    battlePhase = 96;
+    playerSprite->stopAllActions();
+    playerSprite->setScale(u, u);
+    playerSprite->runAction(
+        eng::act::sequence({eng::act::scaleTo(0.1f, u / 2, u), eng::act::scaleTo(0.1f, 1.5f * u, u),
+                            eng::act::scaleTo(0.1f, u / 2, u), eng::act::scaleTo(0.1f, u, u),
+                            callStep(&HelloWorld::damage1)}));
+    const int left = hp->value - blow;
+    if (left >= 1) {
+      hp->value = left;
+      return;
+    }
+    eng::audio::stopMusic(true);
+    eng::audio::playEffect("receive.mp3");
+    boltSprite->setOpacity(0);
+    chainSprite->setOpacity(0);
+    ringSprite->setOpacity(0);
+    playerBody->setCategoryMask(0);
+    playerBody->setEnabled(false);
+    pauseButton->setOpacity(0);
+    runAfter(1.0f, &HelloWorld::dead1);
+    return;
+  }
+
+  attackState = 0;
+  const int reduced = blow / 10;
+  showFloatingNumber(playerSprite->position(), std::to_string(reduced), kDamageTaken);
+  eng::audio::playEffect("receive.mp3");
+  hitSpark->setDuration(0.25f);
+  hitSpark->setPosition(playerSprite->position());
+  hitSpark->restart();
+  hp->value = std::max(1, hp->value - reduced);
+}
+
+// A shot that struck something or was struck: its sound or burst, then it leaves the arena.
+void HelloWorld::burstShot(eng::Node* shot) {
+  eng::Texture* kind = textureOf(shot);
+  auto burst = [&](const char* file) {
+    eng::Ref<eng::ParticleSystem> effect = eng::ParticleSystem::create(file);
+    effect->setPosition(shot->position());
+    addChild(effect);
+    effect->setScale(uiScale);
+    effect->setDuration(0.25f);
+    effect->setTag(kTagShotBurst);
+    effect->restart();
+  };
+  if (kind && kind == bombTex) {
+    eng::audio::playEffect("bomb.mp3");
+    burst("bomb.plist");
+  } else if (kind && kind == bombrTex) {
+    burst("bombr.plist");
+  } else if (kind && kind == bombeTex) {
+    // Blades leave without a sound.
+  } else if (kind && kind == bombhTex) {
+    magnetShots->remove(shot);
+    if (magnetActive == 0) {
+      magnetActive = 1;
+      enemyattackh2();
+    }
+  } else {
+    eng::audio::playEffect("appear.mp3");
+  }
+  if (eng::PhysicsBody* body = shot->body()) body->removeFromWorld();
+  shot->removeFromParent(true);
+}
+
+// A floating damage number: up and aside, back down, fade, then every number is cleared.
+void HelloWorld::showFloatingNumber(eng::Vec2 at, const std::string& text, eng::Color3 colour) {
+  const float u = uiScale;
+  eng::Ref<eng::Label> label = eng::Label::create("1000000", "HiraKakuProN-W6", 45 * u);
+  label->setColor(colour);
+  label->setPosition(at);
+  addChild(label);
+  label->setLocalZOrder(6);
+  label->setText(text);
+  int drift = static_cast<int>(eng::random::next() % 100);
+  if (drift % 2 == 0) drift = -drift;
+  const float r = static_cast<float>(drift);
+  damageLabels->add(label);
+  label->runAction(eng::act::sequence({eng::act::fadeIn(0.0f),
+                                       eng::act::moveTo(0.2f, {at.x + r, at.y + 100 * u}),
+                                       eng::act::moveTo(0.2f, {at.x + 2 * r, at.y}),
+                                       eng::act::fadeOut(1.0f), callStep(&HelloWorld::remove1)}));
+}

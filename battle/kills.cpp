@@ -1,0 +1,125 @@
+// A beaten enemy: its experience by kind, the kill chain in the experience slots, its removal
+// with the defeat burst, victory or reinforcements, and the experience and level in the profile.
+#include <initializer_list>
+#include <string>
+
+#include "app/profile.h"
+#include "app/stagelv.h"
+#include "battle/HelloWorld.h"
+#include "engine/audio.h"
+
+namespace {
+
+constexpr int kTagLeader = 9;
+// A kill chain's slots stay 2.0 s and fade over 0.25 s; a kill inside that keeps the chain.
+constexpr float kSlotShownSeconds = 2.0f;
+constexpr float kSlotFadeSeconds = 0.25f;
+
+bool showsAny(eng::Texture* texture, std::initializer_list<eng::Texture*> kind) {
+  if (!texture) return false;
+  for (eng::Texture* t : kind)
+    if (t == texture) return true;
+  return false;
+}
+
+// Experience base per stage level of the kind the enemy shows; leaders of the kinds that come
+// both ways are worth three times as much.
+int experiencePerStage(const HelloWorld& b, eng::Node* enemy) {
+  const auto* sprite = dynamic_cast<const eng::Sprite*>(enemy);
+  eng::Texture* t = sprite ? sprite->texture() : nullptr;
+  const bool leader = enemy->tag() == kTagLeader;
+  if (showsAny(t, {b.enemyTex1, b.enemyTex12})) return 10;
+  if (showsAny(t, {b.enemyTex2, b.enemyTex22})) return 15;
+  if (showsAny(t, {b.enemyTex3, b.enemyTex32})) return leader ? 150 : 50;
+  if (showsAny(t, {b.enemyTexR1, b.enemyTexR12, b.enemyTexE1, b.enemyTexE12, b.enemyTexH1,
+                   b.enemyTexH12}))
+    return 20;
+  if (showsAny(t, {b.bossTex1, b.bossTex12})) return 30;
+  if (showsAny(t, {b.bossTex2, b.bossTex22})) return 45;
+  if (showsAny(t,
+               {b.bossTexR1, b.bossTexR12, b.bossTexH1, b.bossTexH12, b.bossTexE1, b.bossTexE12}))
+    return 60;
+  if (showsAny(t, {b.ryuTex1, b.ryuTex12})) return leader ? 90 : 30;
+  if (showsAny(t, {b.tarquellTex1, b.tarquellTex2, b.veskTex1, b.veskTex2, b.gorlithTex1,
+                   b.gorlithTex2}))
+    return leader ? 120 : 40;
+  return 0;
+}
+
+// Shows a slot or the combo caption: at once, for 2.0 s, then a short fade.
+void display(eng::Node* node) {
+  node->runAction(eng::act::sequence({eng::act::fadeIn(0.0f), eng::act::delay(kSlotShownSeconds),
+                                      eng::act::fadeOut(kSlotFadeSeconds)}));
+}
+
+}  // namespace
+
+// Called by the contact handler for each enemy whose hit points drop below 1.
+void HelloWorld::defeatEnemy(eng::Node* enemy, eng::PhysicsBody* body) {
+  eng::Ref<eng::Node> keep(enemy);
+  expGain = experiencePerStage(*this, enemy) * stagelv;
+
+  // The chain is read back from the slots still showing; slot 10 only ever ends one.
+  eng::Sprite* const slots[] = {comboSlot1, comboSlot2, comboSlot3, comboSlot4, comboSlot5,
+                                comboSlot6, comboSlot7, comboSlot8, comboSlot9, comboSlot10};
+  eng::Label* const slotLabels[] = {
+      comboSlotLabel1, comboSlotLabel2, comboSlotLabel3, comboSlotLabel4, comboSlotLabel5,
+      comboSlotLabel6, comboSlotLabel7, comboSlotLabel8, comboSlotLabel9, comboSlotLabel10};
+  int highestShown = 0;
+  for (int k = 9; k >= 1; --k)
+    if (slots[k - 1]->opacity() > 0) {
+      highestShown = k;
+      break;
+    }
+  int slot = 1;
+  if (highestShown > 0) {
+    const int chain = highestShown + 1;
+    comboBanner->stopAllActions();
+    comboLabel->stopAllActions();
+    display(comboBanner);
+    display(comboLabel);
+    comboLabel->setText(std::to_string(chain) + "Combo!");
+    expGain *= chain;
+    slot = chain;
+  }
+  slotLabels[slot - 1]->setText("EXP+" + std::to_string(expGain));
+  // Slot 10 can still be fading from an earlier chain; its old fade must not cut this one short.
+  slots[slot - 1]->stopAllActions();
+  slotLabels[slot - 1]->stopAllActions();
+  display(slots[slot - 1]);
+  display(slotLabels[slot - 1]);
+
+  const int index = unitArray->indexOf(enemy);
+  if (index >= 0) {
+    unitHp->removeAt(index);
+    unitArray->removeAt(index);
+  }
+
+  defeatBurst->setDuration(1.0f);
+  defeatBurst->setPosition(enemy->position());
+  defeatBurst->restart();
+  if (body) body->removeFromWorld();
+  enemy->removeFromParent(true);
+  eng::audio::playEffect("gekiha.mp3");
+
+  enemiesLeft -= 1;
+  if (enemiesLeft == 0) {
+    unitHp->set(0, eng::make<eng::Integer>(static_cast<int>(ps + 5000.0)));
+    eng::audio::stopMusic(true);
+    runAfter(2.0f, &HelloWorld::result1);
+  } else {
+    killsSinceSpawn += 1;
+    if (killsSinceSpawn % 5 == 0 && enemiesLeft > 9) {
+      if (spawnQueue == 0) {
+        spawnQueue = killsSinceSpawn;
+        killsSinceSpawn = 0;
+        appear();
+      } else {
+        spawnQueue += killsSinceSpawn;
+        killsSinceSpawn = 0;
+      }
+    }
+  }
+
+  if (profile::gainExperience(expGain, experience, playerLevel)) runAfter(0.0f, &HelloWorld::lvup1);
+}
