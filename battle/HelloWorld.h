@@ -364,6 +364,9 @@ class HelloWorld : public eng::Layer {
   void appear2();
 
   // --- bosses.cpp: leader entrances ----------------------------------------------------------
+  // The boss flash (stage music stops, 2 s in, `peak`, 2 s out); a leader also restarts
+  // bossTick. Run by the spawn that creates a leader and by stage 10's 11th spawn.
+  void startBossEntrance(void (HelloWorld::*peak)(), bool leader);
   void appearboss1();
   void appearlastboss();
 

@@ -2,33 +2,6 @@
 // builds a step deletes it here and defines it in the file the header names.
 #include "battle/HelloWorld.h"
 
-// frame.cpp: unit walk, enemy initiative, boost pickup, then the presentation step.
-void HelloWorld::update(float dt) {
-  (void)dt;
-}
-
-// waves.cpp: the spawn chain, one variant per stage, and the spawn gate.
-void HelloWorld::appear() {}
-void HelloWorld::appearlv1() {}
-void HelloWorld::appearlv2() {}
-void HelloWorld::appearlv3() {}
-void HelloWorld::appearlv4() {}
-void HelloWorld::appearlv5() {}
-void HelloWorld::appearlv6() {}
-void HelloWorld::appearlv7() {}
-void HelloWorld::appearlv8() {}
-void HelloWorld::appearlv9() {}
-void HelloWorld::appearlv10() {}
-void HelloWorld::appearlvx() {}
-void HelloWorld::appear2() {}
-
-// bosses.cpp: leader music and background.
-void HelloWorld::appearboss1() {}
-void HelloWorld::appearlastboss() {}
-
-// camera.cpp: camera offset, player pose and anchoring of the display.
-void HelloWorld::presentFrame() {}
-
 // attacks.cpp: warning flash, technique choice, lunge, bombs, spread and all-out shots.
 void HelloWorld::enemyattack1() {}
 void HelloWorld::enemyattack2() {}

@@ -1,0 +1,39 @@
+// Leader entrances: the boss flash over the whole screen, and at its peak the boss music and
+// the boss background.
+#include "app/stagelv.h"
+#include "battle/HelloWorld.h"
+#include "engine/audio.h"
+#include "engine/random.h"
+
+// By a stage's spawn just before it creates its leader (and stage 10's 11th spawn). The flash
+// runs on the overlay itself, so pausing the layer does not hold it.
+void HelloWorld::startBossEntrance(void (HelloWorld::*peak)(), bool leader) {
+  if (leader) bossTick = 0;
+  eng::audio::stopMusic(true);
+  flashOverlay->runAction(
+      eng::act::sequence({eng::act::fadeIn(2.0f), callStep(peak), eng::act::fadeOut(2.0f)}));
+}
+
+// At the peak of the boss flash, 2 s after the leader's spawn.
+void HelloWorld::appearboss1() {
+  eng::audio::rewindMusic();
+  eng::audio::setMusicVolume(1.0f);
+  const char* track = "boss2.mp3";
+  if (stagelv >= 7 && stagelv < 11) {
+    track = "boss1.mp3";
+  } else if (stagelv >= 11) {
+    static const char* const kTracks[] = {"boss1.mp3", "boss2.mp3", "lastboss.mp3"};
+    randomPick = static_cast<int>(eng::random::next() % 3);
+    track = kTracks[randomPick];
+  }
+  eng::audio::playMusic(track, true);
+  backgroundSprite->setTexture(bossBackgroundTexture);
+}
+
+// At the peak of the last boss's flash in stage 10.
+void HelloWorld::appearlastboss() {
+  eng::audio::rewindMusic();
+  eng::audio::setMusicVolume(1.0f);
+  eng::audio::playMusic("lastboss.mp3", true);
+  backgroundSprite->setTexture(lastBossBackgroundTexture);
+}

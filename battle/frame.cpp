@@ -1,0 +1,249 @@
+// The per-frame step: the unit walk (arena clamp, bolt target, facing, enemy initiative, boost
+// pickup), then the presentation step, then the enemy and leader tick counters.
+#include <string>
+
+#include "battle/HelloWorld.h"
+#include "engine/audio.h"
+#include "engine/random.h"
+
+namespace {
+
+// A body whose velocity limit is exactly this is the locked bolt target (enemies are made
+// with 200).
+constexpr float kBoltTargetLimit = 199.0f;
+constexpr int kTickTop = 250;
+
+enum class MoveKind { Drifting, Chasing };
+
+// The two facings of every enemy kind, in the order they are tried. The first texture shows
+// while the unit is left of or level with the player, the second while it is right of it.
+struct FacingPair {
+  eng::Texture* HelloWorld::*left;
+  eng::Texture* HelloWorld::*right;
+  MoveKind move;
+};
+
+constexpr FacingPair kFacingPairs[] = {
+    {&HelloWorld::enemyTex1, &HelloWorld::enemyTex12, MoveKind::Drifting},
+    {&HelloWorld::enemyTex2, &HelloWorld::enemyTex22, MoveKind::Chasing},
+    {&HelloWorld::enemyTex3, &HelloWorld::enemyTex32, MoveKind::Chasing},
+    {&HelloWorld::enemyTexR1, &HelloWorld::enemyTexR12, MoveKind::Drifting},
+    {&HelloWorld::enemyTexE1, &HelloWorld::enemyTexE12, MoveKind::Drifting},
+    {&HelloWorld::enemyTexH1, &HelloWorld::enemyTexH12, MoveKind::Drifting},
+    {&HelloWorld::bossTex1, &HelloWorld::bossTex12, MoveKind::Drifting},
+    {&HelloWorld::bossTex2, &HelloWorld::bossTex22, MoveKind::Chasing},
+    {&HelloWorld::bossTexR1, &HelloWorld::bossTexR12, MoveKind::Drifting},
+    {&HelloWorld::bossTexH1, &HelloWorld::bossTexH12, MoveKind::Drifting},
+    {&HelloWorld::bossTexE1, &HelloWorld::bossTexE12, MoveKind::Drifting},
+    {&HelloWorld::ryuTex1, &HelloWorld::ryuTex12, MoveKind::Chasing},
+    {&HelloWorld::tarquellTex1, &HelloWorld::tarquellTex2, MoveKind::Chasing},
+    {&HelloWorld::veskTex1, &HelloWorld::veskTex2, MoveKind::Chasing},
+    {&HelloWorld::gorlithTex1, &HelloWorld::gorlithTex2, MoveKind::Chasing},
+};
+
+// A texture the stage did not load is null and never matches.
+bool shows(const eng::Sprite* sprite, eng::Texture* texture) {
+  return texture != nullptr && sprite->texture() == texture;
+}
+
+const FacingPair* pairOf(const HelloWorld& layer, const eng::Sprite* sprite) {
+  for (const FacingPair& pair : kFacingPairs)
+    if (shows(sprite, layer.*pair.left) || shows(sprite, layer.*pair.right)) return &pair;
+  return nullptr;
+}
+
+uint32_t draw(uint32_t n) {
+  return eng::random::next() % n;
+}
+
+// Pushes a unit that left the arena back in; one axis per frame, x first.
+void clampToArena(const HelloWorld& layer, eng::Node* unit) {
+  const float w = layer.visibleSize.width, h = layer.visibleSize.height;
+  const eng::Vec2 p = unit->position();
+  if (p.x < 0)
+    unit->setPosition(0.05f * w, p.y);
+  else if (p.x > 3 * w)
+    unit->setPosition(2.95f * w, p.y);
+  else if (p.y < 0.15f * h)
+    unit->setPosition(p.x, 0.2f * h);
+  else if (p.y > 2 * h)
+    unit->setPosition(p.x, 1.95f * h);
+}
+
+// The first texture while left of or level with the player, the second while right of it.
+void faceThePlayer(const HelloWorld& layer, eng::Sprite* unit) {
+  const bool rightOfPlayer = unit->x() > layer.playerSprite->x();
+  for (const FacingPair& pair : kFacingPairs) {
+    if (rightOfPlayer && shows(unit, layer.*pair.left)) {
+      unit->setTexture(layer.*pair.right);
+      return;
+    }
+    if (!rightOfPlayer && shows(unit, layer.*pair.right)) {
+      unit->setTexture(layer.*pair.left);
+      return;
+    }
+  }
+}
+
+// A new velocity toward the player: chasing kinds head straight for it with a random vertical
+// speed; drifting kinds ease toward twice the player's height.
+void giveNewMove(HelloWorld& layer, eng::Sprite* unit, eng::PhysicsBody* body) {
+  const FacingPair* pair = pairOf(layer, unit);
+  if (!pair) return;
+  const float x = unit->x(), y = unit->y();
+  const float px = layer.playerPrevX, py = layer.playerPrevY;
+  if (pair->move == MoveKind::Chasing) {
+    int r = static_cast<int>(draw(50));
+    if (r % 2 == 0) r = -r;
+    layer.randomVy = r;
+    body->setVelocity({(px - x) * layer.pursuitGain, 5.0f * static_cast<float>(r)});
+  } else {
+    const float s = static_cast<float>(draw(20));
+    body->setVelocity({(px - x) / 10.0f, (2.0f * py - y + s) / 20.0f});
+  }
+}
+
+// An enemy's chance to move or attack on its kind's tick. The draws happen only when the tick
+// has the value tested.
+void takeInitiative(HelloWorld& layer, eng::Sprite* unit, int& tick,
+                    void (HelloWorld::*startAttack)()) {
+  eng::PhysicsBody* body = unit->body();
+  if (!body) return;
+  if (tick == 100 && draw(3) == 0) {
+    giveNewMove(layer, unit, body);
+  } else if (tick == 200 && draw(3) == 0) {
+    giveNewMove(layer, unit, body);
+  } else if (tick == kTickTop && draw(10) == 0 && body->angularDamping() <= 1.0f) {
+    // The attack chain finds its attacker by this mark.
+    body->setAngularDamping(2.0f);
+    tick = 0;
+    (layer.*startAttack)();
+  }
+}
+
+struct BoostTier {
+  eng::Texture* HelloWorld::*texture;
+  float amount;
+  float speedFactor;
+};
+
+constexpr BoostTier kBoostTiers[] = {
+    {&HelloWorld::boostTex1, 10, 2.0f}, {&HelloWorld::boostTex2, 20, 2.2f},
+    {&HelloWorld::boostTex3, 30, 2.5f}, {&HelloWorld::boostTex4, 40, 3.0f},
+    {&HelloWorld::boostTex5, 50, 3.5f}, {&HelloWorld::boostTex6, 60, 4.0f},
+    {&HelloWorld::boostTex7, 70, 5.0f},
+};
+
+const char* const kBoostLevelTexts[] = {"『強』LV.1", "『強』LV.2", "『強』LV.3", "『強』LV.4",
+                                        "『強』LV.5", "『強』LV.6", "『強』LV.7"};
+
+// The most boost a boost skill level can hold: 10 per ten levels, no cap from 60 on.
+float boostCapFor(int boostLevel) {
+  if (boostLevel < 10) return 10.0f;
+  if (boostLevel >= 60) return 70.0f;
+  return static_cast<float>((boostLevel / 10 + 1) * 10);
+}
+
+// The player flew through a boost marker: the gauge rises by the marker's tier, the badge and
+// the caption show the new level, and the marker is collected.
+void collectBoost(HelloWorld& layer, eng::Sprite* marker) {
+  eng::Ref<eng::Sprite> keep(marker);
+  for (const BoostTier& tier : kBoostTiers) {
+    if (shows(marker, layer.*tier.texture)) {
+      layer.boostGauge += tier.amount;
+      layer.boostSpeedFactor = tier.speedFactor;
+      break;
+    }
+  }
+  if (layer.boostGauge > 70.0f) layer.boostGauge = 70.0f;
+  const float cap = boostCapFor(layer.rl);
+  if (layer.boostGauge > cap) layer.boostGauge = cap;
+
+  // A marker of no known tier, picked up with no boost held, gives nothing to show: the body
+  // keeps its density and the marker is only collected.
+  const int level = static_cast<int>(layer.boostGauge / 10.0f);
+  if (level >= 1) {
+    if (level == 7) {
+      eng::audio::playEffect("zenkeshi.mp3");
+      if (!layer.boostParticle->active()) layer.boostParticle->restart();
+    } else {
+      eng::audio::playEffect("shoot.mp3");
+    }
+    eng::Sprite* badge = layer.boostSprite;
+    badge->stopAllActions();
+    badge->setTexture(layer.*kBoostTiers[level - 1].texture);
+    badge->setOpacity(255);
+    badge->runAction(eng::act::sequence(
+        {eng::act::scaleTo(0.1f, 1.5f * layer.uiScale), eng::act::scaleTo(0.1f, layer.uiScale)}));
+
+    eng::Node* const captions[] = {layer.boostLevelBanner, layer.boostLevelLabel};
+    for (eng::Node* caption : captions) {
+      caption->stopAllActions();
+      caption->runAction(eng::act::sequence(
+          {eng::act::fadeIn(0.0f), eng::act::delay(1.0f), eng::act::fadeOut(0.25f)}));
+    }
+    layer.boostLevelLabel->setText(kBoostLevelTexts[level - 1]);
+
+    // The contact handler weighs the player's blows by this density.
+    layer.playerBody->setDensity(layer.boostGauge);
+    if (layer.attackState == 1 || layer.attackState == 2) {
+      // The open launch window ends with one charge used: three boosted launches remain.
+      layer.boostCharges = 4;
+      layer.playerBody->setVelocity(layer.playerBody->velocity() * layer.boostSpeedFactor);
+    } else {
+      layer.boostCharges = 3;
+    }
+  }
+
+  // The marker stands in its own hit-point slot; the two arrays stay parallel.
+  const int unitIndex = layer.unitArray->indexOf(marker);
+  const int hpIndex = layer.unitHp->indexOf(marker);
+  if (unitIndex >= 0) layer.unitArray->removeAt(unitIndex);
+  if (hpIndex >= 0)
+    layer.unitHp->removeAt(hpIndex);
+  else if (unitIndex >= 0 && unitIndex < layer.unitHp->count())
+    layer.unitHp->removeAt(unitIndex);
+  marker->removeFromParent(true);
+}
+
+// Visits every unit from the last to the first, so the visited unit may be removed.
+void walkUnits(HelloWorld& layer) {
+  if (!layer.unitArray || layer.unitArray->empty()) return;
+  // Enemies take no initiative while their ticks stand still (opening, battle over).
+  const bool ticking = layer.battlePhase == 98 || layer.battlePhase == 96;
+  for (int i = layer.unitArray->count() - 1; i >= 0; --i) {
+    auto* unit = layer.unitArray->atAs<eng::Sprite>(i);
+    if (!unit) break;
+
+    eng::PhysicsBody* body = unit->body();
+    if (body && body->velocityLimit() == kBoltTargetLimit)
+      layer.boltSprite->setPosition(unit->position());
+
+    clampToArena(layer, unit);
+
+    if (unit->tag() == 3) {
+      faceThePlayer(layer, unit);
+      if (ticking) takeInitiative(layer, unit, layer.enemyTick, &HelloWorld::enemyattack1);
+    } else if (unit->tag() == 9) {
+      faceThePlayer(layer, unit);
+      if (ticking) takeInitiative(layer, unit, layer.bossTick, &HelloWorld::benemyattack1);
+    } else if (unit->tag() == 4 &&
+               unit->position().distance(layer.playerSprite->position()) < 100 * layer.uiScale) {
+      collectBoost(layer, unit);
+    }
+  }
+}
+
+}  // namespace
+
+// Every frame from ready11 on while the layer runs (not while paused, not after game over).
+// Counts frames: the elapsed time is ignored, so the enemies' pace follows the frame rate.
+void HelloWorld::update(float dt) {
+  (void)dt;
+  walkUnits(*this);
+  presentFrame();
+  if (battlePhase == 98 || battlePhase == 96) {
+    if (enemyTick < kTickTop) ++enemyTick;
+    if (bossTick < kTickTop) ++bossTick;
+  }
+}
