@@ -464,6 +464,10 @@ class HelloWorld : public eng::Layer {
   void dumpState(eng::JsonWriter& out) const override;
 
  protected:
+  // Bind and unbind the contact handler on the scene's physics world.
   void onEnterScene() override;
   void onExitScene() override;
+
+ private:
+  eng::PhysicsWorld* contactWorld_ = nullptr;  // the world whose contacts reach this layer
 };

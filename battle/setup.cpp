@@ -135,17 +135,19 @@ bool HelloWorld::init() {
 }
 
 // The contact handler is bound when the layer joins a scene with a physics world (the world
-// belongs to the scene, which does not exist yet while init runs) and unbound when it leaves.
+// belongs to the scene, which does not exist yet while init runs) and unbound when it leaves,
+// so the world never calls into a layer that is gone.
 void HelloWorld::onEnterScene() {
   eng::Scene* s = scene();
-  if (s && s->physicsWorld())
-    s->physicsWorld()->setContactBegin(
-        [this](const eng::Contact& contact) { return onContactBegin(contact); });
+  if (!s || !s->physicsWorld()) return;
+  contactWorld_ = s->physicsWorld();
+  contactWorld_->setContactBegin(
+      [this](const eng::Contact& contact) { return onContactBegin(contact); });
 }
 
 void HelloWorld::onExitScene() {
-  eng::Scene* s = scene();
-  if (s && s->physicsWorld()) s->physicsWorld()->setContactBegin(nullptr);
+  if (contactWorld_) contactWorld_->setContactBegin(nullptr);
+  contactWorld_ = nullptr;
 }
 
 void HelloWorld::runAfter(float seconds, void (HelloWorld::*step)()) {
