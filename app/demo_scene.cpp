@@ -183,7 +183,9 @@ class DemoLayer : public eng::Layer {
   void touchEnded(const eng::Touch& t) {
     if (!held_) return;
     moveBallTo(t.location);
-    history_.push_back(ball_->position());
+    // A finger usually lifts where it last moved; that sample would only slow the throw down.
+    if (history_.empty() || !(history_.back() == ball_->position()))
+      history_.push_back(ball_->position());
     held_ = false;
     ring_->setOpacity(0);
     eng::Vec2 velocity;

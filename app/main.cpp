@@ -98,6 +98,14 @@ int run(const program::Options& options) {
   }
 
   Session session;
+  program::Recorder recorder;  // destroyed before the session: it ends its file first
+  if (!options.recordPath.empty()) {
+    std::string why;
+    if (!recorder.open(options.recordPath, &why)) {
+      say(why);
+      return 2;
+    }
+  }
   if (!options.profilePath.empty()) eng::store::setPath(options.profilePath);
   eng::engine::setAssetDir(assetDir());
 
@@ -131,8 +139,15 @@ int run(const program::Options& options) {
       say("cannot open a window: " + why + " " + kNoWindowHint);
       return 1;
     }
-    window->setLifecycleHandlers([&app] { program::enterBackground(app); },
-                                 [&app] { program::enterForeground(app); });
+    window->setLifecycleHandlers(
+        [&] {
+          recorder.lifecycle("background");
+          program::enterBackground(app);
+        },
+        [&] {
+          recorder.lifecycle("foreground");
+          program::enterForeground(app);
+        });
   }
 
   const program::StartTarget* fallback = options.demo ? program::findStartTarget("demo") : nullptr;
@@ -155,16 +170,19 @@ int run(const program::Options& options) {
       }
     status = runner.status();
   } else {
+    if (!options.recordPath.empty()) recorder.begin(*seed, options.demo ? "demo" : "");
     const bool started =
         fallback ? fallback->run(app, 0, &why) : program::runLaunchScene(app, &why);
     if (!started) {
       say(why);
       return 1;
     }
-    window->run([] {
+    window->run([&recorder] {
+      recorder.watch();
       eng::engine::stepFrame();
       return true;
     });
+    recorder.finish();
   }
 
   // A window run ends like closing the app: the profile is made durable.
@@ -187,10 +205,6 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("mirajion %s\n", MIRAJION_VERSION);
     return 0;
-  }
-  if (!options.recordPath.empty()) {
-    say("--record is not available yet");
-    return 2;
   }
   return run(options);
 }

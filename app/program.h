@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/input.h"
 #include "engine/json.h"
 
 class AppDelegate;
@@ -157,6 +159,38 @@ class ScriptRunner {
   int64_t step_ = 0;  // how far the command has got (frames run, drag moves sent)
   bool ended_ = false;
   int status_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Recording a window run as a script (program_record.cpp)
+
+class Recorder {
+ public:
+  Recorder() = default;
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+  ~Recorder();
+
+  bool open(const std::string& path, std::string* error);
+  // Before the first scene: the seed, the profile keys now in the store, the `start` line
+  // (empty: what launching opens); then it starts watching the touches.
+  void begin(uint64_t seed, const std::string& start);
+  // Puts the watching listener back in front, should the game have cleared the listeners.
+  void watch();
+  // The app went to the background ("background") or came back ("foreground").
+  void lifecycle(const char* command);
+  // Writes the frames up to now and `quit`, and closes the file.
+  void finish();
+
+ private:
+  void line(const std::string& text);
+  void touch(const char* command, const eng::Touch& t);
+  void catchUp(uint64_t frame);
+  static std::string number(float v);
+
+  std::FILE* out_ = nullptr;
+  eng::Ref<eng::TouchListener> listener_;
+  uint64_t written_ = 0;  // frames the script has run so far
 };
 
 // ---------------------------------------------------------------------------------------------

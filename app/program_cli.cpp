@@ -98,7 +98,9 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
   if (out.headless && out.scriptPath.empty())
     return "--headless needs --script FILE (a headless run plays a script)";
   if (out.headless && !out.recordPath.empty())
-    return "--record records a window's touches; it cannot be used with --headless";
+    return "--record records play in a window; it cannot be used with --headless";
+  if (!out.scriptPath.empty() && !out.recordPath.empty())
+    return "--record records your own play; it cannot be used with --script";
   return std::nullopt;
 }
 

@@ -1,0 +1,144 @@
+// A recorded run played back as a script delivers the same touches on the same frames, with the
+// lifecycle changes in between.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/application.h"
+#include "app/program.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/node.h"
+#include "engine/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Seen {
+  char phase;
+  float x, y;
+  uint64_t frame;
+  bool operator==(const Seen&) const = default;
+};
+
+// What the game's own listener sees: it claims and swallows every touch.
+std::vector<Seen> seen;
+eng::Ref<eng::TouchListener> gameListener;
+
+bool runWatchedScene(AppDelegate&, int64_t, std::string*) {
+  gameListener = eng::TouchListener::create();
+  auto note = [](char phase) {
+    return [phase](const eng::Touch& t) {
+      seen.push_back({phase, t.location.x, t.location.y, eng::engine::frame()});
+    };
+  };
+  gameListener->began = [note](const eng::Touch& t) {
+    note('d')(t);
+    return true;
+  };
+  gameListener->moved = note('m');
+  gameListener->ended = note('u');
+  eng::input::addListener(gameListener, 5);
+  eng::engine::runScene(eng::Scene::create());
+  return true;
+}
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "mirajion-record-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    fresh();
+  }
+  void TearDown() override {
+    eng::engine::reset();
+    eng::store::close();
+    gameListener = nullptr;
+    fs::remove_all(dir);
+  }
+  void fresh() {
+    eng::engine::reset();
+    eng::store::close();
+    eng::store::setPath((dir / ("profile" + std::to_string(++profiles))).string());
+    seen.clear();
+  }
+  static void frames(int n) {
+    for (int i = 0; i < n; ++i) eng::engine::stepFrame();
+  }
+  fs::path dir;
+  int profiles = 0;
+};
+
+TEST_F(Recording, PlaysBackTheSameTouchesOnTheSameFrames) {
+  AppDelegate app;
+  const fs::path file = dir / "run.txt";
+  {
+    program::Recorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(file.string(), &error)) << error;
+    eng::store::setInt("lv", 3);
+    eng::store::setFloat("rs", 1.03f);
+    recorder.begin(77, "");
+    runWatchedScene(app, 0, nullptr);
+
+    using eng::input::Phase;
+    frames(3);
+    eng::input::queue(Phase::Began, {10, 20});
+    recorder.watch();
+    frames(3);
+    eng::input::queue(Phase::Moved, {11.25f, 22.1f});
+    frames(1);
+    recorder.lifecycle("background");
+    app.enteredBackground();
+    eng::input::queue(Phase::Ended, {12, 23});  // lifted while away: delivered on return
+    frames(2);
+    recorder.lifecycle("foreground");
+    app.enteredForeground();
+    frames(4);
+    recorder.finish();
+  }
+  const std::vector<Seen> live = seen;
+  ASSERT_EQ(live.size(), 3u);
+
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "# recorded by mirajion; play it back on a fresh profile: --profile NEW-PATH\n"
+            "seed 77\n"
+            "store lv 3\n"
+            "store rs 1.02999997\n"
+            "frames 3\n"
+            "down 10 20\n"
+            "frames 3\n"
+            "move 11.25 22.1000004\n"
+            "frames 1\n"
+            "background\n"
+            "foreground\n"
+            "up 12 23\n"
+            "frames 4\n"
+            "quit\n");
+
+  program::Script script;
+  ASSERT_FALSE(program::parseScript(text.str(), "run.txt", script));
+  EXPECT_EQ(program::scriptSeed(script), 77u);
+
+  fresh();
+  const program::StartTarget watched{"watched", false, nullptr, runWatchedScene};
+  program::ScriptRunner runner(script, app, [] { eng::engine::stepFrame(); });
+  std::string error;
+  ASSERT_TRUE(runner.begin(&watched, &error)) << error;
+  EXPECT_EQ(eng::store::getInt("lv", 1), 3);
+  EXPECT_EQ(eng::store::getFloat("rs", 1), 1.03f);
+  while (runner.advance()) {
+  }
+  EXPECT_EQ(runner.status(), 0);
+  EXPECT_EQ(seen, live);
+  EXPECT_EQ(eng::engine::frame(), 11u);
+}
+
+}  // namespace

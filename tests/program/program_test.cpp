@@ -1,0 +1,245 @@
+// The program seen from outside: run the built binary with a script and read its exit status,
+// its dump lines, its trace and its screenshots. Every run gets a fresh profile in a temp dir.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "mirajion-program-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+  }
+
+  // Runs the program with the arguments and a profile of its own; `dropEnv` names variables
+  // taken out of its environment.
+  Result run(std::vector<std::string> args, const std::vector<std::string>& dropEnv = {}) {
+    args.insert(args.begin(), {MIRAJION_BINARY, "--profile", (dir / "profile").string()});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      bool drop = false;
+      for (const auto& name : dropEnv) drop |= kv.rfind(name + "=", 0) == 0;
+      if (!drop) env.push_back(kv);
+    }
+    std::vector<char*> envp;
+    for (auto& kv : env) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+
+    const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid;
+    Result r;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = readFile(outPath);
+    r.err = readFile(errPath);
+    return r;
+  }
+
+  Result runScript(const std::string& script, std::vector<std::string> extra = {}) {
+    extra.insert(extra.begin(), {"--headless", "--script", write("s.txt", script).string()});
+    return run(extra);
+  }
+
+  fs::path dir;
+};
+
+// The stderr lines that are not the start-up log line.
+std::vector<std::string> errorLines(const std::string& err) {
+  std::vector<std::string> out;
+  for (auto& line : linesOf(err))
+    if (line.rfind("D/main:", 0) != 0) out.push_back(line);
+  return out;
+}
+
+TEST_F(Program, RefusesABadScriptBeforeRunningAnything) {
+  const fs::path trace = dir / "trace.jsonl";
+  Result r = runScript("start demo\nframes 5\ndump\njump 3\n", {"--trace", trace.string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "mirajion: " + (dir / "s.txt").string() + ":4: unknown command 'jump'\n");
+  EXPECT_EQ(r.out, "") << "the dump on line 3 must not have run";
+  EXPECT_FALSE(fs::exists(trace));
+}
+
+TEST_F(Program, DumpShowsFrameSceneAndTheWholeProfile) {
+  Result r = runScript("start demo\ndump\nframes 30\nwait 0.5\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = linesOf(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  const std::string fresh =
+      "\"store\":{\"best\":0,\"lv\":1,\"experience\":0,\"rl\":1,\"bl\":1,\"yl\":1,\"pl\":1,"
+      "\"rs\":1.0,\"bs\":1.0,\"ys\":1.0,\"ps\":0.0,\"present\":[]}";
+  EXPECT_EQ(lines[0].rfind("{\"frame\":0,\"scene\":\"demo\",\"stagelv\":0," + fresh, 0), 0u)
+      << lines[0];
+  EXPECT_EQ(lines[1].rfind("{\"frame\":60,", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].back(), '}');
+}
+
+TEST_F(Program, StoreCommandsShowAsPresentKeys) {
+  Result r = runScript("store lv 4\nstore rs 1.5\nstart demo\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"lv\":4,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"rs\":1.5,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"present\":[\"lv\",\"rs\"]"), std::string::npos) << r.out;
+}
+
+TEST_F(Program, TraceHasOneObjectALineStartingWithTheSeed) {
+  const fs::path trace = dir / "trace.jsonl";
+  Result r = runScript("store lv 2\nstart demo\nframes 3\nbackground\nframes 2\nforeground\n",
+                       {"--trace", trace.string(), "--seed", "1234"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = linesOf(readFile(trace));
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "{\"frame\":0,\"event\":\"seed\",\"value\":1234}");
+  for (auto& line : lines) {
+    EXPECT_EQ(line.rfind("{\"frame\":", 0), 0u) << line;
+    EXPECT_NE(line.find(",\"event\":\""), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '}') << line;
+  }
+  auto has = [&](const std::string& text) {
+    for (auto& line : lines)
+      if (line == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(
+      has("{\"frame\":0,\"event\":\"store\",\"action\":\"set\",\"key\":\"lv\",\"value\":2}"));
+  EXPECT_TRUE(has("{\"frame\":0,\"event\":\"scene\",\"name\":\"demo\"}"));
+  // In the background no frame runs: the app comes back on the frame it left.
+  EXPECT_TRUE(has("{\"frame\":3,\"event\":\"lifecycle\",\"name\":\"background\"}"));
+  EXPECT_TRUE(has("{\"frame\":3,\"event\":\"lifecycle\",\"name\":\"foreground\"}"));
+}
+
+TEST_F(Program, ARunWithoutASeedNamesTheOneItUsed) {
+  const fs::path trace = dir / "trace.jsonl";
+  ASSERT_EQ(runScript("start demo\nframes 1\n", {"--trace", trace.string()}).status, 0);
+  auto lines = linesOf(readFile(trace));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("{\"frame\":0,\"event\":\"seed\",\"value\":", 0), 0u) << lines[0];
+}
+
+TEST_F(Program, TheDemoBallCanBeDraggedAndThrownAgainstTheWalls) {
+  // The ball starts at the centre, 45 % up; a quick drag to the right throws it into the wall.
+  const std::string script =
+      "seed 5\nstart demo\nframes 2\n"
+      "drag 240 324 300 330 6\nframes 1\ndump\nframes 60\ndump\n";
+  Result r = runScript(script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = linesOf(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("\"held\":false,\"throws\":1,"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\"ballVX\":600.0"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].find("\"wallHits\":0"), std::string::npos) << lines[1];
+
+  // The same seed and script give the same run.
+  Result again = runScript(script);
+  EXPECT_EQ(again.out, r.out);
+}
+
+TEST_F(Program, RuntimeFailuresAreSaidAndTheRunGoesOn) {
+  Result r = runScript("start demo\nscreenshot " + (dir / "missing" / "x.png").string() +
+                       "\nautoplay on\ndump\n");
+  EXPECT_EQ(r.status, 1);
+  auto errors = errorLines(r.err);
+  ASSERT_GE(errors.size(), 2u) << r.err;
+  const std::string at = "mirajion: " + (dir / "s.txt").string();
+  EXPECT_EQ(errors[errors.size() - 2].rfind(at + ":2: cannot write the screenshot", 0), 0u)
+      << r.err;
+  EXPECT_EQ(errors.back(), at + ":3: autoplay is not available yet");
+  EXPECT_EQ(linesOf(r.out).size(), 1u) << "the dump after the failures still ran";
+}
+
+TEST_F(Program, HeadlessScreenshotOfTheDemoIsA480By720Png) {
+  const fs::path shot = dir / "demo.png";
+  Result r = runScript("start demo\nframes 30\nscreenshot " + shot.string() + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string png = readFile(shot);
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 480u);
+  EXPECT_EQ(be32(20), 720u);
+}
+
+TEST_F(Program, WithoutADisplayAWindowRunSaysHowToRunHeadless) {
+  Result r = run({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "mirajion: no display available (use --headless --script FILE to run without a "
+            "window)\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Program, CommandLineErrorsAndInformation) {
+  Result help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--headless --script"), std::string::npos);
+  Result version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("mirajion ", 0), 0u);
+
+  Result bad = run({"--jump"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "mirajion: unknown option '--jump' (see --help)\n");
+  Result missing = run({"--headless", "--script", (dir / "nope.txt").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err.rfind("mirajion: cannot read the script '", 0), 0u) << missing.err;
+}
+
+}  // namespace
