@@ -155,7 +155,7 @@ void ensureOpen() {
   std::string path = currentPath();
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    if (errno != ENOENT)
+    if (errno != ENOENT && errno != ENOTDIR)
       std::fprintf(stderr, "mirajion: cannot read profile '%s': %s; starting empty\n", path.c_str(),
                    std::strerror(errno));
     return;
