@@ -1,0 +1,53 @@
+// Helpers for the battle-loop tests: a battle stopped just after ready1 (sprites and arrays made,
+// the per-frame step not yet scheduled) so that tests call the per-frame step themselves, and
+// hand-made units to walk.
+#pragma once
+
+#include <string>
+
+#include "battle_fixture.h"
+
+namespace battle_test {
+
+class LoopTest : public BattleTest {
+ protected:
+  // ready1 runs 1.0 s after set-up and ready11 (which schedules the per-frame step) at 1.5 s.
+  HelloWorld& builtBattle(int stage) {
+    HelloWorld& b = startBattle(stage);
+    runUntil(1.1);
+    return b;
+  }
+
+  // Runs frames until play begins (ready2 sets phase 98 and makes the first spawn).
+  void runUntilPlay() {
+    for (int i = 0; i < 60 * 10 && battle().battlePhase != 98; ++i) runFrames(1);
+    ASSERT_EQ(battle().battlePhase, 98);
+  }
+
+  // A unit in both arrays, drawn above the arena. With a body it is an enemy-side circle whose
+  // speed is not capped, so that the velocities the step gives can be read back unchanged.
+  eng::Sprite* addUnit(eng::Texture* texture, eng::Vec2 at, int tag, bool withBody = true) {
+    HelloWorld& b = battle();
+    eng::Ref<eng::Sprite> unit = eng::Sprite::createWithTexture(texture);
+    unit->setPosition(at);
+    b.addChild(unit, 3);
+    if (withBody) {
+      eng::Ref<eng::PhysicsBody> body = eng::PhysicsBody::circle(75, {1, 2, 5});
+      body->setRotationEnabled(false);
+      body->setGravityEnabled(false);
+      body->setVelocityLimit(1e6f);
+      body->setCategoryMask(2);
+      body->setCollisionMask(12);
+      body->setContactTestMask(12);
+      unit->setBody(body);
+    }
+    unit->setTag(tag);
+    b.unitArray->add(unit);
+    b.unitHp->add(eng::make<eng::Integer>(1000));
+    return unit;
+  }
+
+  static eng::Texture* tex(const std::string& file) { return eng::textures::get(file); }
+};
+
+}  // namespace battle_test
