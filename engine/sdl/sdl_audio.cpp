@@ -1,0 +1,130 @@
+// The desktop sound device over SDL_mixer. It opens the system's sound device, or SDL's dummy
+// driver when none opens (SDL picks ALSA and fails on machines without sound): the game never
+// fails for want of sound. A sound that cannot be decoded plays as silence.
+#include "engine/sdl/sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng::sdl {
+
+namespace {
+
+constexpr int kChannels = 32;
+
+int mixerVolume(float v) {
+  return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+bool openDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
+  SDL_AudioQuit();
+  if (SDL_AudioInit("dummy") != 0) return false;
+  return Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+}
+
+}  // namespace
+
+MixerAudio::MixerAudio() {
+  Mix_Init(MIX_INIT_MP3);
+  open_ = openDevice();
+  if (open_) Mix_AllocateChannels(kChannels);
+}
+
+MixerAudio::~MixerAudio() {
+  if (open_) {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+  }
+  for (auto& [path, chunk] : effects_) Mix_FreeChunk(chunk);
+  for (auto& [path, track] : music_) Mix_FreeMusic(track);
+  if (open_) Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::string MixerAudio::driver() const {
+  const char* name = SDL_GetCurrentAudioDriver();
+  return name ? name : "";
+}
+
+Mix_Chunk* MixerAudio::effect(const std::string& path) {
+  if (!open_) return nullptr;
+  auto it = effects_.find(path);
+  if (it == effects_.end()) it = effects_.emplace(path, Mix_LoadWAV(path.c_str())).first;
+  return it->second;
+}
+
+Mix_Music* MixerAudio::music(const std::string& path) {
+  if (!open_) return nullptr;
+  auto it = music_.find(path);
+  if (it == music_.end()) it = music_.emplace(path, Mix_LoadMUS(path.c_str())).first;
+  return it->second;
+}
+
+void MixerAudio::preloadEffect(const std::string& path) {
+  effect(path);
+}
+
+unsigned MixerAudio::playEffect(const std::string& path, bool loop, float, float pan, float gain) {
+  Mix_Chunk* chunk = effect(path);
+  if (!chunk) return 0;
+  int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  if (channel < 0) return 0;
+  Mix_Volume(channel, mixerVolume(gain * effectsVolume_));
+  float p = std::clamp(pan, -1.0f, 1.0f);
+  auto side = [](float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+  };
+  Mix_SetPanning(channel, side(1 - p), side(1 + p));
+  unsigned id = nextId_++;
+  if (nextId_ == 0) nextId_ = 1;
+  channelIds_[channel] = id;
+  return id;
+}
+
+void MixerAudio::stopEffect(unsigned id) {
+  for (auto& [channel, playing] : channelIds_)
+    if (playing == id) {
+      Mix_HaltChannel(channel);
+      playing = 0;
+    }
+}
+
+void MixerAudio::setEffectsVolume(float v) {
+  effectsVolume_ = std::clamp(v, 0.0f, 1.0f);
+}
+
+void MixerAudio::preloadMusic(const std::string& path) {
+  music(path);
+}
+
+void MixerAudio::playMusic(const std::string& path, bool loop) {
+  Mix_Music* track = music(path);
+  current_ = path;
+  if (track) Mix_PlayMusic(track, loop ? -1 : 1);
+}
+
+void MixerAudio::stopMusic(bool release) {
+  if (!open_) return;
+  Mix_HaltMusic();
+  if (!release) return;
+  if (auto it = music_.find(current_); it != music_.end()) {
+    if (it->second) Mix_FreeMusic(it->second);
+    music_.erase(it);
+  }
+}
+
+void MixerAudio::rewindMusic() {
+  if (open_) Mix_RewindMusic();
+}
+
+void MixerAudio::setMusicVolume(float v) {
+  if (open_) Mix_VolumeMusic(mixerVolume(v));
+}
+
+}  // namespace eng::sdl

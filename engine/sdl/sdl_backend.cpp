@@ -1,0 +1,302 @@
+// The desktop backend: the window and its GL renderer, events turned into touches and lifecycle
+// calls, and the main loop that steps the game at a fixed 60 Hz while vsync paces the drawing.
+#include "engine/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/input.h"
+#include "engine/node.h"
+#include "engine/sdl/sdl_audio.h"
+#include "engine/sdl/sdl_draw.h"
+#include "engine/sdl/sdl_media.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kWindowWidth = 480, kWindowHeight = 720;
+constexpr double kStepSeconds = 1.0 / 60.0;
+// Steps run in one pass of the loop at most; time beyond that is dropped, never made up.
+constexpr int kMaxStepsPerPass = 2;
+
+Size designSize() {
+  if (View* v = engine::view()) return v->designSize();
+  return {static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight)};
+}
+
+}  // namespace
+
+struct SdlBackend::State {
+  sdl::Media media;
+  std::unique_ptr<sdl::MixerAudio> audio;  // opened with the backend, window or not
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<sdl::SceneRenderer> drawer;
+  bool videoStarted = false;
+  bool fullscreen = false;
+  bool minimised = false;
+  bool closed = false;
+  bool drawnThisPass = false;
+  bool mouseDown = false;
+  bool fingerDown = false;
+  SDL_FingerID finger = 0;
+  std::function<void()> background, foreground;
+
+  ~State() {
+    drawer.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    audio.reset();
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  // A point in the window's pixels to design points (origin bottom-left, y up).
+  Vec2 toDesign(float px, float py) const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    Size design = designSize();
+    SDL_FRect area = sdl::letterbox(design, w, h);
+    float scale = area.w / design.width;
+    return {(px - area.x) / scale, design.height - (py - area.y) / scale};
+  }
+
+  // Window coordinates (which differ from pixels on high-density screens) to design points.
+  Vec2 windowToDesign(int x, int y) const {
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &pw, &ph);
+    float sx = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1;
+    float sy = wh > 0 ? static_cast<float>(ph) / static_cast<float>(wh) : 1;
+    return toDesign(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
+  }
+
+  Vec2 fingerToDesign(float nx, float ny) const {
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(renderer, &pw, &ph);
+    return toDesign(nx * static_cast<float>(pw), ny * static_cast<float>(ph));
+  }
+
+  void handle(const SDL_Event& e, SdlBackend& self) {
+    switch (e.type) {
+      case SDL_QUIT:
+        closed = true;
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) self.toggleFullscreen();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
+            !fingerDown && !mouseDown) {
+          mouseDown = true;
+          input::queue(input::Phase::Began, windowToDesign(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
+          input::queue(input::Phase::Moved, windowToDesign(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && mouseDown &&
+            e.button.which != SDL_TOUCH_MOUSEID) {
+          mouseDown = false;
+          input::queue(input::Phase::Ended, windowToDesign(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_FINGERDOWN:
+        // One touch at a time: later fingers are ignored until the first lifts.
+        if (!fingerDown && !mouseDown) {
+          fingerDown = true;
+          finger = e.tfinger.fingerId;
+          input::queue(input::Phase::Began, fingerToDesign(e.tfinger.x, e.tfinger.y));
+        }
+        break;
+      case SDL_FINGERMOTION:
+        if (fingerDown && e.tfinger.fingerId == finger)
+          input::queue(input::Phase::Moved, fingerToDesign(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_FINGERUP:
+        if (fingerDown && e.tfinger.fingerId == finger) {
+          fingerDown = false;
+          input::queue(input::Phase::Ended, fingerToDesign(e.tfinger.x, e.tfinger.y));
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised) {
+          minimised = true;
+          if (background) background();
+        } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                   minimised) {
+          minimised = false;
+          if (foreground) foreground();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
+  state_->audio = std::make_unique<sdl::MixerAudio>();
+}
+
+SdlBackend::~SdlBackend() = default;
+
+bool SdlBackend::openWindow(const std::string& title, bool fullscreen, std::string* error,
+                            const Application::ContextAttributes& context) {
+  State& s = *state_;
+  if (s.window) return true;
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (error) *error = std::string("no display (") + SDL_GetError() + ")";
+    return false;
+  }
+  s.videoStarted = true;
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, context.red);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, context.green);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, context.blue);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, context.alpha);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, context.depth);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, context.stencil);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  auto make = [&] {
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            kWindowWidth, kWindowHeight, flags);
+  };
+  s.window = make();
+  if (!s.window) {
+    // The display may not offer every buffer asked for; take what it has.
+    SDL_GL_ResetAttributes();
+    s.window = make();
+  }
+  if (!s.window) {
+    if (error) *error = std::string("no window (") + SDL_GetError() + ")";
+    return false;
+  }
+  s.fullscreen = fullscreen;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+  s.renderer =
+      SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!s.renderer) {
+    std::fprintf(stderr, "mirajion: no GL renderer (%s); drawing in software\n", SDL_GetError());
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+  }
+  if (!s.renderer) {
+    if (error) *error = std::string("no renderer (") + SDL_GetError() + ")";
+    SDL_DestroyWindow(s.window);
+    s.window = nullptr;
+    return false;
+  }
+  s.drawer = std::make_unique<sdl::SceneRenderer>(s.renderer);
+  return true;
+}
+
+bool SdlBackend::windowOpen() const {
+  return state_->window != nullptr;
+}
+
+bool SdlBackend::pollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) state_->handle(e, *this);
+  return !state_->closed;
+}
+
+void SdlBackend::setLifecycleHandlers(std::function<void()> background,
+                                      std::function<void()> foreground) {
+  state_->background = std::move(background);
+  state_->foreground = std::move(foreground);
+}
+
+void SdlBackend::toggleFullscreen() {
+  State& s = *state_;
+  if (!s.window) return;
+  s.fullscreen = !s.fullscreen;
+  SDL_SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool SdlBackend::fullscreen() const {
+  return state_->fullscreen;
+}
+
+void SdlBackend::run(const std::function<bool()>& gameFrame) {
+  State& s = *state_;
+  if (!s.window) return;
+  const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  double owed = kStepSeconds;  // the first pass runs a frame at once
+  while (pollEvents()) {
+    Uint64 now = SDL_GetPerformanceCounter();
+    owed += static_cast<double>(now - last) / ticksPerSecond;
+    last = now;
+    if (s.minimised) {
+      // Nothing shows and the frame loop is stopped: wait for the window to come back.
+      SDL_WaitEventTimeout(nullptr, 100);
+      owed = 0;
+      last = SDL_GetPerformanceCounter();
+      continue;
+    }
+    bool more = true;
+    for (int i = 0; i < kMaxStepsPerPass && owed >= kStepSeconds && more; ++i) {
+      owed -= kStepSeconds;
+      more = gameFrame();
+    }
+    if (!more) break;
+    if (owed >= kStepSeconds) owed = std::fmod(owed, kStepSeconds);  // a slow frame: drop it
+    if (!s.drawnThisPass) present(engine::runningScene());
+    SDL_RenderPresent(s.renderer);
+    s.drawnThisPass = false;
+    // Without vsync, do not spin: sleep until the next step is nearly due.
+    double wait = kStepSeconds - owed -
+                  static_cast<double>(SDL_GetPerformanceCounter() - last) / ticksPerSecond;
+    if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
+  }
+}
+
+bool SdlBackend::loadImage(const std::string& path, Image& out) {
+  return state_->media.loadImage(path, out);
+}
+
+bool SdlBackend::renderText(const std::string& text, const std::string& fontName, float size,
+                            Image& out) {
+  return state_->media.renderText(text, fontName, size, out);
+}
+
+AudioDevice& SdlBackend::audio() {
+  return *state_->audio;
+}
+
+void SdlBackend::present(Scene* scene) {
+  State& s = *state_;
+  if (!s.drawer) return;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(s.renderer, &w, &h);
+  s.drawer->drawScene(scene, designSize(), w, h, engine::fadeAmount());
+  s.drawnThisPass = true;
+}
+
+bool SdlBackend::screenshot(Scene* scene, const std::string& pngPath) {
+  State& s = *state_;
+  if (!s.drawer) {
+    std::fprintf(stderr, "mirajion: cannot take the screenshot '%s': no window\n", pngPath.c_str());
+    return false;
+  }
+  std::string why;
+  if (!s.drawer->screenshot(scene, designSize(), engine::fadeAmount(), pngPath, &why)) {
+    std::fprintf(stderr, "mirajion: cannot take the screenshot '%s': %s\n", pngPath.c_str(),
+                 why.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,203 @@
+// Scene drawing through an SDL renderer: GPU copies of textures made on first use and freed with
+// the texture (or with the renderer, whichever goes first), quads gathered into batches of one
+// texture and blend mode, and quads wholly off the target skipped.
+#include "engine/sdl/sdl_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/node.h"
+#include "engine/sdl/sdl_media.h"
+#include "engine/texture.h"
+
+namespace eng::sdl {
+
+struct SceneRenderer::GpuCopy {
+  SDL_Texture* texture;
+  Texture* owner;
+  SceneRenderer* renderer;
+
+  // The texture cache's destructor hook: the texture is going, so is its copy.
+  static void release(void* handle) {
+    auto* copy = static_cast<GpuCopy*>(handle);
+    copy->renderer->copies_.erase(copy);
+    SDL_DestroyTexture(copy->texture);
+    delete copy;
+  }
+};
+
+SDL_FRect letterbox(Size design, int targetWidth, int targetHeight) {
+  float w = static_cast<float>(targetWidth), h = static_cast<float>(targetHeight);
+  if (design.width <= 0 || design.height <= 0) return {0, 0, w, h};
+  float scale = std::min(w / design.width, h / design.height);
+  float aw = design.width * scale, ah = design.height * scale;
+  return {(w - aw) / 2, (h - ah) / 2, aw, ah};
+}
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+  textures::releaseGpuHandle = &GpuCopy::release;
+  vertices_.reserve(4096);
+  indices_.reserve(6144);
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (GpuCopy* copy : copies_) {
+    copy->owner->gpuHandle = nullptr;
+    SDL_DestroyTexture(copy->texture);
+    delete copy;
+  }
+}
+
+SDL_Texture* SceneRenderer::gpuCopy(Texture* t) {
+  if (!t || t->width() <= 0 || t->height() <= 0) return nullptr;
+  if (auto* copy = static_cast<GpuCopy*>(t->gpuHandle)) {
+    if (copy->renderer == this) return copy->texture;
+    GpuCopy::release(copy);  // made for another renderer
+    t->gpuHandle = nullptr;
+  }
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                           SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
+  if (!texture) return nullptr;
+  SDL_UpdateTexture(texture, nullptr, t->pixels().data(), t->width() * 4);
+  auto* copy = new GpuCopy{texture, t, this};
+  copies_.insert(copy);
+  t->gpuHandle = copy;
+  return texture;
+}
+
+SDL_FPoint SceneRenderer::toPixels(Vec2 p) const {
+  return {originX_ + p.x * scaleX_, originY_ + (designHeight_ - p.y) * scaleY_};
+}
+
+void SceneRenderer::batch(SDL_Texture* texture, SDL_BlendMode blend) {
+  if (texture != batchTexture_ || blend != batchBlend_ || vertices_.size() + 4 > 65536) {
+    flush();
+    batchTexture_ = texture;
+    batchBlend_ = blend;
+  }
+}
+
+void SceneRenderer::flush() {
+  if (indices_.empty()) return;
+  if (batchTexture_)
+    SDL_SetTextureBlendMode(batchTexture_, batchBlend_);
+  else
+    SDL_SetRenderDrawBlendMode(renderer_, batchBlend_);
+  SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
+                     indices_.data(), static_cast<int>(indices_.size()));
+  vertices_.clear();
+  indices_.clear();
+}
+
+namespace {
+
+// True when all four corners lie beyond one edge of the target.
+bool offTarget(const SDL_FPoint (&p)[4], int w, int h) {
+  auto all = [&](auto beyond) {
+    return beyond(p[0]) && beyond(p[1]) && beyond(p[2]) && beyond(p[3]);
+  };
+  return all([](SDL_FPoint q) { return q.x < 0; }) ||
+         all([w](SDL_FPoint q) { return q.x > static_cast<float>(w); }) ||
+         all([](SDL_FPoint q) { return q.y < 0; }) ||
+         all([h](SDL_FPoint q) { return q.y > static_cast<float>(h); });
+}
+
+}  // namespace
+
+void SceneRenderer::drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
+                                int opacity) {
+  if (opacity <= 0 || size.width == 0 || size.height == 0) return;
+  SDL_FPoint corners[4] = {toPixels(tr.apply({0, size.height})),
+                           toPixels(tr.apply({size.width, size.height})),
+                           toPixels(tr.apply({size.width, 0})), toPixels(tr.apply({0, 0}))};
+  if (offTarget(corners, targetWidth_, targetHeight_)) return;
+  SDL_Texture* texture = gpuCopy(t);
+  if (!texture) return;
+  float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
+  float u0 = src.x / tw, u1 = (src.x + src.width) / tw;
+  float v0 = src.y / th, v1 = (src.y + src.height) / th;
+  const SDL_Color c{tint.r, tint.g, tint.b, static_cast<uint8_t>(std::min(opacity, 255))};
+  batch(texture, SDL_BLENDMODE_BLEND);
+  int base = static_cast<int>(vertices_.size());
+  vertices_.push_back({corners[0], c, {u0, v0}});
+  vertices_.push_back({corners[1], c, {u1, v0}});
+  vertices_.push_back({corners[2], c, {u1, v1}});
+  vertices_.push_back({corners[3], c, {u0, v1}});
+  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
+void SceneRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
+                                 bool additive) {
+  if (color.a == 0 || size <= 0) return;
+  SDL_FPoint c = toPixels(centre);
+  float half = size / 2 * scaleX_;
+  // Clockwise on screen: a positive turn in the target's y-down pixels.
+  float rad = rotation * std::numbers::pi_v<float> / 180;
+  float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
+  SDL_FPoint corners[4] = {{c.x - cs + sn, c.y - sn - cs},
+                           {c.x + cs + sn, c.y + sn - cs},
+                           {c.x + cs - sn, c.y + sn + cs},
+                           {c.x - cs - sn, c.y - sn + cs}};
+  if (offTarget(corners, targetWidth_, targetHeight_)) return;
+  SDL_Texture* texture = gpuCopy(t);
+  const SDL_Color col{color.r, color.g, color.b, color.a};
+  batch(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  int base = static_cast<int>(vertices_.size());
+  vertices_.push_back({corners[0], col, {0, 0}});
+  vertices_.push_back({corners[1], col, {1, 0}});
+  vertices_.push_back({corners[2], col, {1, 1}});
+  vertices_.push_back({corners[3], col, {0, 1}});
+  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
+void SceneRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targetHeight,
+                              float fade) {
+  SDL_FRect area = letterbox(design, targetWidth, targetHeight);
+  targetWidth_ = targetWidth;
+  targetHeight_ = targetHeight;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  scaleX_ = design.width > 0 ? area.w / design.width : 1;
+  scaleY_ = design.height > 0 ? area.h / design.height : 1;
+  originX_ = area.x;
+  originY_ = area.y;
+  designHeight_ = design.height;
+  if (scene) drawTree(scene, *this);
+  flush();
+  if (fade > 0) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0,
+                           static_cast<uint8_t>(std::lround(std::clamp(fade, 0.0f, 1.0f) * 255)));
+    SDL_RenderFillRectF(renderer_, &area);
+  }
+}
+
+bool SceneRenderer::screenshot(Scene* scene, Size design, float fade, const std::string& pngPath,
+                               std::string* error) {
+  int w = static_cast<int>(std::lround(design.width)),
+      h = static_cast<int>(std::lround(design.height));
+  SDL_Texture* target =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!target || SDL_SetRenderTarget(renderer_, target) != 0) {
+    if (error) *error = std::string("cannot make a drawing surface: ") + SDL_GetError();
+    if (target) SDL_DestroyTexture(target);
+    return false;
+  }
+  drawScene(scene, design, w, h, fade);
+  Image image;
+  image.width = w;
+  image.height = h;
+  image.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  int rc =
+      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), w * 4);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_DestroyTexture(target);
+  if (rc != 0) {
+    if (error) *error = std::string("cannot read the drawing back: ") + SDL_GetError();
+    return false;
+  }
+  return writePng(image, pngPath, error);
+}
+
+}  // namespace eng::sdl

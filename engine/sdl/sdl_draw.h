@@ -1,0 +1,62 @@
+// Draws the scene graph through an SDL renderer, for the window and for screenshots: textured
+// quads batched into SDL_RenderGeometry calls, the design area (y up) mapped into a pixel
+// rectangle (y down), and the fade overlay on top.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/backend.h"
+
+namespace eng::sdl {
+
+class SceneRenderer final : public Renderer {
+ public:
+  explicit SceneRenderer(SDL_Renderer* renderer);
+  // Frees the GPU copies made for this renderer (the textures themselves live on).
+  ~SceneRenderer() override;
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  SDL_Renderer* sdl() const { return renderer_; }
+
+  // Clears the current target (of the given pixel size) to black and draws the scene with the
+  // design area letterboxed in it, then the fade (0 clear to 1 black) over the design area.
+  void drawScene(Scene* scene, Size design, int targetWidth, int targetHeight, float fade);
+  // Draws the scene at the design size into a new target and writes it as a PNG.
+  bool screenshot(Scene* scene, Size design, float fade, const std::string& pngPath,
+                  std::string* error);
+
+  void drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
+                   int opacity) override;
+  void drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
+                    bool additive) override;
+
+  struct GpuCopy;
+
+ private:
+  SDL_Texture* gpuCopy(Texture* t);
+  void batch(SDL_Texture* texture, SDL_BlendMode blend);
+  void flush();
+  SDL_FPoint toPixels(Vec2 p) const;
+
+  SDL_Renderer* renderer_;
+  std::unordered_set<GpuCopy*> copies_;
+  // The batch being gathered: quads of one texture and blend mode.
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+  SDL_Texture* batchTexture_ = nullptr;
+  SDL_BlendMode batchBlend_ = SDL_BLENDMODE_BLEND;
+  // Design points to target pixels.
+  float scaleX_ = 1, scaleY_ = 1, originX_ = 0, originY_ = 0, designHeight_ = 0;
+  int targetWidth_ = 0, targetHeight_ = 0;
+};
+
+// The rectangle of a target of the given pixel size that shows the whole design area at the
+// largest scale, centred (bars on two sides when the shapes differ).
+SDL_FRect letterbox(Size design, int targetWidth, int targetHeight);
+
+}  // namespace eng::sdl

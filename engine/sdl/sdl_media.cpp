@@ -1,0 +1,199 @@
+// Pictures, fonts and PNG files for the SDL-based backends. A family name is matched by
+// fontconfig as a family (never parsed as a pattern string: "-W6" would read as a size), and each
+// text takes the first font in the family's preference order that has all of its characters,
+// since SDL_ttf cannot fall back glyph by glyph.
+#include "engine/sdl/sdl_media.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace eng::sdl {
+
+namespace {
+
+// The code points of UTF-8 text; a malformed byte stands for itself as U+FFFD.
+std::vector<char32_t> codePoints(const std::string& text) {
+  std::vector<char32_t> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || (extra > 0 && i + static_cast<size_t>(extra) >= text.size())) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      auto cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+bool surfaceToImage(SDL_Surface* surface, Image& out) {
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  if (!rgba) return false;
+  out.width = rgba->w;
+  out.height = rgba->h;
+  out.rgba.resize(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h) * 4);
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < rgba->h; ++y)
+    std::memcpy(out.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(rgba->w) * 4,
+                static_cast<const uint8_t*>(rgba->pixels) +
+                    static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch),
+                static_cast<size_t>(rgba->w) * 4);
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  return true;
+}
+
+}  // namespace
+
+struct Media::Fonts {
+  struct Candidate {
+    std::string file;
+    int index = 0;
+    FcCharSet* charset = nullptr;
+  };
+  // Per family: the installed fonts in fontconfig's order of preference for it.
+  std::map<std::string, std::vector<Candidate>> families;
+  std::map<std::pair<std::string, int>, TTF_Font*> open;  // (file#index, pixel size)
+
+  ~Fonts() {
+    for (auto& [key, font] : open) TTF_CloseFont(font);
+    for (auto& [family, list] : families)
+      for (Candidate& c : list) FcCharSetDestroy(c.charset);
+  }
+
+  const std::vector<Candidate>& candidates(const std::string& family) {
+    auto it = families.find(family);
+    if (it != families.end()) return it->second;
+    std::vector<Candidate> list;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcCharSet* charset = nullptr;
+        int index = 0;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch) continue;
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        list.push_back({reinterpret_cast<const char*>(file), index, FcCharSetCopy(charset)});
+      }
+      FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pattern);
+    return families.emplace(family, std::move(list)).first->second;
+  }
+
+  const Candidate* forText(const std::string& family, const std::string& text) {
+    const auto& list = candidates(family);
+    std::vector<char32_t> chars = codePoints(text);
+    for (const Candidate& c : list) {
+      bool all = true;
+      for (char32_t ch : chars)
+        if (ch != '\n' && !FcCharSetHasChar(c.charset, ch)) {
+          all = false;
+          break;
+        }
+      if (all) return &c;
+    }
+    return list.empty() ? nullptr : &list.front();
+  }
+
+  TTF_Font* font(const Candidate& c, int size) {
+    auto key = std::make_pair(c.file + "#" + std::to_string(c.index), size);
+    if (auto it = open.find(key); it != open.end()) return it->second;
+    TTF_Font* f = TTF_OpenFontIndex(c.file.c_str(), size, c.index);
+    if (f) open.emplace(key, f);
+    return f;
+  }
+};
+
+Media::Media() : fonts_(std::make_unique<Fonts>()) {
+  if (!TTF_WasInit()) TTF_Init();
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  FcInit();
+}
+
+Media::~Media() {
+  fonts_.reset();
+  IMG_Quit();
+  TTF_Quit();
+}
+
+bool Media::loadImage(const std::string& path, Image& out) {
+  SDL_Surface* surface = IMG_Load(path.c_str());
+  if (!surface) return false;
+  bool ok = surfaceToImage(surface, out);
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+std::string Media::fontFileFor(const std::string& family, const std::string& text) {
+  const Fonts::Candidate* c = fonts_->forText(family, text);
+  return c ? c->file : std::string();
+}
+
+bool Media::renderText(const std::string& text, const std::string& family, float size, Image& out) {
+  const Fonts::Candidate* c = fonts_->forText(family, text);
+  if (!c) return false;
+  int pixels = std::max(1, static_cast<int>(std::lround(size)));
+  TTF_Font* font = fonts_->font(*c, pixels);
+  if (!font) return false;
+  const SDL_Color white{255, 255, 255, 255};
+  SDL_Surface* surface = nullptr;
+  if (text.find('\n') != std::string::npos) {
+    TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
+    surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, 0);
+  } else {
+    surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+  }
+  if (!surface) return false;
+  bool ok = surfaceToImage(surface, out);
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+bool writePng(const Image& image, const std::string& path, std::string* error) {
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
+                                         image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  int rc = IMG_SavePNG(surface, path.c_str());
+  SDL_FreeSurface(surface);
+  if (rc != 0) {
+    if (error) *error = std::string("cannot write '") + path + "': " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace eng::sdl

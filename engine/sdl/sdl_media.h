@@ -1,0 +1,35 @@
+// What both SDL-based backends share besides drawing: pictures decoded with SDL_image, text set
+// in the installed font that fontconfig finds for a family name, and PNG files written.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/backend.h"
+
+namespace eng::sdl {
+
+class Media {
+ public:
+  Media();
+  ~Media();
+  Media(const Media&) = delete;
+  Media& operator=(const Media&) = delete;
+
+  bool loadImage(const std::string& path, Image& out);
+  // White text on transparent, centred line by line, in the best font for the family that
+  // covers every character of the text.
+  bool renderText(const std::string& text, const std::string& family, float size, Image& out);
+  // The font file used for this text in this family; empty when no installed font fits.
+  std::string fontFileFor(const std::string& family, const std::string& text);
+
+  struct Fonts;
+
+ private:
+  std::unique_ptr<Fonts> fonts_;
+};
+
+// Writes straight-alpha RGBA pixels (row 0 at the top) as a PNG; false with a reason.
+bool writePng(const Image& image, const std::string& path, std::string* error);
+
+}  // namespace eng::sdl
