@@ -42,9 +42,11 @@ struct State {
   Ref<Scene> running;
   Fade fade;
 };
+// Never destroyed: scenes still held at exit must not be torn down after the other engine
+// globals they call into.
 State& st() {
-  static State s;
-  return s;
+  static State* s = new State;
+  return *s;
 }
 
 void traceScene(Scene* s) {

@@ -37,9 +37,10 @@ struct State {
   std::vector<Event> queued;
   std::map<int, TouchState> touches;
 };
+// Never destroyed: nodes that outlive main() still tell it when they go.
 State& st() {
-  static State s;
-  return s;
+  static State* s = new State;
+  return *s;
 }
 
 bool listed(const TouchListener* l) {

@@ -204,8 +204,8 @@ std::shared_ptr<const ParticleSystem::Definition> definition(const std::string& 
   return def;
 }
 
-// The picture of a definition that names none: a soft white dot.
-Ref<Texture> defaultParticleTexture() {
+// The picture of a definition that names none: a soft white dot, made once.
+Ref<Texture> makeDefaultParticleTexture() {
   constexpr int kSize = 32;
   std::vector<uint8_t> px(kSize * kSize * 4);
   for (int y = 0; y < kSize; ++y)
@@ -218,6 +218,15 @@ Ref<Texture> defaultParticleTexture() {
       p[3] = static_cast<uint8_t>(a * 255);
     }
   return make<Texture>("particle", kSize, kSize, std::move(px), false);
+}
+
+Texture* defaultParticleTexture() {
+  static Texture* dot = [] {
+    Ref<Texture> t = makeDefaultParticleTexture();
+    t->retain();  // kept for the program's life, like the cached textures
+    return t.get();
+  }();
+  return dot;
 }
 
 Transform inverse(const Transform& t) {

@@ -25,9 +25,10 @@ Texture::~Texture() {
 namespace textures {
 
 namespace {
+// Never destroyed: freeing GPU copies after the backend has gone at exit would crash.
 std::map<std::string, Ref<Texture>>& cache() {
-  static std::map<std::string, Ref<Texture>> c;
-  return c;
+  static auto* c = new std::map<std::string, Ref<Texture>>;
+  return *c;
 }
 
 constexpr int kPlaceholderSize = 64, kPlaceholderCell = 8;
