@@ -432,6 +432,10 @@ class HelloWorld : public eng::Layer {
   bool onTouchBegan(const eng::Touch& touch);
   void onTouchMoved(const eng::Touch& touch);
   void onTouchEnded(const eng::Touch& touch);
+  // The handlers' reach test: the truncated x and y distances between the touch's arena point
+  // (screen point + camera) and the node, summed, below `reach`. The end buttons pass the
+  // frozen button camera instead of the live one.
+  static bool withinReach(eng::Vec2 touch, eng::Vec2 camera, const eng::Node* node, float reach);
 
   // --- skills.cpp: launch window and bolt burst ----------------------------------------------
   void attack1();

@@ -31,24 +31,6 @@ void HelloWorld::benemyattackgorlith() {}
 void HelloWorld::benemyattackh() {}
 void HelloWorld::benemyattackvesk() {}
 
-// touch.cpp: guard, target lock, drag charge, launch, bolt release, boost markers, pause.
-bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
-  (void)touch;
-  return true;
-}
-void HelloWorld::onTouchMoved(const eng::Touch& touch) {
-  (void)touch;
-}
-void HelloWorld::onTouchEnded(const eng::Touch& touch) {
-  (void)touch;
-}
-
-// skills.cpp: the launch window and the bolt burst.
-void HelloWorld::attack1() {}
-void HelloWorld::attack2() {}
-void HelloWorld::bolt1() {}
-void HelloWorld::bolt2() {}
-
 // results.cpp: stage clear, best stage, end music and the end buttons.
 void HelloWorld::result1() {}
 void HelloWorld::result2() {}

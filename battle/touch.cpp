@@ -1,0 +1,418 @@
+// The three touch handlers of the battle: guard, target lock, drag charge and launch, bolt
+// release, boost markers, the aim ring, pause and resume. Opacities 0, 254 and 255 of a few
+// sprites are states here, tested exactly.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "battle/HelloWorld.h"
+#include "engine/audio.h"
+
+namespace {
+
+namespace act = eng::act;
+
+constexpr const char* kLabelFont = "HiraKakuProN-W6";
+
+// One rise of the drag charge: from `from` to `from + 1` once the path reaches `minPath` (times
+// uiScale when `scaled`) and the bound skill is at least `minYl`.
+struct ChargeStep {
+  float minPath;
+  bool scaled;
+  int from;
+  int minYl;
+};
+constexpr ChargeStep kChargeSteps[] = {
+    {400, true, 1, 10},  {800, true, 2, 20},   {1200, true, 3, 30},
+    {1600, true, 4, 40}, {2000, false, 5, 50}, {2400, false, 6, 60},
+};
+
+// Launch divisor by charge 1 to 7: higher charges keep more of the drag as speed.
+constexpr float kLaunchDivisor[] = {6.0f, 5.5f, 5.0f, 4.5f, 4.0f, 3.0f, 2.0f};
+
+std::string levelCaption(const char* prefix, int level) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%sLV.%d", prefix, level);
+  return text;
+}
+
+// A caption and its banner: shown at once, held 1 s, faded out over 0.25 s.
+void flashCaption(eng::Node* banner, eng::Node* label) {
+  for (eng::Node* node : {banner, label}) {
+    node->stopAllActions();
+    node->runAction(act::sequence({act::fadeIn(0), act::delay(1.0f), act::fadeOut(0.25f)}));
+  }
+}
+
+}  // namespace
+
+bool HelloWorld::withinReach(eng::Vec2 touch, eng::Vec2 camera, const eng::Node* node,
+                             float reach) {
+  const int dx = static_cast<int>(touch.x + camera.x - node->x());
+  const int dy = static_cast<int>(touch.y + camera.y - node->y());
+  return static_cast<float>(std::abs(dx) + std::abs(dy)) < reach;
+}
+
+namespace {
+
+// The handlers' pieces that several cases share. They act on the layer's public fields.
+struct TouchSteps {
+  HelloWorld& layer;
+
+  float s() const { return layer.uiScale; }
+  eng::Vec2 camera() const { return {layer.cameraX, layer.cameraY}; }
+  bool reaches(eng::Vec2 at, const eng::Node* node) const {
+    return HelloWorld::withinReach(at, camera(), node, 100 * s());
+  }
+
+  // The shield pops up and stays fully opaque for 0.4 s; an opaque shield guards a hit.
+  void guard() const {
+    eng::Sprite* shield = layer.shieldSprite;
+    shield->stopAllActions();
+    shield->setRotation(0);
+    shield->runAction(act::sequence({
+        act::fadeIn(0),
+        act::scaleTo(0, 0),
+        act::scaleTo(0.05f, 1.1f * s()),
+        act::scaleTo(0.1f, s()),
+        act::delay(0.25f),
+        act::together({act::fadeOut(0.5f), act::scaleTo(0.5f, 0)}),
+    }));
+    layer.shieldParticle->setDuration(0.45f);
+    layer.shieldParticle->restart();
+  }
+
+  void dismissShield() const {
+    layer.shieldSprite->runAction(
+        act::together({act::fadeOut(0.5f), act::rotateBy(0.5f, -720), act::scaleTo(0.5f, 0)}));
+    layer.shieldParticle->stop();
+  }
+
+  // The charge indicator swells and settles.
+  void boundPop() const {
+    layer.boundSprite->runAction(
+        act::sequence({act::scaleTo(0.05f, 1.1f * s()), act::scaleTo(0.05f, s())}));
+  }
+
+  // Fires a burst at boltSprite; the mark and the ring spin away and are hidden after 0.75 s.
+  void releaseBolt() const {
+    for (eng::Node* node :
+         {static_cast<eng::Node*>(layer.boltSprite), static_cast<eng::Node*>(layer.ringSprite)}) {
+      node->runAction(act::sequence({
+          act::scaleTo(0, s()),
+          act::fadeIn(0),
+          act::together({act::scaleTo(0.25f, 1.1f * s()), act::rotateBy(0.25f, -360)}),
+          act::together({act::scaleTo(0.5f, 0), act::rotateBy(0.5f, -720)}),
+          act::fadeOut(0),
+      }));
+    }
+    eng::audio::playEffect("shoot.mp3");
+    layer.boltShotCount = 0;
+    layer.bolt1();
+    flashCaption(layer.boltLevelBanner, layer.boltLevelLabel);
+    layer.boltLevelLabel->setText(levelCaption("『射』", HelloWorld::skillTier(layer.bl)));
+  }
+
+  // Upgrades the boost marker under the finger by one tier (as far as rl allows), or drops a
+  // new marker there. Once per touch.
+  void tapBoostMarker(eng::Vec2 at) const {
+    eng::Texture* const tiers[] = {layer.boostTex1, layer.boostTex2, layer.boostTex3,
+                                   layer.boostTex4, layer.boostTex5, layer.boostTex6,
+                                   layer.boostTex7};
+    eng::ObjectArray& units = *layer.unitArray;
+    for (int i = units.count() - 1; i >= 0; --i) {
+      auto* marker = units.atAs<eng::Sprite>(i);
+      if (!marker || marker->tag() != 4 || !reaches(at, marker) || layer.boostTouchDone != 0)
+        continue;
+      layer.boostTouchDone = 1;
+      for (int tier = 1; tier < 7; ++tier) {
+        if (marker->texture() != tiers[tier - 1]) continue;
+        if (layer.rl >= tier * 10) {
+          marker->setTexture(tiers[tier]);
+          eng::audio::playEffect(tier + 1 == 7 ? "zenkeshi.mp3" : "target.mp3");
+        }
+        break;
+      }
+      marker->stopAllActions();
+      marker->setRotation(0);
+      marker->runAction(act::sequence({act::scaleTo(0.05f, 0), act::scaleTo(0.05f, s())}));
+    }
+    if (layer.boostTouchDone != 0) return;
+
+    layer.boostTouchDone = 1;
+    eng::audio::playEffect("target.mp3");
+    eng::Ref<eng::Sprite> marker = eng::Sprite::createWithTexture(layer.boostTex1);
+    marker->setPosition(at + camera());
+    layer.addChild(marker);
+    layer.boostMarker = marker;
+    marker->setScale(0);
+    marker->runAction(act::sequence({
+        act::together({act::scaleTo(0.05f, 1.5f * s()), act::rotateBy(0.05f, 720)}),
+        act::together({act::scaleTo(0.05f, s()), act::rotateBy(0.05f, 720)}),
+    }));
+    marker->setTag(4);
+    // The marker stands in its own hit-point slot so the two arrays keep the same length.
+    layer.unitArray->add(marker);
+    layer.unitHp->add(marker);
+  }
+
+  // B5: every unit within reach locks in turn, the earlier in unitArray last; leaders and
+  // enemies keep separate locks.
+  void lockTargets(eng::Vec2 at) const {
+    eng::ObjectArray& units = *layer.unitArray;
+    for (int i = units.count() - 1; i >= 0; --i) {
+      auto* unit = units.atAs<eng::Node>(i);
+      if (!unit || !reaches(at, unit)) continue;
+      if (unit->tag() == 9 || unit->tag() == 3) lock(unit);
+    }
+  }
+
+  void lock(eng::Node* target) const {
+    eng::ObjectArray& units = *layer.unitArray;
+    for (int i = units.count() - 1; i >= 0; --i) {
+      auto* unit = units.atAs<eng::Node>(i);
+      if (unit && unit->tag() == target->tag() && unit->body()) unit->body()->setVelocityLimit(200);
+    }
+    if (target->body()) target->body()->setVelocityLimit(199);
+    layer.lockThisTouch = 1;
+    eng::audio::playEffect("target.mp3");
+    layer.boltSprite->setPosition(target->position());
+    layer.boltSprite->runAction(
+        act::together({act::fadeIn(0), act::rotateBy(0.25f, 360), act::scaleTo(0.25f, s())}));
+    layer.chainSprite->setOpacity(255);
+    if (layer.ringSprite->opacity() == 255) {
+      dismissShield();
+      layer.chainSprite->setOpacity(0);
+      releaseBolt();
+    }
+  }
+
+  // E1: the drag becomes the player's velocity, its charge the damage multiplier.
+  void launch(eng::Vec2 at) const {
+    layer.lockThisTouch = 0;
+    layer.touchEndX = at.x;
+    layer.touchEndY = at.y;
+    const float divisor = kLaunchDivisor[layer.dragLevel - 1];
+    layer.launchVelX = (layer.touchEndX - layer.touchStartX) / divisor;
+    layer.launchVelY = (layer.touchEndY - layer.touchStartY) / divisor;
+    layer.attackPower = layer.dragLevel;
+    layer.attack1();
+    flashCaption(layer.boundLevelBanner, layer.boundLevelLabel);
+    layer.boundLevelLabel->setText(levelCaption("『弾』", layer.attackPower));
+    layer.shieldSprite->setOpacity(0);
+    layer.playerBody->setVelocity({1.5f * layer.launchVelX, 1.5f * layer.launchVelY});
+    layer.boundSprite->setOpacity(0);
+    layer.boundSprite->setTexture(layer.boundTex1);
+    eng::audio::playEffect("shoot.mp3");
+    layer.boundParticle->setDuration(0.25f);
+    layer.boundParticle->setPosition(layer.playerSprite->position());
+    layer.boundParticle->restart();
+    if (layer.attackPower == 7) chargeBeam();
+  }
+
+  // A column of light along a charge-7 drag.
+  void chargeBeam() const {
+    const float dx = layer.touchStartX - layer.touchEndX;
+    const float dy = layer.touchStartY - layer.touchEndY;
+    layer.chainLength = std::sqrt(dx * dx + dy * dy);
+    layer.chainAngleRad = std::atan2(dy, dx);
+    layer.chainAngleDeg = -layer.chainAngleRad * 57.2958f;
+    if (layer.chainAngleDeg < 0) layer.chainAngleDeg += 360;
+    eng::ParticleSystem* beam = layer.onParticle;
+    beam->setScaleY(layer.chainLength);
+    beam->setRotation(layer.chainAngleDeg + 90);
+    beam->setDuration(0.75f);
+    beam->restart();
+  }
+
+  // E8: the fighters freeze and show their hit points; the layer's timers stop.
+  void pauseBattle() const {
+    const float w = layer.visibleSize.width, h = layer.visibleSize.height;
+    eng::audio::playEffect("target.mp3");
+    layer.flashOverlay->setScale(1.1f * s());
+    layer.flashOverlay->setPosition(0.5f * w + layer.cameraX, 0.5f * h + layer.cameraY);
+    layer.flashOverlay->setOpacity(255);
+    layer.battlePhase = 97;
+    eng::ObjectArray& units = *layer.unitArray;
+    for (int i = units.count() - 1; i >= 0; --i) {
+      auto* unit = units.atAs<eng::Node>(i);
+      if (!unit || !isFighter(unit)) continue;
+      if (unit->body()) unit->body()->setEnabled(false);
+      eng::Ref<eng::Label> label = eng::Label::create("100", kLabelFont, 45 * s());
+      label->setColor({0, 255, 0});
+      auto* hp = layer.unitHp->atAs<eng::Integer>(i);
+      label->setText(std::to_string(hp ? hp->value : 0));
+      label->setPosition(unit->position());
+      layer.addChild(label, 6);
+      layer.pauseHpLabels->add(label);
+      layer.lastPauseHpLabel = label;
+    }
+    layer.pause();
+  }
+
+  // E9.
+  void resumeBattle() const {
+    eng::audio::playEffect("target.mp3");
+    eng::ObjectArray& units = *layer.unitArray;
+    for (int i = units.count() - 1; i >= 0; --i) {
+      auto* unit = units.atAs<eng::Node>(i);
+      if (unit && isFighter(unit) && unit->body()) unit->body()->setEnabled(true);
+    }
+    layer.flashOverlay->setScale(s());
+    layer.flashOverlay->setOpacity(0);
+    layer.battlePhase = 98;
+    layer.resume();
+    layer.remove2();
+  }
+
+  static bool isFighter(const eng::Node* unit) {
+    return unit->tag() == 3 || unit->tag() == 0 || unit->tag() == 9;
+  }
+};
+
+}  // namespace
+
+// Touch down. Claims every touch so that its moves and end come here too.
+bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
+  const eng::Vec2 at = touch.location;
+  if (battlePhase == 98 && playerSprite->opacity() == 255) {
+    const TouchSteps steps{*this};
+    attackState = attackState == 1 ? 2 : 0;
+    steps.guard();
+    boostTouchDone = 0;
+    moveCount = 0;
+    dragLevel = 0;
+    touchStartX = lastTouchX = at.x;
+    touchStartY = lastTouchY = at.y;
+    dragLength = 0;
+    if (boltSprite->opacity() == 0 && !unitArray->empty()) steps.lockTargets(at);
+  } else if (battlePhase == 99) {
+    pressEndButton(touch);
+  }
+  return true;
+}
+
+// Each move of a claimed touch: the path grows and the charge climbs one level at most.
+void HelloWorld::onTouchMoved(const eng::Touch& touch) {
+  if (battlePhase != 98 || playerSprite->opacity() != 255) return;
+  const TouchSteps steps{*this};
+  const eng::Vec2 at = touch.location;
+  moveCount += 1;
+  dragLength += static_cast<float>(std::abs(static_cast<int>(at.x - lastTouchX)) +
+                                   std::abs(static_cast<int>(at.y - lastTouchY)));
+  lastTouchX = at.x;
+  lastTouchY = at.y;
+
+  if (moveCount == 5) {
+    steps.dismissShield();
+    dragLevel = 1;
+    boundSprite->stopAllActions();
+    boundSprite->setOpacity(255);
+    boundSprite->setRotation(0);
+    steps.boundPop();
+    return;
+  }
+
+  int newLevel = 0;
+  for (const ChargeStep& step : kChargeSteps) {
+    const float minPath = step.scaled ? step.minPath * uiScale : step.minPath;
+    if (dragLength >= minPath && dragLevel == step.from && yl >= step.minYl) {
+      newLevel = step.from + 1;
+      break;
+    }
+  }
+  // A very fast drag reaches the top charge within its first four moves.
+  if (newLevel == 0 && dragLength >= 2400 && boundSprite->opacity() == 0 && yl >= 60) newLevel = 7;
+  if (newLevel == 0) return;
+
+  eng::Texture* const tiers[] = {boundTex1, boundTex2, boundTex3, boundTex4,
+                                 boundTex5, boundTex6, boundTex7};
+  dragLevel = newLevel;
+  boundSprite->setTexture(tiers[newLevel - 1]);
+  boundSprite->stopAllActions();
+  boundSprite->setOpacity(255);
+  boundSprite->setRotation(0);
+  steps.boundPop();
+  if (newLevel == 7) eng::audio::playEffect("zenkeshi.mp3");
+}
+
+// Touch up: the first case whose condition holds acts.
+void HelloWorld::onTouchEnded(const eng::Touch& touch) {
+  const TouchSteps steps{*this};
+  const eng::Vec2 at = touch.location;
+  const bool playing = battlePhase == 98;
+  const bool tapping = dragLevel == 0 && lockThisTouch == 0;  // no charge, no lock this touch
+  const bool nearPlayer = steps.reaches(at, playerSprite);
+
+  // E0: a level-up choice.
+  if (chooseLevelUp(touch)) return;
+
+  // E1: launch.
+  if (playing && dragLevel > 0 && playerSprite->opacity() == 255) {
+    steps.launch(at);
+    return;
+  }
+  // E2: fire at the mark.
+  if (playing && tapping && boltSprite->opacity() >= 254 && nearPlayer) {
+    steps.dismissShield();
+    chainSprite->setOpacity(0);
+    steps.releaseBolt();
+    return;
+  }
+  // E3: with the ring shown, a tap on the player drops a boost marker there.
+  if (playing && tapping && ringSprite->opacity() == 255 && nearPlayer) {
+    steps.dismissShield();
+    steps.tapBoostMarker(at);
+    return;
+  }
+  // E4: with the ring shown and no mark, fire at the ground point.
+  if (playing && tapping && ringSprite->opacity() == 255 && boltSprite->opacity() == 0) {
+    boltSprite->setPosition(at + steps.camera());
+    boltSprite->setOpacity(254);
+    steps.releaseBolt();
+    return;
+  }
+  // E5: a tap on the ground mark takes it away.
+  if (playing && tapping && boltSprite->opacity() == 254 && steps.reaches(at, boltSprite)) {
+    eng::audio::playEffect("target.mp3");
+    boltSprite->setOpacity(0);
+    chainSprite->setOpacity(0);
+    return;
+  }
+  // E6: the end of a touch that locked a target.
+  if (playing && dragLevel == 0 && lockThisTouch == 1) {
+    lockThisTouch = 0;
+    steps.dismissShield();
+    return;
+  }
+  // E7: show the aim ring.
+  if (playing && tapping && nearPlayer && ringSprite->opacity() == 0) {
+    eng::audio::playEffect("target.mp3");
+    ringSprite->runAction(
+        act::together({act::fadeIn(0), act::rotateBy(0.25f, 360), act::scaleTo(0.25f, uiScale)}));
+    steps.dismissShield();
+    return;
+  }
+  // E8: pause.
+  if (playing && tapping && steps.reaches(at, pauseButton) && pauseButton->opacity() == 255) {
+    steps.pauseBattle();
+    return;
+  }
+  // E9: resume.
+  if (battlePhase == 97 && tapping && steps.reaches(at, pauseButton)) {
+    steps.resumeBattle();
+    return;
+  }
+  // E10: a release while staggered only resets the charge indicator.
+  if (battlePhase == 96) {
+    boundSprite->setOpacity(0);
+    boundSprite->setTexture(boundTex1);
+    return;
+  }
+  // E11: anywhere else, a boost marker.
+  if (playing && tapping) {
+    steps.dismissShield();
+    steps.tapBoostMarker(at);
+  }
+}
