@@ -53,7 +53,7 @@ struct HeadlessBackend::State {
     drawer.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    if (videoStarted) SDL_VideoQuit();
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   bool tryDriver(const char* name, Size design) {
@@ -82,7 +82,11 @@ struct HeadlessBackend::State {
     if (failed) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    if (SDL_VideoInit("offscreen") != 0) {
+    // Counted start-up, so that two backends in one process do not restart each other's video.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (rc != 0) {
       failed = true;
       if (error) *error = std::string("no offscreen video driver: ") + SDL_GetError();
       return false;

@@ -1,0 +1,207 @@
+// The SDL-based backends: headless screenshots show the scene as the window would (position,
+// orientation, clockwise rotation, opacity, labels), GPU copies outlive neither their texture nor
+// their renderer, and font names resolve to installed fonts that have every glyph of a text.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/headless/headless_backend.h"
+#include "engine/node.h"
+#include "engine/sdl/sdl_draw.h"
+#include "engine/sdl/sdl_media.h"
+#include "engine/texture.h"
+
+namespace eng {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A 20 x 20 picture: the top half red, the bottom half blue (row 0 at the top).
+Ref<Texture> twoTone() {
+  std::vector<uint8_t> px(20 * 20 * 4);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      uint8_t* p = &px[static_cast<size_t>(y * 20 + x) * 4];
+      p[0] = y < 10 ? 255 : 0;
+      p[2] = y < 10 ? 0 : 255;
+      p[3] = 255;
+    }
+  return make<Texture>("two-tone", 20, 20, std::move(px), false);
+}
+
+class BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::reset();
+    engine::setBackend(&backend);
+    scene = Scene::create();
+    engine::runScene(scene);
+    path = (std::filesystem::temp_directory_path() /
+            ("backend_test_" + std::to_string(::getpid()) + ".png"))
+               .string();
+  }
+  void TearDown() override {
+    scene.reset();
+    engine::reset();
+    engine::setBackend(nullptr);
+    std::filesystem::remove(path);
+  }
+
+  Image shoot() {
+    Image img;
+    EXPECT_TRUE(backend.screenshot(scene, path));
+    EXPECT_TRUE(backend.loadImage(path, img));
+    return img;
+  }
+
+  // The colour at design point (x, y), origin bottom-left.
+  static Rgb at(const Image& img, float x, float y) {
+    int px = static_cast<int>(x), py = img.height - 1 - static_cast<int>(y);
+    const uint8_t* p = &img.rgba[static_cast<size_t>(py * img.width + px) * 4];
+    return {p[0], p[1], p[2]};
+  }
+
+  HeadlessBackend backend;
+  Ref<Scene> scene;
+  std::string path;
+};
+
+TEST_F(BackendTest, HeadlessScreenshotShowsSpritesWhereTheDesignAreaPutsThem) {
+  Ref<Texture> tex = twoTone();
+  Ref<Sprite> upright = Sprite::createWithTexture(tex);
+  upright->setPosition(100, 600);
+  upright->setScale(2);
+  scene->addChild(upright);
+  Ref<Sprite> turned = Sprite::createWithTexture(tex);
+  turned->setPosition(300, 100);
+  turned->setScale(2);
+  turned->setRotation(90);  // clockwise: its top now faces right
+  scene->addChild(turned);
+  Ref<Node> dim = Node::create();
+  dim->setOpacity(128);
+  scene->addChild(dim);
+  Ref<Sprite> faint = Sprite::createWithTexture(tex);
+  faint->setPosition(400, 400);
+  faint->setScale(2);
+  faint->setColor({255, 255, 0});  // tint: red stays red, blue goes black
+  dim->addChild(faint);
+
+  Image img = shoot();
+  ASSERT_EQ(img.width, 480);
+  ASSERT_EQ(img.height, 720);
+  struct Probe {
+    const char* what;
+    float x, y;
+    Rgb expected;
+  } probes[] = {
+      {"upright top", 100, 610, {255, 0, 0}},  {"upright bottom", 100, 590, {0, 0, 255}},
+      {"turned right", 310, 100, {255, 0, 0}}, {"turned left", 290, 100, {0, 0, 255}},
+      {"faint top", 400, 410, {128, 0, 0}},    {"faint bottom", 400, 390, {0, 0, 0}},
+      {"empty", 240, 300, {0, 0, 0}},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.what);
+    Rgb c = at(img, p.x, p.y);
+    EXPECT_NEAR(c.r, p.expected.r, 3);
+    EXPECT_NEAR(c.g, p.expected.g, 3);
+    EXPECT_NEAR(c.b, p.expected.b, 3);
+  }
+}
+
+TEST_F(BackendTest, JapaneseLabelIsDrawnInTheScreenshot) {
+  Ref<Label> label = Label::create("ぶちかまし", "HiraKakuProN-W6", 40);
+  label->setPosition(240, 360);
+  scene->addChild(label);
+  Image img = shoot();
+  ASSERT_GT(label->contentSize().width, 150);  // five wide glyphs, not empty boxes or nothing
+  int lit = 0;
+  for (int y = 340; y < 380; ++y)
+    for (int x = 100; x < 380; ++x)
+      if (at(img, static_cast<float>(x), static_cast<float>(y)).r > 128) ++lit;
+  EXPECT_GT(lit, 300);
+  // Changing the text replaces the texture: its GPU copy goes with it (a leak shows in ASan).
+  label->setText("勝利");
+  shoot();
+}
+
+TEST_F(BackendTest, GpuCopiesAreFreedWhicheverGoesFirstTextureOrRenderer) {
+  Ref<Texture> tex = twoTone();
+  {
+    HeadlessBackend early;
+    Ref<Sprite> s = Sprite::createWithTexture(tex);
+    s->setPosition(50, 50);
+    scene->addChild(s);
+    ASSERT_TRUE(early.screenshot(scene, path));
+    EXPECT_NE(tex->gpuHandle, nullptr);
+  }
+  EXPECT_EQ(tex->gpuHandle, nullptr);
+  shoot();  // a fresh copy on this backend's renderer
+  EXPECT_NE(tex->gpuHandle, nullptr);
+  scene->removeAllChildren();
+  tex.reset();  // frees the copy through the texture's destructor
+  shoot();
+}
+
+// Each text must be drawn entirely by one font, since SDL_ttf cannot fall back per glyph.
+TEST(FontResolution, FamilyNamesFindFontsWithEveryGlyphOfTheText) {
+  sdl::Media media;
+  struct Case {
+    const char* family;
+    const char* text;
+  } cases[] = {
+      {"HiraKakuProN-W6", "ぶちかまし"},
+      {"HiraKakuProN-W6", "『強』LV.７"},
+      {"HiraKakuProN-W6", "NEXT:第1次大規模侵攻"},
+      {"Arial", "NEXT:第1次大規模侵攻"},
+      {"Arial", "Score 12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + " / " + c.text);
+    std::string file = media.fontFileFor(c.family, c.text);
+    ASSERT_FALSE(file.empty());
+    TTF_Font* font = TTF_OpenFont(file.c_str(), 20);
+    ASSERT_NE(font, nullptr) << file;
+    Uint16* chars = reinterpret_cast<Uint16*>(
+        SDL_iconv_string("UTF-16LE", "UTF-8", c.text, std::strlen(c.text) + 1));
+    for (Uint16* ch = chars; *ch; ++ch) EXPECT_TRUE(TTF_GlyphIsProvided(font, *ch)) << file;
+    SDL_free(chars);
+    TTF_CloseFont(font);
+  }
+  // A pattern-looking family name is still a family: "-W6" is not read as a size.
+  Image small, large;
+  ASSERT_TRUE(media.renderText("強", "HiraKakuProN-W6", 12, small));
+  ASSERT_TRUE(media.renderText("強", "HiraKakuProN-W6", 48, large));
+  EXPECT_GT(large.height, small.height * 3);
+}
+
+TEST(Letterbox, DesignAreaKeepsItsShapeCentredInTheTarget) {
+  struct Case {
+    int w, h;
+    SDL_FRect expected;
+  } cases[] = {
+      {480, 720, {0, 0, 480, 720}},
+      {960, 720, {240, 0, 480, 720}},
+      {480, 1440, {0, 360, 480, 720}},
+      {1920, 1080, {600, 0, 720, 1080}},
+  };
+  for (const Case& c : cases) {
+    SDL_FRect r = sdl::letterbox({480, 720}, c.w, c.h);
+    EXPECT_FLOAT_EQ(r.x, c.expected.x);
+    EXPECT_FLOAT_EQ(r.y, c.expected.y);
+    EXPECT_FLOAT_EQ(r.w, c.expected.w);
+    EXPECT_FLOAT_EQ(r.h, c.expected.h);
+  }
+}
+
+}  // namespace
+}  // namespace eng
