@@ -3,7 +3,9 @@
 // hand-made units to walk.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "battle_fixture.h"
 
@@ -48,6 +50,42 @@ class LoopTest : public BattleTest {
   }
 
   static eng::Texture* tex(const std::string& file) { return eng::textures::get(file); }
+
+  // The frames on which an enemy appeared (each spawn plays "appear.mp3").
+  std::vector<uint64_t> spawnFrames() {
+    std::vector<uint64_t> frames;
+    for (const AudioCall& c : audio().only("effect"))
+      if (c.file == "appear.mp3") frames.push_back(c.frame);
+    return frames;
+  }
+
+  // One spawn outside any chain, with spawnCount as given before it; the new enemy.
+  eng::Sprite* spawnAt(int spawnCount) {
+    HelloWorld& b = battle();
+    b.spawnCount = spawnCount;
+    b.spawnQueue = 1;
+    b.appear();
+    EXPECT_EQ(b.spawnCount, spawnCount + 1);
+    EXPECT_EQ(b.spawnQueue, 0);
+    return b.unitArray->atAs<eng::Sprite>(b.unitArray->count() - 1);
+  }
+
+  int hpOf(eng::Node* unit) {
+    HelloWorld& b = battle();
+    return b.unitHp->atAs<eng::Integer>(b.unitArray->indexOf(unit))->value;
+  }
+
+  // Beats the last n enemies in the unit array as a kill would.
+  void killEnemies(int n) {
+    HelloWorld& b = battle();
+    for (int i = b.unitArray->count() - 1; i > 0 && n > 0; --i) {
+      auto* unit = b.unitArray->atAs<eng::Sprite>(i);
+      if (unit->tag() != 3 && unit->tag() != 9) continue;
+      b.defeatEnemy(unit, unit->body());
+      --n;
+    }
+    ASSERT_EQ(n, 0) << "not enough enemies to beat";
+  }
 };
 
 }  // namespace battle_test

@@ -17,29 +17,6 @@ constexpr float kPi = 3.14159265f;
 
 class WavesTest : public LoopTest {
  protected:
-  std::vector<uint64_t> spawnFrames() {
-    std::vector<uint64_t> frames;
-    for (const AudioCall& c : audio().only("effect"))
-      if (c.file == "appear.mp3") frames.push_back(c.frame);
-    return frames;
-  }
-
-  // One spawn outside any chain, with spawnCount as given before it; the new enemy.
-  eng::Sprite* spawnAt(int spawnCount) {
-    HelloWorld& b = battle();
-    b.spawnCount = spawnCount;
-    b.spawnQueue = 1;
-    b.appear();
-    EXPECT_EQ(b.spawnCount, spawnCount + 1);
-    EXPECT_EQ(b.spawnQueue, 0);
-    return b.unitArray->atAs<eng::Sprite>(b.unitArray->count() - 1);
-  }
-
-  int hpOf(eng::Node* unit) {
-    HelloWorld& b = battle();
-    return b.unitHp->atAs<eng::Integer>(b.unitArray->indexOf(unit))->value;
-  }
-
   // Drops the enemy on the floor (restitution 0.5): it leaves at the product of the two.
   float reboundRatio(eng::Sprite* enemy) {
     eng::PhysicsBody* body = enemy->body();
@@ -52,17 +29,6 @@ class WavesTest : public LoopTest {
       best = std::max(best, body->velocity().y);
     }
     return best / 150;
-  }
-
-  void killEnemies(int n) {
-    HelloWorld& b = battle();
-    for (int i = b.unitArray->count() - 1; i > 0 && n > 0; --i) {
-      auto* unit = b.unitArray->atAs<eng::Sprite>(i);
-      if (unit->tag() != 3 && unit->tag() != 9) continue;
-      b.defeatEnemy(unit, unit->body());
-      --n;
-    }
-    ASSERT_EQ(n, 0) << "not enough enemies to beat";
   }
 };
 
