@@ -123,21 +123,21 @@ void bat(Frame& f, bool boss) {  // enemy2: violet winged bomber that chases
   Rgba wing = boss ? hex(0x3a0c6a) : hex(0x4a2a8a);
   for (int side = 0; side < 2; ++side) {
     float dir = side ? 1.0f : -1.0f;
-    std::vector<Vec> w{f.v(50 + dir * 14, 40), f.v(50 + dir * 44, 22), f.v(50 + dir * 47, 46),
-                       f.v(50 + dir * 38, 44), f.v(50 + dir * 40, 60), f.v(50 + dir * 28, 54),
-                       f.v(50 + dir * 22, 66)};
+    std::vector<Vec> w{f.v(50 + dir * 14, 34), f.v(50 + dir * 40, 16), f.v(50 + dir * 49, 44),
+                       f.v(50 + dir * 42, 46), f.v(50 + dir * 44, 64), f.v(50 + dir * 32, 62),
+                       f.v(50 + dir * 26, 78)};
     f.inked(polygon(w), linear(f.v(50, 20), f.v(50, 66), lighter(wing, 0.3f), wing));
   }
-  orb(f, {50, 52}, 28, p);
-  eye(f, {58, 46}, 12, hex(0xffd23a));
-  mouth(f, {56, 66}, 18, 9);
+  orb(f, {50, 54}, 34, p);
+  eye(f, {60, 46}, 13, hex(0xffd23a));
+  mouth(f, {58, 70}, 20, 10);
   // Fuse on top: it carries bombs.
-  f.inked(capsule(f.v(44, 24), f.v(38, 14), f.l(2.2f)), hex(0x8a6a4a));
-  f.c.glow(circle(f.v(37, 12), f.l(2.5f)), f.l(2.5f), hex(0xffb030));
-  f.c.fill(star(f.v(37, 12), 6, f.l(5), f.l(2), 0), hex(0xfff0a0));
+  f.inked(capsule(f.v(42, 22), f.v(36, 10), f.l(2.2f)), hex(0x8a6a4a));
+  f.c.glow(circle(f.v(35, 8), f.l(2.5f)), f.l(2.5f), hex(0xffb030));
+  f.c.fill(star(f.v(35, 8), 6, f.l(5), f.l(2), 0), hex(0xfff0a0));
   if (boss) {
-    goldBand(f, {50, 52}, 28);
-    crown(f, {54, 30}, 22);
+    goldBand(f, {50, 54}, 34);
+    crown(f, {56, 24}, 22);
   }
 }
 
