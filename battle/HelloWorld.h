@@ -466,6 +466,8 @@ class HelloWorld : public eng::Layer {
   // --- dump.cpp: the battle's part of the state dump -----------------------------------------
   // Writes the "battle", "units", "shots" and "nodes" members into the open dump object.
   void dumpState(eng::JsonWriter& out) const override;
+  // The screen's name in the dump and the trace.
+  const char* sceneName() const override { return "battle"; }
 
  protected:
   // Bind and unbind the contact handler on the scene's physics world.
