@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/stagelv.h"
-#include "battle/HelloWorld.h"
+#include "menus/titlescene.h"
 
 AppDelegate::~AppDelegate() = default;
 
@@ -14,9 +13,7 @@ bool AppDelegate::launchFinished() {
   if (!eng::engine::view()) eng::engine::setView(std::make_unique<eng::View>("My Game"));
   eng::engine::view()->setDesignResolution(480, 720, eng::ResolutionPolicy::ShowAll);
   eng::engine::setFrameInterval(1.0 / 60.0);
-  // Until the title screen exists the game opens straight into stage 1.
-  stagelv = 1;
-  eng::engine::runScene(HelloWorld::createScene());
+  eng::engine::runScene(titlescene::createScene());
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
+#include "menus/stage.h"
 #include "engine/engine.h"
 
 namespace program {
@@ -21,6 +22,17 @@ namespace {
 
 bool runTitle(AppDelegate& app, int64_t, std::string* error) {
   return runLaunchScene(app, error);
+}
+
+bool runStageSelect(AppDelegate&, int64_t, std::string* error) {
+  prepareView();
+  eng::Ref<eng::Scene> scene = stage::createScene();
+  if (!scene) {
+    *error = "the stage select could not be set up";
+    return false;
+  }
+  eng::engine::runScene(scene);
+  return true;
 }
 
 bool runBattle(AppDelegate&, int64_t stage, std::string* error) {
@@ -50,9 +62,9 @@ bool runDemo(AppDelegate&, int64_t, std::string* error) {
 
 const std::vector<StartTarget>& startTargets() {
   static const std::vector<StartTarget> targets = {
-      // Until the title screen exists, `start title` opens what launching opens.
+      // The title screen is what launching opens.
       {"title", false, nullptr, runTitle},
-      {"stage", false, "stage select not built yet", nullptr},
+      {"stage", false, nullptr, runStageSelect},
       {"battle", true, nullptr, runBattle},
       {"demo", false, nullptr, runDemo},
   };

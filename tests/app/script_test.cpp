@@ -89,7 +89,6 @@ TEST(Script, RefusesABadLineWithItsNumberAndReason) {
       {"store lv 1.5\n", "s.txt:1: bad number '1.5' for 'lv' (a whole number)"},
       {"store level 3\n", "s.txt:1: unknown profile key 'level'"},
       {"seed -4\n", "s.txt:1: bad seed '-4'"},
-      {"start stage\n", "s.txt:1: stage select not built yet"},
       {"start battle\n", "s.txt:1: 'start battle' takes 2 arguments, got 1"},
       {"start battle x\n", "s.txt:1: bad number 'x' (a whole number)"},
       {"start moon\n", "s.txt:1: cannot start 'moon' (one of: title, stage, battle N, demo)"},

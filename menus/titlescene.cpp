@@ -1,0 +1,168 @@
+// The title screen: set-up from the profile, the manual page, and the four buttons.
+#include "menus/titlescene.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "app/AdViewManager.h"
+#include "app/node_dump.h"
+#include "app/profile.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "menus/stage.h"
+
+namespace {
+
+constexpr float kButtonReach = 30;  // straight-line screen distance
+constexpr float kManualReach = 80;
+constexpr float kFadeSeconds = 1.5f;
+constexpr const char* kFont = "Arial";
+constexpr float kFontSize = 25;
+
+std::string format(const char* pattern, int value) {
+  char text[96];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+bool within(const eng::Touch& touch, const eng::Node* node, float reach) {
+  return touch.location.distance(node->position()) <= reach;
+}
+
+}  // namespace
+
+eng::Ref<eng::Scene> titlescene::createScene() {
+  eng::Ref<eng::Scene> scene = eng::Scene::create();
+  eng::Ref<titlescene> layer = create();
+  if (layer) scene->addChild(layer);
+  return scene;
+}
+
+eng::Ref<titlescene> titlescene::create() {
+  eng::Ref<titlescene> layer(new titlescene());
+  if (!layer->init()) return nullptr;
+  return layer;
+}
+
+titlescene::~titlescene() {
+  if (titleListener) eng::input::removeListener(titleListener);
+}
+
+// Runs once, when the screen is made (at launch and from a battle's title button).
+bool titlescene::init() {
+  if (!eng::Layer::init()) return false;
+  AdViewManager::showAdView2();
+
+  titleBest = profile::read(profile::kBest);
+  titleRl = profile::read(profile::kRl);
+  titleBl = profile::read(profile::kBl);
+  titleYl = profile::read(profile::kYl);
+  titlePl = profile::read(profile::kPl);
+  // Written back unchanged so that the keys are present from the first visit on.
+  profile::write(profile::kBl, titleBl);
+  profile::write(profile::kYl, titleYl);
+  profile::write(profile::kRl, titleRl);
+  profile::write(profile::kPl, titlePl);
+  profile::flush();
+
+  eng::audio::preloadEffect("zenkeshi.mp3");
+  eng::audio::preloadEffect("appear.mp3");
+
+  titleSize = eng::engine::visibleSize();
+  titleScale = 0.75f;
+  const float w = titleSize.width, h = titleSize.height;
+
+  auto addSprite = [&](const char* file, float x, float y) {
+    eng::Ref<eng::Sprite> sprite = eng::Sprite::create(file);
+    sprite->setPosition(x * w, y * h);
+    sprite->setScale(titleScale);
+    addChild(sprite);
+    return sprite.get();
+  };
+  auto addLabel = [&](const std::string& text, float y) {
+    eng::Ref<eng::Label> label = eng::Label::create(text, kFont, kFontSize);
+    label->setColor({255, 255, 255});
+    label->setPosition(0.5f * w, y * h);
+    addChild(label);
+    return label.get();
+  };
+  titleSprite = addSprite("title.png", 0.5f, 0.5f);
+  playButton = addSprite("playb.png", 0.5f, 0.3f);
+  rankingButton = addSprite("rankb.png", 0.5f, 0.23f);
+  manualButton = addSprite("manualb.png", 0.5f, 0.16f);
+  otherButton = addSprite("otherb.png", 0.5f, 0.09f);
+  nextLabel = addLabel(format("NEXT:第%d次大規模侵攻", titleBest + 1), 0.51f);
+  boostLabel = addLabel(format("強:%d", titleRl), 0.48f);
+  boltLabel = addLabel(format("射:%d", titleBl), 0.45f);
+  boundLabel = addLabel(format("弾:%d", titleYl), 0.42f);
+  bodyLabel = addLabel(format("体:%d", titlePl), 0.39f);
+  manualSprite = addSprite("manual1.png", 0.5f, 0.5f);
+  manualSprite->setOpacity(0);
+
+  AdViewManager::closeAdView();
+  backTexture = eng::textures::get("back.jpg");
+
+  titleListener = eng::TouchListener::create();
+  titleListener->swallow = true;
+  titleListener->began = [this](const eng::Touch& t) { return onTouchBegan(t); };
+  titleListener->moved = [this](const eng::Touch& t) { onTouchMoved(t); };
+  titleListener->ended = [this](const eng::Touch& t) { onTouchEnded(t); };
+  eng::input::addListener(titleListener, this);
+  return true;
+}
+
+// A touch begins: with the manual shown it only closes it; otherwise the first button within
+// reach acts.
+bool titlescene::onTouchBegan(const eng::Touch& touch) {
+  if (manualSprite->opacity() == 255) {
+    manualSprite->setOpacity(0);
+    AdViewManager::showasta();
+    return true;
+  }
+  if (within(touch, playButton, kButtonReach)) {
+    eng::audio::playEffect("zenkeshi.mp3");
+    AdViewManager::closeAdView2();
+    eng::engine::replaceScene(stage::createScene(), kFadeSeconds);
+  } else if (within(touch, rankingButton, kButtonReach)) {
+    AdViewManager::openRanking();
+  } else if (within(touch, otherButton, kButtonReach)) {
+    AdViewManager::setGameFeat();
+  } else if (within(touch, manualButton, kManualReach)) {
+    eng::audio::playEffect("zenkeshi.mp3");
+    manualSprite->setOpacity(255);
+    AdViewManager::closeAdView2();
+  }
+  return true;
+}
+
+void titlescene::onTouchMoved(const eng::Touch&) {}
+void titlescene::onTouchEnded(const eng::Touch&) {}
+
+void titlescene::dumpState(eng::JsonWriter& out) const {
+  out.key("title");
+  out.beginObject();
+  out.field("titleBest", titleBest);
+  out.field("titleRl", titleRl);
+  out.field("titleBl", titleBl);
+  out.field("titleYl", titleYl);
+  out.field("titlePl", titlePl);
+  out.field("titleScale", titleScale);
+  out.endObject();
+  out.key("nodes");
+  out.beginObject();
+  const std::pair<const char*, const eng::Node*> nodes[] = {
+      {"titleSprite", titleSprite},     {"playButton", playButton},
+      {"rankingButton", rankingButton}, {"manualButton", manualButton},
+      {"otherButton", otherButton},     {"manualSprite", manualSprite},
+      {"nextLabel", nextLabel},         {"boostLabel", boostLabel},
+      {"boltLabel", boltLabel},         {"boundLabel", boundLabel},
+      {"bodyLabel", bodyLabel},
+  };
+  for (const auto& [name, node] : nodes) {
+    out.key(name);
+    dump::displayNode(out, node);
+  }
+  out.endObject();
+}
