@@ -212,6 +212,8 @@ void walkUnits(HelloWorld& layer) {
   // Enemies take no initiative while their ticks stand still (opening, battle over).
   const bool ticking = layer.battlePhase == 98 || layer.battlePhase == 96;
   for (int i = layer.unitArray->count() - 1; i >= 0; --i) {
+    // An attack started on this walk may have taken more than the visited unit away.
+    if (i >= layer.unitArray->count()) continue;
     auto* unit = layer.unitArray->atAs<eng::Sprite>(i);
     if (!unit) break;
 
