@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/assetgen/canvas.h"
+#include "tools/assetgen/hero_art.h"
 #include "tools/assetgen/kit.h"
 #include "tools/assetgen/text.h"
 
@@ -94,16 +95,16 @@ Canvas title() {
                   {640, 960},
                   {0, 960}}),
          linear({0, 610}, {0, 960}, hex(0x3a1a4a), hex(0x12061a)));
-  // Enemies drifting at the sides.
+  // Enemies drifting at the sides, the hero dashing at them.
   struct Blob {
     Vec at;
     float r;
     Rgba light, dark;
   };
-  const Blob blobs[] = {{{70, 420}, 36, hex(0x8fd4ff), hex(0x1f4fc8)},
-                        {{575, 380}, 30, hex(0xd2a6ff), hex(0x5a22b0)},
-                        {{560, 560}, 22, hex(0xb6f48a), hex(0x1f8a3a)},
-                        {{90, 600}, 20, hex(0x8af0dc), hex(0x0f7a78)}};
+  const Blob blobs[] = {{{84, 418}, 34, hex(0x8fd4ff), hex(0x1f4fc8)},
+                        {{566, 392}, 28, hex(0xd2a6ff), hex(0x5a22b0)},
+                        {{586, 800}, 40, hex(0xb6f48a), hex(0x1f8a3a)},
+                        {{40, 560}, 18, hex(0x8af0dc), hex(0x0f7a78)}};
   for (const Blob& b : blobs) {
     c.inked(circle(b.at, b.r),
             radial(b.at + Vec{-b.r * 0.3f, -b.r * 0.4f}, b.r * 1.5f, b.light, b.dark), 3,
@@ -112,6 +113,8 @@ Canvas title() {
     c.fill(ellipse(e, b.r * 0.25f, b.r * 0.3f), hex(0xffffff));
     c.fill(circle(e + Vec{b.at.x < 320 ? 2.0f : -2.0f, 0}, b.r * 0.13f), hex(0x0c1026));
   }
+  c.glow(circle({90, 830}, 50), 40, hex(0xffb040, 0.4f));
+  hero::draw(c, hero::dashing(), {-6, 762}, 0.72f);
   // The game's name.
   CaptionStyle big;
   big.top = hex(0xffffff);
@@ -130,7 +133,7 @@ Canvas title() {
   sub.shadowPx = 0;
   drawCaption(c, {320, 360}, Face::Latin, 34, "M I R A J I O N", sub, 500);
   // Panel under the profile labels (39-51 % of the height, from the bottom).
-  Shape panel = roundRect({320, 960 * (1 - 0.45f)}, 230, 66, 16);
+  Shape panel = roundRect({320, 960 * (1 - 0.45f)}, 190, 82, 16);
   c.fill(panel, hex(0x06041a, 0.6f));
   c.fill(outlineOf(panel, 2), hex(0xffd080, 0.6f));
   return c;
