@@ -1,5 +1,10 @@
 // Beaten enemies: experience by kind, the kill chain in the slots, removal, reinforcements,
 // victory, and the experience and level written to the profile.
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -235,6 +240,86 @@ TEST_F(KillTest, ExperienceAndLevelGoToTheStore) {
     // A level gained schedules the level-up presentation at once.
     EXPECT_EQ(b.runningActionCount(), row.lvAfter > row.lv ? 1 : 0);
   }
+}
+
+// The value after "key": in a line of JSON (the first occurrence), or `missing`.
+double numberAfter(const std::string& line, const std::string& key, double missing = -1) {
+  const size_t at = line.find("\"" + key + "\":");
+  if (at == std::string::npos) return missing;
+  return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
+}
+
+// The scripted fight of tests/battle/data, played by the program headless (its screenshots
+// left out): kills, experience and levels in the store, the bolt burst, the boost pickup and
+// the pause, as its dumps and trace tell them.
+TEST(ScriptedFight, KillsRaiseTheLevelInTheStore) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "mirajion-fight-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  {
+    std::ifstream in(std::string(MIRAJION_TEST_DATA_DIR) + "/fight_stage1.txt");
+    std::ofstream out(dir / "fight.txt");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("screenshot", 0) != 0) out << line << "\n";
+  }
+  const std::string cmd = std::string(MIRAJION_BINARY) + " --headless --profile " +
+                          (dir / "p").string() + " --trace " + (dir / "t.jsonl").string() +
+                          " --script " + (dir / "fight.txt").string() + " > " +
+                          (dir / "out").string() + " 2> " + (dir / "err").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<std::string> dumps, trace;
+  std::ifstream out(dir / "out"), traceFile(dir / "t.jsonl");
+  for (std::string line; std::getline(out, line);)
+    if (!line.empty() && line[0] == '{') dumps.push_back(line);
+  for (std::string line; std::getline(traceFile, line);) trace.push_back(line);
+  fs::remove_all(dir);
+  ASSERT_GE(dumps.size(), 10u);
+
+  // Every kill plays its burst sound and writes the profile at once.
+  int kills = 0, levels = 0, lastLevel = 1;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].find(R"("event":"sound","name":"gekiha.mp3")") == std::string::npos) continue;
+    ++kills;
+    ASSERT_LT(i + 1, trace.size());
+    const bool levelUp = trace[i + 1].find(R"("key":"lv")") != std::string::npos;
+    EXPECT_NE(trace[i + 1].find(levelUp ? R"("key":"lv")" : R"("key":"experience")"),
+              std::string::npos)
+        << trace[i + 1];
+    if (levelUp) {
+      ++levels;
+      EXPECT_EQ(numberAfter(trace[i + 1], "value"), lastLevel + 1);
+      lastLevel += 1;
+    }
+  }
+  const double enemiesLeft = numberAfter(dumps.back(), "enemiesLeft");
+  EXPECT_GE(kills, 5);
+  EXPECT_EQ(enemiesLeft, 20 - kills);
+  EXPECT_GE(levels, 2);
+  EXPECT_EQ(numberAfter(dumps.back(), "playerLevel"), lastLevel);
+
+  bool burst = false, boosted = false, paused = false;
+  std::string firstPaused;
+  for (const std::string& d : dumps) {
+    burst |= numberAfter(d, "boltShotCount") == 5;
+    boosted |= numberAfter(d, "boostGauge") > 0;
+    if (numberAfter(d, "battlePhase") == 97) {
+      // Paused a second apart: the fighters have not moved.
+      std::string fighters;
+      const size_t shots = d.find("\"shots\":");
+      for (size_t at = d.find("\"units\":"); (at = d.find("\"x\":", at + 1)) < shots;)
+        fighters += d.substr(at, d.find(",\"vx\"", at) - at) + ";";
+      if (firstPaused.empty()) {
+        firstPaused = fighters;
+      } else {
+        EXPECT_EQ(fighters, firstPaused);
+        paused = true;
+      }
+    }
+  }
+  EXPECT_TRUE(burst);
+  EXPECT_TRUE(boosted);
+  EXPECT_TRUE(paused);
 }
 
 }  // namespace
