@@ -73,6 +73,14 @@ void mouth(Frame& f, Vec at, float w, float h) {
 // Leader trim: aura behind (drawn first), crown on top (drawn last).
 void aura(Frame& f, Rgba col) {
   f.c.glow(circle(f.v(50, 52), f.l(38)), f.l(5), withAlpha(col, 0.7f));
+  // A mane of gold-tipped spikes behind the body.
+  for (int i = 0; i < 9; ++i) {
+    float a = 150 + i * 30.0f;
+    if (a > 250 && a < 290) continue;  // leave the crown room
+    Vec b1 = polar(f.v(50, 54), f.l(34), a - 9), b2 = polar(f.v(50, 54), f.l(34), a + 9);
+    Vec tip = polar(f.v(50, 54), f.l(48), a);
+    f.inked(polygon({b1, tip, b2}), linear(tip, b1, hex(0xfff0a0), hex(0x6a3a10)));
+  }
 }
 void crown(Frame& f, Vec at, float w) {
   float h = w * 0.55f;
@@ -175,23 +183,25 @@ void magnet(Frame& f, bool boss) {  // enemyh1: green creature with a horseshoe 
     p = {hex(0xa8f070), hex(0x0e6a2a), {}};
     aura(f, hex(0x7aff7a));
   }
-  // Horseshoe magnet: a thick arc with red and white tips.
-  Vec mc = f.v(50, 26);
-  f.inked(arc(mc, f.l(16), f.l(9), 180, 360), hex(0x9aa4b0));
-  f.inked(roundRect(mc + Vec{-f.l(16), f.l(4)}, f.l(4.5f), f.l(5), f.l(1)), hex(0xff3a3a));
-  f.inked(roundRect(mc + Vec{f.l(16), f.l(4)}, f.l(4.5f), f.l(5), f.l(1)), hex(0xf2f6ff));
+  // Horseshoe magnet on the head: a thick red U with silver poles, open upward.
+  Vec mc = f.v(50, 16);
+  Shape u = arc(mc, f.l(17), f.l(11), 0, 180) |
+            roundRect(mc + Vec{-f.l(17), -f.l(1)}, f.l(5.5f), f.l(3), 0) |
+            roundRect(mc + Vec{f.l(17), -f.l(1)}, f.l(5.5f), f.l(3), 0);
+  f.inked(u, linear(f.v(0, 10), f.v(0, 38), hex(0xff6a5a), hex(0xb01020)));
+  f.inked(roundRect(mc + Vec{-f.l(17), -f.l(6)}, f.l(5.5f), f.l(3.5f), f.l(1)), hex(0xe8eef8));
+  f.inked(roundRect(mc + Vec{f.l(17), -f.l(6)}, f.l(5.5f), f.l(3.5f), f.l(1)), hex(0xe8eef8));
   orb(f, {50, 58}, 36, p);
-  // Sparks between the tips.
-  for (int i = 0; i < 3; ++i)
-    f.c.fill(polygon({f.v(38 + i * 12.0f, 24 + (i % 2) * 4.0f), f.v(42 + i * 12.0f, 30),
-                      f.v(40 + i * 12.0f, 31), f.v(44 + i * 12.0f, 36)}) |
-                 capsule(f.v(38 + i * 12.0f, 24), f.v(44 + i * 12.0f, 36), f.l(0.8f)),
-             hex(0xfff98a));
+  // A spark arcing between the poles.
+  Shape zap = capsule(f.v(36, 8), f.v(44, 4), f.l(1)) | capsule(f.v(44, 4), f.v(52, 10), f.l(1)) |
+              capsule(f.v(52, 10), f.v(58, 3), f.l(1)) | capsule(f.v(58, 3), f.v(64, 8), f.l(1));
+  f.c.glow(zap, f.l(1.5f), hex(0xfff060, 0.9f));
+  f.c.fill(zap, hex(0xffffd0));
   eye(f, {64, 52}, 11, hex(0xff3ad0));
   mouth(f, {66, 74}, 22, 10);
   if (boss) {
     goldBand(f, {50, 58}, 36);
-    crown(f, {22, 40}, 20);
+    crown(f, {50, 27}, 18);
   }
 }
 
@@ -225,19 +235,26 @@ void blade(Frame& f, bool boss) {  // enemye1: icy creature with blade fins
 
 void voidLord(Frame& f, bool) {  // enemy3: the last leader, a void crowned with horns
   f.c.glow(circle(f.v(50, 54), f.l(34)), f.l(6), hex(0xff2ad0, 0.55f));
-  // Horn crown.
-  for (int i = 0; i < 5; ++i) {
-    float ang = 215 + i * 27.5f;
-    Vec base1 = polar(f.v(50, 54), f.l(30), ang - 8), base2 = polar(f.v(50, 54), f.l(30), ang + 8);
-    Vec tip = polar(f.v(50, 54), f.l(i == 2 ? 49 : 44), ang);
+  // Horn crown: five great horns over the brow, two curling from the sides.
+  const float horns[][2] = {{210, 42}, {240, 47}, {270, 50}, {300, 47}, {330, 42}};
+  for (const auto& h : horns) {
+    Vec base1 = polar(f.v(50, 58), f.l(26), h[0] - 11),
+        base2 = polar(f.v(50, 58), f.l(26), h[0] + 11);
+    Vec tip = polar(f.v(50, 58), f.l(h[1]), h[0]);
     f.inked(polygon({base1, tip, base2}), linear(tip, base1, hex(0xffe0ff), hex(0x6a1a7a)));
   }
+  for (int side = -1; side <= 1; side += 2) {
+    Vec a = f.v(50 + side * 28.0f, 60), b = f.v(50 + side * 44.0f, 44),
+        c = f.v(50 + side * 40.0f, 24);
+    f.inked(taper(a, b, f.l(7), f.l(4)) | taper(b, c, f.l(4), f.l(1.2f)),
+            linear(c, a, hex(0xffe0ff), hex(0x6a1a7a)));
+  }
   Palette p{hex(0x5a3a8a), hex(0x0a0418), {}};
-  orb(f, {50, 56}, 36, p);
+  orb(f, {50, 58}, 34, p);
   // Rune ring.
-  f.c.shade(ring(f.v(50, 56), f.l(28), f.l(1.5f)), solid(hex(0xff5ae0)), 0.7f);
+  f.c.shade(ring(f.v(50, 58), f.l(26), f.l(1.5f)), solid(hex(0xff5ae0)), 0.7f);
   for (int i = 0; i < 8; ++i)
-    f.c.fill(star(polar(f.v(50, 56), f.l(28), i * 45.0f), 4, f.l(3), f.l(1), 0), hex(0xffa0f0));
+    f.c.fill(star(polar(f.v(50, 58), f.l(26), i * 45.0f), 4, f.l(3), f.l(1), 0), hex(0xffa0f0));
   // Three glowing eyes.
   Vec eyes[] = {{62, 50}, {76, 56}, {68, 66}};
   for (Vec e : eyes) {
@@ -323,10 +340,10 @@ void squid(Frame& f, bool) {  // vesk: magnetic jelly with orbiting orbs and ten
 void golem(Frame& f, bool) {  // gorlith: stone golem studded with crystal blades
   Rgba crystalA = hex(0xf0e0ff), crystalB = hex(0x8a5ae0);
   // Crystal blades bursting from the back.
-  float angs[] = {190, 215, 240, 265};
+  float angs[] = {160, 188, 214, 240, 300};
   for (float a : angs) {
-    Vec base1 = polar(f.v(48, 56), f.l(26), a - 9), base2 = polar(f.v(48, 56), f.l(26), a + 9);
-    Vec tip = polar(f.v(48, 56), f.l(48), a);
+    Vec base1 = polar(f.v(48, 56), f.l(24), a - 11), base2 = polar(f.v(48, 56), f.l(24), a + 11);
+    Vec tip = polar(f.v(48, 56), f.l(52), a);
     f.inked(polygon({base1, tip, base2}), linear(tip, base1, crystalA, crystalB));
   }
   Palette p{hex(0xc2ccd8), hex(0x3a4456), {}};
