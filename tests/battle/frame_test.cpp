@@ -257,7 +257,7 @@ TEST_F(LoopTest, BoostPickup) {
     b.playerPrevY = 400;
     b.playerBody->setVelocity({10, -20});
     const std::string file = c.tier == 1 ? "boost.png" : "boost" + std::to_string(c.tier) + ".png";
-    eng::Sprite* marker = addUnit(tex(file), {650, 420}, 4, false);
+    eng::Ref<eng::Sprite> marker = addUnit(tex(file), {650, 420}, 4, false);  // held to look at
     // A marker stands in its own hit-point slot.
     b.unitHp->set(b.unitHp->count() - 1, marker);
     eng::Sprite* far = addUnit(tex("boost.png"), {600 + 75, 400}, 4, false);
