@@ -37,6 +37,20 @@ Size designSize() {
   return {480, 720};
 }
 
+// The offscreen video driver and the GL library, started once and kept for the life of the
+// process: backends made one after another (tests) share them, and the system's GL driver is
+// not unloaded and reloaded, which it does not survive without leaking.
+bool startOffscreenVideo() {
+  static bool started = [] {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (ok) SDL_GL_LoadLibrary(nullptr);  // software drawing still works without it
+    return ok;
+  }();
+  return started;
+}
+
 }  // namespace
 
 struct HeadlessBackend::State {
@@ -46,14 +60,12 @@ struct HeadlessBackend::State {
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<sdl::SceneRenderer> drawer;
   std::string driver;
-  bool videoStarted = false;
   bool failed = false;  // the offscreen surface could not be made; said once
 
   ~State() {
     drawer.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   bool tryDriver(const char* name, Size design) {
@@ -82,16 +94,11 @@ struct HeadlessBackend::State {
     if (failed) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    // Counted start-up, so that two backends in one process do not restart each other's video.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (rc != 0) {
+    if (!startOffscreenVideo()) {
       failed = true;
       if (error) *error = std::string("no offscreen video driver: ") + SDL_GetError();
       return false;
     }
-    videoStarted = true;
     Size design = designSize();
     if (!tryDriver("opengl", design) && !tryDriver("software", design)) {
       failed = true;

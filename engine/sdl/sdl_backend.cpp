@@ -158,6 +158,8 @@ bool SdlBackend::openWindow(const std::string& title, bool fullscreen, std::stri
     return false;
   }
   s.videoStarted = true;
+  // Kept loaded for the life of the process: the system's GL driver leaks when unloaded.
+  SDL_GL_LoadLibrary(nullptr);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, context.red);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, context.green);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, context.blue);

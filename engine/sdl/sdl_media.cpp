@@ -197,3 +197,10 @@ bool writePng(const Image& image, const std::string& path, std::string* error) {
 }
 
 }  // namespace eng::sdl
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the leak checker: fontconfig never frees a piece of its parsed configuration.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
