@@ -86,7 +86,8 @@ class DemoLayer : public eng::Layer {
     walls->setBody(wallBody);
     addChild(walls);
 
-    ball_ = eng::Sprite::create("bomb2.png");
+    auto ball = eng::Sprite::create("bomb2.png");
+    ball_ = ball;  // held by the layer once added below
     ball_->setScale(2 * kBallRadius / std::max(1.0f, ball_->contentSize().width));
     ball_->setPosition(centre.x, size.height * 0.45f);
     auto ballBody = eng::PhysicsBody::circle(kBallRadius, {1, 0.85f, 0.3f});
@@ -95,17 +96,19 @@ class DemoLayer : public eng::Layer {
     ballBody->setContactTestMask(kWallCategory);
     ballBody->setVelocityLimit(kThrowSpeedLimit);
     ball_->setBody(ballBody);
-    addChild(ball_, 5);
+    addChild(ball, 5);
 
-    ring_ = eng::Sprite::create("bolt1.png");
+    auto ring = eng::Sprite::create("bolt1.png");
+    ring_ = ring;
     ring_->setScale(0.6f);
     ring_->setOpacity(0);
     ring_->runAction(eng::act::repeatForever(eng::act::rotateBy(1, 180)));
-    addChild(ring_, 4);
+    addChild(ring, 4);
 
-    trail_ = eng::ParticleSystem::create("boost.plist");
+    auto trail = eng::ParticleSystem::create("boost.plist");
+    trail_ = trail;
     trail_->setDuration(-1);
-    addChild(trail_, 3);
+    addChild(trail, 3);
 
     auto listener = eng::TouchListener::create();
     listener->began = [this](const eng::Touch& t) { return touchBegan(t); };

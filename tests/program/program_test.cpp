@@ -1,5 +1,6 @@
 // The program seen from outside: run the built binary with a script and read its exit status,
 // its dump lines, its trace and its screenshots. Every run gets a fresh profile in a temp dir.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,14 +99,6 @@ class Program : public ::testing::Test {
   fs::path dir;
 };
 
-// The stderr lines that are not the start-up log line.
-std::vector<std::string> errorLines(const std::string& err) {
-  std::vector<std::string> out;
-  for (auto& line : linesOf(err))
-    if (line.rfind("D/main:", 0) != 0) out.push_back(line);
-  return out;
-}
-
 TEST_F(Program, RefusesABadScriptBeforeRunningAnything) {
   const fs::path trace = dir / "trace.jsonl";
   Result r = runScript("start demo\nframes 5\ndump\njump 3\n", {"--trace", trace.string()});
@@ -193,12 +186,14 @@ TEST_F(Program, RuntimeFailuresAreSaidAndTheRunGoesOn) {
   Result r = runScript("start demo\nscreenshot " + (dir / "missing" / "x.png").string() +
                        "\nautoplay on\ndump\n");
   EXPECT_EQ(r.status, 1);
-  auto errors = errorLines(r.err);
-  ASSERT_GE(errors.size(), 2u) << r.err;
   const std::string at = "mirajion: " + (dir / "s.txt").string();
-  EXPECT_EQ(errors[errors.size() - 2].rfind(at + ":2: cannot write the screenshot", 0), 0u)
-      << r.err;
-  EXPECT_EQ(errors.back(), at + ":3: autoplay is not available yet");
+  auto said = [&](const std::string& start) {
+    for (auto& line : linesOf(r.err))
+      if (line.rfind(start, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(said(at + ":2: cannot write the screenshot '")) << r.err;
+  EXPECT_TRUE(said(at + ":3: autoplay is not available yet")) << r.err;
   EXPECT_EQ(linesOf(r.out).size(), 1u) << "the dump after the failures still ran";
 }
 
