@@ -21,7 +21,9 @@ float smooth(float e0, float e1, float x) {
 
 // Height of a ridge line at x: `base` minus up to `amp` pixels of fractal relief.
 float ridge(float x, float base, float amp, float scale, uint32_t seed, int octaves = 5) {
-  return base - amp * fbm(x / scale, 0.5f, octaves, seed);
+  // Fractal sums bunch around one half: stretch them so hills rise and dip visibly.
+  float v = std::clamp((fbm(x / scale, 0.5f, octaves, seed) - 0.3f) / 0.4f, 0.0f, 1.0f);
+  return base - amp * v;
 }
 
 struct Scene {
@@ -133,8 +135,8 @@ Canvas dusk() {
   });
   // Mesas: flat-topped rock towers.
   Dice d(9);
-  for (int i = 0; i < 5; ++i) {
-    float x = 200 + i * 380 + d.range(-60, 60), w = d.range(100, 180), top = d.range(1050, 1300);
+  for (int i = 0; i < 6; ++i) {
+    float x = 120 + i * 340 + d.range(-90, 90), w = d.range(70, 200), top = d.range(980, 1420);
     Shape mesa =
         polygon({{x - w, kFloorY}, {x - w * 0.7f, top}, {x + w * 0.7f, top}, {x + w, kFloorY}});
     c.fill(mesa, linear({0, top}, {0, kFloorY}, hex(0x6a2a3a), hex(0x2a1020)));
