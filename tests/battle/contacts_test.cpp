@@ -297,10 +297,27 @@ TEST_F(CombatTest, ShotsBurstByKind) {
 
 TEST_F(CombatTest, AMagnetStartsThePullOnlyWhenNoneRuns) {
   HelloWorld& b = quietBattle(1);
-  eng::Sprite* magnet = addShot(b.bombhTex, {1.3f * w, 1.7f * h});
+  // Magnets still in flight: the pull sends some of them at the player.
+  std::vector<eng::Ref<eng::Sprite>> others;
+  for (int i = 0; i < 8; ++i)
+    others.push_back(addShot(b.bombhTex, {(1.0f + 0.2f * i) * w, 1.8f * h}));
+  auto anyPulled = [&] {
+    bool pulled = false;
+    for (const eng::Ref<eng::Sprite>& m : others) pulled |= m->body()->velocity().length() > 0;
+    return pulled;
+  };
+
+  b.magnetActive = 1;  // a pull already runs
+  eng::Ref<eng::Sprite> magnet = addShot(b.bombhTex, {1.3f * w, 1.7f * h});
   touch(b.playerSprite, {100, 0}, magnet);
-  EXPECT_EQ(b.magnetActive, 1);
+  EXPECT_EQ(magnet->parent(), nullptr);
   EXPECT_FALSE(b.magnetShots->contains(magnet));
+  EXPECT_EQ(b.magnetActive, 1);
+  EXPECT_FALSE(anyPulled());
+
+  b.magnetActive = 0;
+  touch(b.playerSprite, {100, 0}, addShot(b.bombhTex, {1.3f * w, 1.7f * h}));
+  EXPECT_TRUE(anyPulled());
   EXPECT_EQ(playerHp(), 5000);
 }
 

@@ -276,24 +276,32 @@ TEST(ScriptedFight, KillsRaiseTheLevelInTheStore) {
   fs::remove_all(dir);
   ASSERT_GE(dumps.size(), 10u);
 
-  // Every kill plays its burst sound and writes the profile at once.
+  // Every kill plays its burst sound and, on the same frame, writes the profile and flushes.
   int kills = 0, levels = 0, lastLevel = 1;
   for (size_t i = 0; i < trace.size(); ++i) {
     if (trace[i].find(R"("event":"sound","name":"gekiha.mp3")") == std::string::npos) continue;
     ++kills;
-    ASSERT_LT(i + 1, trace.size());
-    const bool levelUp = trace[i + 1].find(R"("key":"lv")") != std::string::npos;
-    EXPECT_NE(trace[i + 1].find(levelUp ? R"("key":"lv")" : R"("key":"experience")"),
-              std::string::npos)
-        << trace[i + 1];
+    const double frame = numberAfter(trace[i], "frame");
+    size_t write = i + 1;
+    while (write < trace.size() && numberAfter(trace[write], "frame") == frame &&
+           trace[write].find(R"("event":"store","action":"set")") == std::string::npos)
+      ++write;
+    ASSERT_LT(write + 1, trace.size()) << "no store write after the kill on frame " << frame;
+    ASSERT_EQ(numberAfter(trace[write], "frame"), frame);
+    const bool levelUp = trace[write].find(R"("key":"lv")") != std::string::npos;
     if (levelUp) {
       ++levels;
-      EXPECT_EQ(numberAfter(trace[i + 1], "value"), lastLevel + 1);
+      EXPECT_EQ(numberAfter(trace[write], "value"), lastLevel + 1);
       lastLevel += 1;
+      EXPECT_NE(trace[write + 1].find(R"("key":"experience","value":0)"), std::string::npos);
+      ++write;
+    } else {
+      EXPECT_NE(trace[write].find(R"("key":"experience")"), std::string::npos) << trace[write];
     }
+    EXPECT_NE(trace[write + 1].find(R"("action":"flush")"), std::string::npos);
   }
   const double enemiesLeft = numberAfter(dumps.back(), "enemiesLeft");
-  EXPECT_GE(kills, 5);
+  EXPECT_GE(kills, 5) << "if the battle changed, rewrite the script with tools/fight_script.py";
   EXPECT_EQ(enemiesLeft, 20 - kills);
   EXPECT_GE(levels, 2);
   EXPECT_EQ(numberAfter(dumps.back(), "playerLevel"), lastLevel);
@@ -317,9 +325,11 @@ TEST(ScriptedFight, KillsRaiseTheLevelInTheStore) {
       }
     }
   }
-  EXPECT_TRUE(burst);
-  EXPECT_TRUE(boosted);
-  EXPECT_TRUE(paused);
+  // The touches are aimed for the battle as it was when the script was written.
+  const char* stale = "if the battle changed, rewrite the script with tools/fight_script.py";
+  EXPECT_TRUE(burst) << stale;
+  EXPECT_TRUE(boosted) << stale;
+  EXPECT_TRUE(paused) << stale;
 }
 
 }  // namespace
