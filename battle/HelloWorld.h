@@ -96,6 +96,12 @@ class HelloWorld : public eng::Layer {
   int techRepeat = 0;            // volley counter of an ordinary enemy's technique
   int bossTechRepeat = 0;        // volley counter of a leader's technique
   float attackerDensity = 0.0f;  // attacker's density before enemyattack2 doubles it
+  // The same per chain, so that overlapping ordinary and leader attacks each restore (and arm
+  // their shots with) their own attacker's density.
+  struct ChainDensities {
+    float ordinary = 0.0f;
+    float leader = 0.0f;
+  } chainDensity;
 
   // --- touch and camera ----------------------------------------------------------------------
   float touchStartX = 0.0f;  // screen point where the current touch began

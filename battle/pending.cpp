@@ -2,35 +2,6 @@
 // builds a step deletes it here and defines it in the file the header names.
 #include "battle/HelloWorld.h"
 
-// attacks.cpp: warning flash, technique choice, lunge, bombs, spread and all-out shots.
-void HelloWorld::enemyattack1() {}
-void HelloWorld::enemyattack2() {}
-void HelloWorld::enemyattack3() {}
-void HelloWorld::enemyattack4() {}
-void HelloWorld::enemyattack5() {}
-void HelloWorld::benemyattack1() {}
-void HelloWorld::benemyattack2() {}
-void HelloWorld::benemyattack3() {}
-void HelloWorld::benemyattack4() {}
-void HelloWorld::benemyattack5() {}
-
-// techniques.cpp: the named techniques and the magnet pull.
-void HelloWorld::enemyattackblack() {}
-void HelloWorld::enemyattackr() {}
-void HelloWorld::enemyattacktarquell() {}
-void HelloWorld::enemyattacke() {}
-void HelloWorld::enemyattackgorlith() {}
-void HelloWorld::enemyattackh() {}
-void HelloWorld::enemyattackvesk() {}
-void HelloWorld::enemyattackh2() {}
-void HelloWorld::benemyattackblack() {}
-void HelloWorld::benemyattackr() {}
-void HelloWorld::benemyattacktarquell() {}
-void HelloWorld::benemyattacke() {}
-void HelloWorld::benemyattackgorlith() {}
-void HelloWorld::benemyattackh() {}
-void HelloWorld::benemyattackvesk() {}
-
 // results.cpp: stage clear, best stage, end music and the end buttons.
 void HelloWorld::result1() {}
 void HelloWorld::result2() {}

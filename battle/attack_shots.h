@@ -1,0 +1,138 @@
+// What the enemy attack chain and the named techniques share: enemy kinds told by texture, the
+// random draws, the walk over marked attackers, and the shots they fire.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/HelloWorld.h"
+#include "engine/random.h"
+
+namespace attack {
+
+constexpr int kTagEnemy = 3;
+constexpr int kTagShot = 7;
+constexpr int kTagLeader = 9;
+constexpr int kTagShotBurst = 10;
+
+// An enemy's body carries its attack mark in its angular damping: above this while attacking.
+constexpr float kRestingMark = 1.0f;
+
+enum class Kind {
+  Other,
+  Enemy1,
+  Enemy2,
+  Enemy3,
+  R,
+  E,
+  H,
+  Boss1,
+  Boss2,
+  BossR,
+  BossH,
+  BossE,
+  Ryu,
+  Tarquell,
+  Vesk,
+  Gorlith,
+};
+
+// The kind an enemy shows now. A texture the stage did not load is null and never matches.
+inline Kind kindOf(const HelloWorld& b, const eng::Sprite* enemy) {
+  const eng::Texture* t = enemy->texture();
+  if (!t) return Kind::Other;
+  struct Facings {
+    eng::Texture* HelloWorld::*first;
+    eng::Texture* HelloWorld::*second;
+    Kind kind;
+  };
+  static constexpr Facings kFacings[] = {
+      {&HelloWorld::enemyTex1, &HelloWorld::enemyTex12, Kind::Enemy1},
+      {&HelloWorld::enemyTex2, &HelloWorld::enemyTex22, Kind::Enemy2},
+      {&HelloWorld::enemyTex3, &HelloWorld::enemyTex32, Kind::Enemy3},
+      {&HelloWorld::enemyTexR1, &HelloWorld::enemyTexR12, Kind::R},
+      {&HelloWorld::enemyTexE1, &HelloWorld::enemyTexE12, Kind::E},
+      {&HelloWorld::enemyTexH1, &HelloWorld::enemyTexH12, Kind::H},
+      {&HelloWorld::bossTex1, &HelloWorld::bossTex12, Kind::Boss1},
+      {&HelloWorld::bossTex2, &HelloWorld::bossTex22, Kind::Boss2},
+      {&HelloWorld::bossTexR1, &HelloWorld::bossTexR12, Kind::BossR},
+      {&HelloWorld::bossTexH1, &HelloWorld::bossTexH12, Kind::BossH},
+      {&HelloWorld::bossTexE1, &HelloWorld::bossTexE12, Kind::BossE},
+      {&HelloWorld::ryuTex1, &HelloWorld::ryuTex12, Kind::Ryu},
+      {&HelloWorld::tarquellTex1, &HelloWorld::tarquellTex2, Kind::Tarquell},
+      {&HelloWorld::veskTex1, &HelloWorld::veskTex2, Kind::Vesk},
+      {&HelloWorld::gorlithTex1, &HelloWorld::gorlithTex2, Kind::Gorlith},
+  };
+  for (const Facings& f : kFacings)
+    if (t == b.*f.first || t == b.*f.second) return f.kind;
+  return Kind::Other;
+}
+
+// random mod n.
+inline int draw(int n) {
+  return static_cast<int>(eng::random::next() % static_cast<uint32_t>(n));
+}
+// The signed draw: random mod n, negated when even.
+inline int signedDraw(int n) {
+  const int r = draw(n);
+  return r % 2 == 0 ? -r : r;
+}
+// A coin: random AND 1.
+inline int coin() {
+  return static_cast<int>(eng::random::next() & 1u);
+}
+
+// Calls fn(enemy, body) for every enemy of the tag whose attack runs, from the last unit to
+// the first (fn may not remove units).
+template <class Fn>
+void forEachMarkedAttacker(HelloWorld& b, int tag, Fn fn) {
+  for (int i = b.unitArray->count() - 1; i >= 0; --i) {
+    auto* unit = b.unitArray->atAs<eng::Sprite>(i);
+    if (!unit || unit->tag() != tag) continue;
+    eng::PhysicsBody* body = unit->body();
+    if (body && body->angularDamping() > kRestingMark) fn(unit, body);
+  }
+}
+
+// The density an attack of the chain (ordinary enemies or leaders) took from its attacker.
+inline float chainDensity(const HelloWorld& b, int tag) {
+  return tag == kTagLeader ? b.chainDensity.leader : b.chainDensity.ordinary;
+}
+
+// Half the way from `from` to `to` per second.
+inline eng::Vec2 aimedAt(const HelloWorld& b, eng::Vec2 from, eng::Vec2 to) {
+  return {(to.x - from.x) * b.pursuitGain, (to.y - from.y) * b.pursuitGain};
+}
+inline eng::Vec2 aimedAtPlayer(const HelloWorld& b, eng::Vec2 from) {
+  return aimedAt(b, from, {b.playerPrevX, b.playerPrevY});
+}
+
+// An enemy shot: a sprite of the texture at the point, in the layer, scaled u/2, with the shot
+// body (gravity off, speed capped at 200, weighed by `density`), tag 7, still.
+inline eng::Sprite* makeShot(HelloWorld& b, eng::Texture* texture, eng::Vec2 at, float radius,
+                             float density) {
+  eng::Ref<eng::Sprite> shot = eng::Sprite::createWithTexture(texture);
+  shot->setPosition(at);
+  b.addChild(shot);
+  shot->setScale(b.uiScale / 2);
+  eng::Ref<eng::PhysicsBody> body = eng::PhysicsBody::circle(radius, {density / 5, 0.9f, 5.0f});
+  body->setRotationEnabled(false);
+  body->setLinearDamping(0);
+  body->setGravityEnabled(false);
+  body->setCategoryMask(2);
+  body->setCollisionMask(12);
+  body->setContactTestMask(12);
+  body->setVelocityLimit(200);
+  shot->setBody(body);
+  shot->setTag(kTagShot);
+  return shot;
+}
+
+// A listed node that is a shot (tag 7) showing the texture, or null. Shots that burst stay
+// listed: the caller checks that the shot is still in the arena before moving it.
+inline eng::Sprite* listedShot(eng::Object* listed, eng::Texture* texture) {
+  auto* shot = dynamic_cast<eng::Sprite*>(listed);
+  if (!shot || shot->tag() != kTagShot || !texture || shot->texture() != texture) return nullptr;
+  return shot;
+}
+
+}  // namespace attack

@@ -1,0 +1,398 @@
+// The enemy attack chain: the warning flash, the technique name and choice, the lunge, the
+// bombs, the spread and all-out shots with their follow-ups, and the end of the attack. The
+// ordinary chain (tag 3) and the leader chain (tag 9) run the same steps.
+#include <string>
+
+#include "battle/HelloWorld.h"
+#include "battle/attack_shots.h"
+#include "engine/audio.h"
+
+using attack::Kind;
+
+namespace {
+
+namespace act = eng::act;
+
+using Step = void (HelloWorld::*)();
+
+// What tells the two chains apart.
+struct Chain {
+  int tag;
+  bool leader;
+  Step technique, end, allOutFollowUp, spreadFollowUp;
+  Step black, r, tarquell, e, gorlith, h, vesk;
+  eng::Sprite* HelloWorld::*banner;
+  eng::Label* HelloWorld::*label;
+  int HelloWorld::*techniqueCounter;
+  Kind bomber;
+};
+
+constexpr Chain kOrdinary{attack::kTagEnemy,
+                          false,
+                          &HelloWorld::enemyattack2,
+                          &HelloWorld::enemyattack3,
+                          &HelloWorld::enemyattack4,
+                          &HelloWorld::enemyattack5,
+                          &HelloWorld::enemyattackblack,
+                          &HelloWorld::enemyattackr,
+                          &HelloWorld::enemyattacktarquell,
+                          &HelloWorld::enemyattacke,
+                          &HelloWorld::enemyattackgorlith,
+                          &HelloWorld::enemyattackh,
+                          &HelloWorld::enemyattackvesk,
+                          &HelloWorld::techBanner,
+                          &HelloWorld::techLabel,
+                          &HelloWorld::techRepeat,
+                          Kind::Enemy2};
+
+constexpr Chain kLeader{attack::kTagLeader,
+                        true,
+                        &HelloWorld::benemyattack2,
+                        &HelloWorld::benemyattack3,
+                        &HelloWorld::benemyattack4,
+                        &HelloWorld::benemyattack5,
+                        &HelloWorld::benemyattackblack,
+                        &HelloWorld::benemyattackr,
+                        &HelloWorld::benemyattacktarquell,
+                        &HelloWorld::benemyattacke,
+                        &HelloWorld::benemyattackgorlith,
+                        &HelloWorld::benemyattackh,
+                        &HelloWorld::benemyattackvesk,
+                        &HelloWorld::bossTechBanner,
+                        &HelloWorld::bossTechLabel,
+                        &HelloWorld::bossTechRepeat,
+                        Kind::Boss2};
+
+float& savedDensity(HelloWorld& b, const Chain& chain) {
+  return chain.leader ? b.chainDensity.leader : b.chainDensity.ordinary;
+}
+
+// --- warning ---------------------------------------------------------------------------------
+
+struct Warning {
+  const char* sound;
+  bool aura;
+  float HelloWorld::*scale;
+};
+
+Warning warningFor(Kind kind) {
+  switch (kind) {
+    case Kind::Enemy3:
+    case Kind::Tarquell:
+    case Kind::Vesk:
+    case Kind::Gorlith:
+      return {"dark.mp3", true, &HelloWorld::scaleSmall};
+    case Kind::Ryu:
+      return {"just.mp3", false, &HelloWorld::scaleLarge};
+    case Kind::Enemy2:
+      return {"just.mp3", false, &HelloWorld::scaleMedium};
+    case Kind::Boss2:
+      return {"just.mp3", false, &HelloWorld::scaleFull};
+    case Kind::Boss1:
+    case Kind::BossR:
+    case Kind::BossH:
+    case Kind::BossE:
+      return {"just.mp3", false, &HelloWorld::scaleMedium};
+    default:
+      return {"just.mp3", false, &HelloWorld::scaleSmall};
+  }
+}
+
+// The red flash on every marked attacker; its end starts the technique. The flash runs on the
+// attacker, so an attacker beaten during it never gets that far.
+void warn(HelloWorld& b, const Chain& chain) {
+  attack::forEachMarkedAttacker(b, chain.tag, [&](eng::Sprite* attacker, eng::PhysicsBody*) {
+    attacker->stopAllActions();
+    const Warning warning = warningFor(attack::kindOf(b, attacker));
+    eng::audio::playEffect(warning.sound);
+    if (warning.aura) {
+      b.chargeAura->setDuration(1.0f);
+      b.chargeAura->setPosition(attacker->position());
+      b.chargeAura->restart();
+    }
+    attacker->setScale(b.*warning.scale);
+    const eng::Color3 red{255, 0, 0}, white{255, 255, 255};
+    attacker->runAction(
+        act::sequence({act::tintTo(0.25f, red), act::tintTo(0.25f, white), act::tintTo(0.25f, red),
+                       act::tintTo(0.25f, white), b.callStep(chain.technique)}));
+  });
+}
+
+// --- the techniques without a method of their own ---------------------------------------------
+
+void directAttack(HelloWorld& b, eng::Sprite* attacker, eng::PhysicsBody* body) {
+  body->setVelocity(attack::aimedAtPlayer(b, attacker->position()));
+}
+
+// Twenty bombs: straight up past a player above the attacker, or falling with a random damping.
+void bombing(HelloWorld& b, const Chain& chain, eng::Sprite* attacker, eng::PhysicsBody* body) {
+  const float u = b.uiScale;
+  const bool playerAbove = b.playerSprite->y() > attacker->y();
+  int dx = 0;
+  for (int i = 0; i < 20; ++i) {
+    dx = attack::signedDraw(30);
+    const int vx = attack::signedDraw(20);
+    const int vy = attack::signedDraw(30);
+    eng::Ref<eng::Sprite> bomb = eng::Sprite::createWithTexture(b.bombTex);
+    bomb->setPosition(attacker->x() + static_cast<float>(dx), attacker->y() + 50);
+    b.addChild(bomb);
+    bomb->setScale(u / 2);
+    // Bombs bounce off the floor at 5.45 times their approach speed (10.9 x the floor's 0.5).
+    eng::Ref<eng::PhysicsBody> bombBody =
+        eng::PhysicsBody::circle(10 * u, {2 * savedDensity(b, chain), 10.9f, 5.0f});
+    bombBody->setRotationEnabled(false);
+    bombBody->setLinearDamping(0);
+    float lift = 0;
+    if (playerAbove) {
+      bombBody->setGravityEnabled(false);
+      lift = 100;
+    } else {
+      bombBody->setLinearDamping(static_cast<float>(attack::draw(10)) / 10.0f);
+    }
+    bombBody->setCategoryMask(2);
+    bombBody->setCollisionMask(12);
+    bombBody->setContactTestMask(12);
+    bomb->setBody(bombBody);
+    bomb->setTag(attack::kTagShot);
+    bombBody->setVelocity({static_cast<float>(vx), static_cast<float>(vy) + lift});
+  }
+  body->setVelocity({10.0f * static_cast<float>(dx), 0});
+}
+
+// Twenty shots hanging around the attacker until the follow-up sends them at the player.
+void spreadAttack(HelloWorld& b, const Chain& chain, eng::Sprite* attacker) {
+  eng::audio::playEffect("appear.mp3");
+  for (int i = 0; i < 20; ++i) {
+    const int dx = attack::signedDraw(30);
+    const int dy = attack::signedDraw(30);
+    eng::Sprite* shot = attack::makeShot(
+        b, b.bomb2Tex,
+        {attacker->x() + static_cast<float>(dx), attacker->y() + static_cast<float>(dy)},
+        20 * b.uiScale, savedDensity(b, chain));
+    b.spreadShots->add(shot);
+  }
+  b.runAfter(0.5f, chain.spreadFollowUp);
+}
+
+// Twenty shots growing out of nowhere all over the arena; the attacker darts off.
+void allOutAttack(HelloWorld& b, const Chain& chain, eng::PhysicsBody* body) {
+  const float u = b.uiScale;
+  eng::audio::playEffect("appear.mp3");
+  int vx = 0, vy = 0;
+  for (int i = 0; i < 20; ++i) {
+    vx = attack::signedDraw(30);
+    vy = attack::signedDraw(30);
+    const float x = static_cast<float>(attack::draw(1500) + 100) * u;
+    const float y = static_cast<float>(attack::draw(1500) + 200) * u;
+    eng::Sprite* shot = attack::makeShot(b, b.bomb2Tex, {x, y}, 10 * u, savedDensity(b, chain));
+    shot->setScale(0);
+    shot->runAction(act::scaleTo(0.5f, u / 2));
+    b.spreadShots->add(shot);
+  }
+  body->setVelocity({10.0f * static_cast<float>(vx), 10.0f * static_cast<float>(vy)});
+  b.runAfter(0.5f, chain.allOutFollowUp);
+}
+
+// --- technique ---------------------------------------------------------------------------------
+
+void startNamed(HelloWorld& b, const Chain& chain, const char* name, Step technique) {
+  (b.*chain.label)->setText(name);
+  b.*chain.techniqueCounter = 0;
+  (b.*technique)();
+}
+
+// 1 in n: random AND 1 for two, random mod n otherwise.
+bool oneIn(int n) {
+  return n == 2 ? attack::coin() == 0 : attack::draw(n) == 0;
+}
+
+void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
+                     eng::PhysicsBody* body) {
+  eng::Label* label = b.*chain.label;
+  auto direct = [&] {
+    label->setText("直接攻撃");
+    directAttack(b, attacker, body);
+  };
+  // A kind with one named technique: 1 in n goes straight for the player instead.
+  auto namedOrDirect = [&](int ordinaryOdds, int leaderOdds, const char* name, Step technique) {
+    if (oneIn(chain.leader ? leaderOdds : ordinaryOdds))
+      direct();
+    else
+      startNamed(b, chain, name, technique);
+  };
+
+  const Kind kind = attack::kindOf(b, attacker);
+  if (kind == chain.bomber) {
+    if (attack::draw(10) == 0) {
+      direct();
+    } else {
+      label->setText("爆撃");
+      bombing(b, chain, attacker, body);
+    }
+    return;
+  }
+  switch (kind) {
+    case Kind::Enemy3: {
+      const int p = attack::draw(10);
+      b.randomPick = p;
+      const int directBelow = chain.leader ? 1 : 4, spreadBelow = chain.leader ? 4 : 6,
+                blackBelow = chain.leader ? 7 : 8;
+      if (p < directBelow) {
+        direct();
+      } else if (p < spreadBelow) {
+        label->setText("拡散攻撃");
+        spreadAttack(b, chain, attacker);
+      } else if (p < blackBelow) {
+        startNamed(b, chain, "遠距離攻撃", chain.black);
+      } else {
+        label->setText("全体攻撃");
+        allOutAttack(b, chain, body);
+      }
+      break;
+    }
+    case Kind::R:
+    case Kind::BossR:
+      namedOrDirect(2, 5, "砲撃", chain.r);
+      break;
+    case Kind::Tarquell:
+      namedOrDirect(2, 10, "氷の槍", chain.tarquell);
+      break;
+    case Kind::E:
+    case Kind::BossE:
+      namedOrDirect(2, 5, "斬撃", chain.e);
+      break;
+    case Kind::Gorlith:
+      namedOrDirect(2, 10, "砂の環", chain.gorlith);
+      break;
+    case Kind::H:
+    case Kind::BossH:
+      namedOrDirect(2, 5, "磁力攻撃", chain.h);
+      break;
+    case Kind::Vesk:
+      namedOrDirect(2, 3, "鋼の翼", chain.vesk);
+      break;
+    case Kind::Ryu: {
+      const int q = static_cast<int>(eng::random::next() & 3u);
+      b.randomPick = q;
+      if (q == 0)
+        direct();
+      else if (q == 1)
+        startNamed(b, chain, "砲撃", chain.r);
+      else if (q == 2)
+        startNamed(b, chain, "磁力攻撃", chain.h);
+      else
+        startNamed(b, chain, "斬撃", chain.e);
+      break;
+    }
+    default:
+      direct();
+      break;
+  }
+}
+
+// The technique name shows for 1.75 s; every marked attacker turns heavy and attacks, and the
+// attack ends 1 s later.
+void startTechnique(HelloWorld& b, const Chain& chain) {
+  eng::Sprite* banner = b.*chain.banner;
+  banner->stopAllActions();
+  for (eng::Node* node : {static_cast<eng::Node*>(banner), static_cast<eng::Node*>(b.*chain.label)})
+    node->runAction(act::sequence({act::fadeIn(0), act::delay(1.5f), act::fadeOut(0.25f)}));
+
+  attack::forEachMarkedAttacker(b, chain.tag, [&](eng::Sprite* attacker, eng::PhysicsBody* body) {
+    // A running dash stops hurting enemies and stops shielding the player.
+    b.attackState = 0;
+    b.attackerDensity = body->density();
+    savedDensity(b, chain) = b.attackerDensity;
+    body->setDensity(2 * b.attackerDensity);
+    if (eng::Node* leftover = b.childByTag(attack::kTagShotBurst)) leftover->removeFromParent(true);
+    chooseTechnique(b, chain, attacker, body);
+    b.runAfter(1.0f, chain.end);
+  });
+}
+
+void endAttack(HelloWorld& b, const Chain& chain) {
+  attack::forEachMarkedAttacker(b, chain.tag, [&](eng::Sprite*, eng::PhysicsBody* body) {
+    body->setDensity(savedDensity(b, chain));
+    body->setAngularDamping(attack::kRestingMark);
+  });
+}
+
+// --- follow-ups (shared by both chains: they work on the one list of spread shots) ----------
+
+// Every listed shot flies at the player and leaves the list.
+void aimAllOutShots(HelloWorld& b) {
+  eng::ObjectArray& shots = *b.spreadShots;
+  for (int i = shots.count() - 1; i >= 0; --i) {
+    eng::Sprite* shot = attack::listedShot(shots.at(i), b.bomb2Tex);
+    if (!shot) continue;
+    if (shot->running() && shot->body())
+      shot->body()->setVelocity(attack::aimedAtPlayer(b, shot->position()));
+    shots.removeAt(i);
+  }
+}
+
+// Every listed shot flies at a point up to 199 units around the player; the list stays.
+void aimSpreadShots(HelloWorld& b) {
+  eng::ObjectArray& shots = *b.spreadShots;
+  for (int i = shots.count() - 1; i >= 0; --i) {
+    const int ox = attack::signedDraw(200);
+    const int oy = attack::signedDraw(200);
+    eng::Sprite* shot = attack::listedShot(shots.at(i), b.bomb2Tex);
+    if (!shot || !shot->running() || !shot->body()) continue;
+    const eng::Vec2 target{b.playerPrevX + static_cast<float>(ox),
+                           b.playerPrevY + static_cast<float>(oy)};
+    shot->body()->setVelocity(attack::aimedAt(b, shot->position(), target));
+  }
+}
+
+}  // namespace
+
+// Called by the per-frame step right after it marks an ordinary enemy.
+void HelloWorld::enemyattack1() {
+  warn(*this, kOrdinary);
+}
+
+// At the end of an ordinary attacker's 1 s flash.
+void HelloWorld::enemyattack2() {
+  startTechnique(*this, kOrdinary);
+}
+
+// 1 s after enemyattack2: ordinary attackers rest again.
+void HelloWorld::enemyattack3() {
+  endAttack(*this, kOrdinary);
+}
+
+// 0.5 s after an all-out attack.
+void HelloWorld::enemyattack4() {
+  aimAllOutShots(*this);
+}
+
+// 0.5 s after a spread attack.
+void HelloWorld::enemyattack5() {
+  aimSpreadShots(*this);
+}
+
+// Called by the per-frame step right after it marks a leader.
+void HelloWorld::benemyattack1() {
+  warn(*this, kLeader);
+}
+
+// At the end of a leader's 1 s flash.
+void HelloWorld::benemyattack2() {
+  startTechnique(*this, kLeader);
+}
+
+// 1 s after benemyattack2: leaders rest again.
+void HelloWorld::benemyattack3() {
+  endAttack(*this, kLeader);
+}
+
+// 0.5 s after a leader's all-out attack.
+void HelloWorld::benemyattack4() {
+  aimAllOutShots(*this);
+}
+
+// 0.5 s after a leader's spread attack.
+void HelloWorld::benemyattack5() {
+  aimSpreadShots(*this);
+}
