@@ -40,11 +40,17 @@ class DemoLayer : public eng::Layer {
     back->setScale(0.375f);
     addChild(back, -10);
 
+    // Labels on a dark band, so that they read over the bright sky.
+    auto band = eng::Sprite::create("back2.png");
+    band->setPosition(centre.x, size.height * 0.905f);
+    band->setScale(size.width / std::max(1.0f, band->contentSize().width),
+                   size.height * 0.15f / std::max(1.0f, band->contentSize().height));
+    addChild(band, 9);
     auto title = eng::Label::create("エンジン デモ", "HiraKakuProN-W6", 34);
     title->setPosition(centre.x, size.height * 0.93f);
     addChild(title, 10);
     auto hint = eng::Label::create("ボールをつかんで 投げてみよう", "HiraKakuProN-W6", 20);
-    hint->setPosition(centre.x, size.height * 0.88f);
+    hint->setPosition(centre.x, size.height * 0.875f);
     hint->setColor({255, 230, 150});
     hint->runAction(eng::act::repeatForever(
         eng::act::sequence({eng::act::fadeTo(0.8f, 120), eng::act::fadeTo(0.8f, 255)})));
@@ -60,18 +66,18 @@ class DemoLayer : public eng::Layer {
     addChild(hero);
 
     auto enemy = eng::Sprite::create("enemy1.png");
-    enemy->setPosition(size.width * 0.75f, size.height * 0.62f);
-    enemy->setScale(0.375f);
+    enemy->setPosition(size.width * 0.8f, size.height * 0.7f);
+    enemy->setScale(0.25f);
     enemy->runAction(eng::act::repeatForever(eng::act::rotateBy(4, 360)));
     addChild(enemy);
 
     auto pulsing = eng::Sprite::create("enemy2.png");
-    pulsing->setPosition(size.width * 0.25f, size.height * 0.62f);
-    pulsing->setScale(0.5f);
+    pulsing->setPosition(size.width * 0.2f, size.height * 0.7f);
+    pulsing->setScale(0.4f);
     pulsing->runAction(eng::act::repeatForever(
-        eng::act::sequence({eng::act::together({eng::act::scaleTo(0.7f, 0.6f),
+        eng::act::sequence({eng::act::together({eng::act::scaleTo(0.7f, 0.5f),
                                                 eng::act::tintTo(0.7f, {255, 140, 140})}),
-                            eng::act::together({eng::act::scaleTo(0.7f, 0.5f),
+                            eng::act::together({eng::act::scaleTo(0.7f, 0.4f),
                                                 eng::act::tintTo(0.7f, {255, 255, 255})})})));
     addChild(pulsing);
 
