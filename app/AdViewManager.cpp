@@ -1,20 +1,63 @@
-// The host bridge. With no host activity to call (the desktop has no Java VM), each call is one
-// log line and a trace event, and the game carries on as it would with a host.
+// The host bridge. Each call is written to the trace, then goes to the host activity's static
+// method through the engine's JNI utility. A missing host class or method makes the call a
+// no-op. With no Java VM at all (the desktop) the call is one log line instead, and the share
+// text also goes on the clipboard, the desktop's nearest thing to a share dialog.
 #include "app/AdViewManager.h"
 
 #include <cstdio>
 #include <string>
 
+#include "engine/clipboard.h"
+#include "engine/jni.h"
 #include "engine/trace.h"
 
 namespace {
 
-void call(const char* method, const char* arg = nullptr) {
-  std::fprintf(stderr, "host: %s\n", method);
+// The host activity's class path, a build setting.
+constexpr const char* kHostClass = MIRAJION_HOST_CLASS;
+
+enum class Argument { None, String };
+
+void trace(const char* method, const char* arg) {
   eng::trace::event("bridge", [&](eng::JsonWriter& out) {
     out.field("method", method);
     if (arg) out.field("arg", std::string(arg));
   });
+}
+
+// Lookup, Java string, call, local references deleted: string first, then the class.
+void callHost(const char* method, Argument kind, const char* arg) {
+  const bool withString = kind == Argument::String;
+  eng::jni::StaticMethod host;
+  if (!eng::jni::findStaticMethod(host, kHostClass, method,
+                                  withString ? "(Ljava/lang/String;)V" : "()V"))
+    return;
+  JNIEnv* env = host.env;
+  jstring text = nullptr;
+  if (withString) {
+    text = eng::jni::newString(env, arg);
+    if (arg && !text) {
+      env->DeleteLocalRef(host.classRef);
+      return;
+    }
+    env->CallStaticVoidMethod(host.classRef, host.method, text);
+  } else {
+    env->CallStaticVoidMethod(host.classRef, host.method);
+  }
+  // Whatever the host throws stays on the host's side: a pending exception would make the
+  // game's next call into the VM undefined.
+  eng::jni::clearException(env);
+  if (text) env->DeleteLocalRef(text);
+  env->DeleteLocalRef(host.classRef);
+}
+
+void call(const char* method, Argument kind = Argument::None, const char* arg = nullptr) {
+  trace(method, arg);
+  if (eng::jni::javaVM()) {
+    callHost(method, kind, arg);
+    return;
+  }
+  std::fprintf(stderr, "host: %s\n", method);
 }
 
 }  // namespace
@@ -38,13 +81,14 @@ void AdViewManager::review2() {
   call("review2");
 }
 void AdViewManager::openTweetDialog(const char* text) {
-  call("tweet", text);
+  call("tweet", Argument::String, text);
+  if (!eng::jni::javaVM() && text) eng::clipboard::setText(text);
 }
 void AdViewManager::openRanking() {
   call("openRanking");
 }
 void AdViewManager::postHighScore(const char* score) {
-  call("postHighScore", score);
+  call("postHighScore", Argument::String, score);
 }
 void AdViewManager::setGameFeat() {
   call("setGameFeat");

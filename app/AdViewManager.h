@@ -1,6 +1,7 @@
 // The game's only door to the host activity: each static method calls one static method of the
-// host's Java class and returns at once. With no host (no Java VM, class or method missing) a
-// call does nothing on the phone; on the desktop it is one log line and a trace event.
+// host's Java class (its class path is a build setting) and returns at once. A missing host
+// class or method makes the call a no-op; on the desktop, with no Java VM, a call is one log
+// line, and the share text also goes on the clipboard. Every call is written to the trace.
 #pragma once
 
 class AdViewManager {

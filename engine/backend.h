@@ -61,6 +61,8 @@ class Backend {
   virtual void present(Scene* scene) = 0;
   // Draws the scene into a PNG file.
   virtual bool screenshot(Scene* scene, const std::string& pngPath) = 0;
+  // Puts UTF-8 text on the system clipboard; a backend without one ignores it.
+  virtual void setClipboardText(const std::string& text) { (void)text; }
 };
 
 }  // namespace eng

@@ -44,6 +44,8 @@ class SdlBackend final : public Backend {
   // Draws the scene into the window's back buffer; the main loop presents it.
   void present(Scene* scene) override;
   bool screenshot(Scene* scene, const std::string& pngPath) override;
+  // The desktop's clipboard (needs the window's video subsystem; ignored before it is open).
+  void setClipboardText(const std::string& text) override;
 
   struct State;
 

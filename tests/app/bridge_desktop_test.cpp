@@ -1,0 +1,123 @@
+// The host bridge on the desktop, where no Java VM runs: each call is one log line and a trace
+// event, and the share text goes on the clipboard.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/AdViewManager.h"
+#include "engine/backend.h"
+#include "engine/engine.h"
+#include "engine/jni.h"
+#include "engine/trace.h"
+
+namespace {
+
+class SilentAudio : public eng::AudioDevice {
+ public:
+  void preloadEffect(const std::string&) override {}
+  unsigned playEffect(const std::string&, bool, float, float, float) override { return 0; }
+  void stopEffect(unsigned) override {}
+  void setEffectsVolume(float) override {}
+  void preloadMusic(const std::string&) override {}
+  void playMusic(const std::string&, bool) override {}
+  void stopMusic(bool) override {}
+  void rewindMusic() override {}
+  void setMusicVolume(float) override {}
+};
+
+// Records what reaches the clipboard; nothing else of the backend is used.
+class ClipboardBackend : public eng::Backend {
+ public:
+  std::vector<std::string> clipboard;
+  SilentAudio silent;
+  bool loadImage(const std::string&, eng::Image&) override { return false; }
+  bool renderText(const std::string&, const std::string&, float, eng::Image&) override {
+    return false;
+  }
+  eng::AudioDevice& audio() override { return silent; }
+  void present(eng::Scene*) override {}
+  bool screenshot(eng::Scene*, const std::string&) override { return false; }
+  void setClipboardText(const std::string& text) override { clipboard.push_back(text); }
+};
+
+class DesktopBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tracePath_ = std::filesystem::temp_directory_path() /
+                 ("mirajion-bridge-test-" + std::to_string(::getpid()) + ".trace");
+    eng::engine::setBackend(&backend);
+    ASSERT_TRUE(eng::trace::open(tracePath_.string()));
+  }
+  void TearDown() override {
+    eng::trace::close();
+    eng::engine::setBackend(nullptr);
+    std::filesystem::remove(tracePath_);
+  }
+  std::vector<std::string> traceLines() {
+    std::vector<std::string> lines;
+    std::ifstream in(tracePath_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  ClipboardBackend backend;
+
+ private:
+  std::filesystem::path tracePath_;
+};
+
+TEST_F(DesktopBridge, EachCallIsOneLogLineAndOneTraceEvent) {
+  ASSERT_EQ(eng::jni::javaVM(), nullptr) << "the desktop program has no Java VM";
+  struct Case {
+    std::function<void()> call;
+    const char* log;
+    const char* traced;  // the event's members after the frame
+  };
+  const Case cases[] = {
+      {AdViewManager::closeAdView, "host: closeAdView\n",
+       R"("event":"bridge","method":"closeAdView"})"},
+      {AdViewManager::closeAdView2, "host: closeAdView2\n",
+       R"("event":"bridge","method":"closeAdView2"})"},
+      {AdViewManager::showAdView2, "host: showAdView2\n",
+       R"("event":"bridge","method":"showAdView2"})"},
+      {AdViewManager::showAdView3, "host: showAdView3\n",
+       R"("event":"bridge","method":"showAdView3"})"},
+      {AdViewManager::showasta, "host: showasta\n", R"("event":"bridge","method":"showasta"})"},
+      {AdViewManager::review2, "host: review2\n", R"("event":"bridge","method":"review2"})"},
+      {[] { AdViewManager::openTweetDialog("ミラジオン\nlink"); }, "host: tweet\n",
+       R"("event":"bridge","method":"tweet","arg":"ミラジオン\nlink"})"},
+      {AdViewManager::openRanking, "host: openRanking\n",
+       R"("event":"bridge","method":"openRanking"})"},
+      {[] { AdViewManager::postHighScore("6"); }, "host: postHighScore\n",
+       R"("event":"bridge","method":"postHighScore","arg":"6"})"},
+      {AdViewManager::setGameFeat, "host: setGameFeat\n",
+       R"("event":"bridge","method":"setGameFeat"})"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = traceLines().size();
+    ::testing::internal::CaptureStderr();
+    c.call();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.log);
+    const std::vector<std::string> lines = traceLines();
+    ASSERT_EQ(lines.size(), before + 1) << c.log;
+    EXPECT_THAT(lines.back(), ::testing::EndsWith(c.traced));
+  }
+}
+
+TEST_F(DesktopBridge, OnlyTheShareTextGoesOnTheClipboard) {
+  ::testing::internal::CaptureStderr();
+  AdViewManager::postHighScore("7");
+  AdViewManager::review2();
+  AdViewManager::openTweetDialog("ミラジオン\nhttps://example.org/🎮");
+  AdViewManager::openTweetDialog("ミラジオン\nhttps://example.org/🎮");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(backend.clipboard, ::testing::ElementsAre("ミラジオン\nhttps://example.org/🎮",
+                                                        "ミラジオン\nhttps://example.org/🎮"));
+}
+
+}  // namespace
