@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/application.h"
+#include "app/autoplay.h"
 #include "app/program.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
@@ -45,9 +46,18 @@ bool displayAvailable() {
   return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
 }
 
+// The built assets: beside the program in its build tree, under the prefix it is installed in
+// (wherever that prefix was moved), else where this build put them.
 std::string assetDir() {
   if (envSet("MIRAJION_ASSET_DIR")) return std::getenv("MIRAJION_ASSET_DIR");
   std::error_code ec;
+  const std::filesystem::path exeDir =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  if (!ec) {
+    for (const std::filesystem::path& dir :
+         {exeDir / "assets", exeDir / "../share/mirajion/assets"})
+      if (std::filesystem::is_directory(dir, ec)) return dir.lexically_normal().string();
+  }
   if (std::filesystem::is_directory(MIRAJION_BUILD_ASSET_DIR, ec)) return MIRAJION_BUILD_ASSET_DIR;
   return MIRAJION_INSTALL_ASSET_DIR;
 }
@@ -163,6 +173,7 @@ int run(const program::Options& options) {
       say(why);
       return 1;
     }
+    if (options.autoplay) runner.setAutoplay(true);
     if (window)
       window->run([&runner] { return runner.advance(); });
     else
@@ -177,8 +188,12 @@ int run(const program::Options& options) {
       say(why);
       return 1;
     }
-    window->run([&recorder] {
+    // The attract mode: the built-in player has the touches (and the recording gets them).
+    std::optional<autoplay::Player> player;
+    if (options.autoplay) player.emplace(*seed);
+    window->run([&recorder, &player] {
       recorder.watch();
+      if (player) player->beforeFrame();
       eng::engine::stepFrame();
       return true;
     });

@@ -318,6 +318,19 @@ Canvas stageSelect() {
   return c;
 }
 
+// The desktop icon: the hero dashing across a night-sky tile.
+Canvas icon() {
+  Canvas c(256, 256);
+  Shape tile = roundRect({128, 128}, 120, 120, 40);
+  c.fill(tile, linear({0, 0}, {0, 256}, hex(0x3a2a8a), hex(0x120a30)));
+  Canvas sky(256, 256);
+  starfield(sky, 5, 40, 256);
+  c.draw(sky, 0, 0, 0.8f);
+  hero::draw(c, hero::dashing(), {8, 44}, 1.0f);
+  c.inked(outlineOf(tile, 6), hex(0xffd060), 0, hex(0xffd060));
+  return c;
+}
+
 void body(Out& out, const std::string& only) {
   bool all = only.empty();
   bool found = false;
@@ -332,6 +345,10 @@ void body(Out& out, const std::string& only) {
   if (all || only == "stage.png") {
     found = true;
     out.png(stageSelect(), "stage.png");
+  }
+  if (all || only == "mirajion-icon.png") {
+    found = true;
+    out.png(icon(), "mirajion-icon.png");
   }
   for (const ButtonLook& b : kButtons)
     if (all || only == b.file) {
