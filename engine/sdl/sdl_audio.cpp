@@ -6,8 +6,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace eng::sdl {
 
@@ -19,11 +23,32 @@ int mixerVolume(float v) {
   return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
+// ALSA reports a missing sound card in several lines on standard error; the dummy driver that
+// follows is the answer to that, so the lines are kept out of the program's output.
+bool openSystemDevice() {
+  std::fflush(stderr);
+  int saved = dup(STDERR_FILENO);
+  int devNull = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+  bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+            Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+  if (saved >= 0 && devNull >= 0) dup2(saved, STDERR_FILENO);
+  if (devNull >= 0) close(devNull);
+  if (saved >= 0) close(saved);
+  return ok;
+}
+
 bool openDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
-  SDL_AudioQuit();
-  if (SDL_AudioInit("dummy") != 0) return false;
+  if (openSystemDevice()) return true;
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!ok) return false;
+  } else {
+    SDL_AudioQuit();
+    if (SDL_AudioInit("dummy") != 0) return false;
+  }
   return Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
 }
 

@@ -36,7 +36,6 @@ struct SdlBackend::State {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<sdl::SceneRenderer> drawer;
-  bool videoStarted = false;
   bool fullscreen = false;
   bool minimised = false;
   bool closed = false;
@@ -51,7 +50,6 @@ struct SdlBackend::State {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     audio.reset();
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
   // A point in the window's pixels to design points (origin bottom-left, y up).
@@ -157,8 +155,8 @@ bool SdlBackend::openWindow(const std::string& title, bool fullscreen, std::stri
     if (error) *error = std::string("no display (") + SDL_GetError() + ")";
     return false;
   }
-  s.videoStarted = true;
-  // Kept loaded for the life of the process: the system's GL driver leaks when unloaded.
+  // Video and the GL library stay up for the life of the process: the system's GL driver
+  // leaks when it is unloaded.
   SDL_GL_LoadLibrary(nullptr);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, context.red);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, context.green);

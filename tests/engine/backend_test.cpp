@@ -14,7 +14,10 @@
 
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
+#include "engine/input.h"
 #include "engine/node.h"
+#include "engine/sdl/sdl_audio.h"
+#include "engine/sdl/sdl_backend.h"
 #include "engine/sdl/sdl_draw.h"
 #include "engine/sdl/sdl_media.h"
 #include "engine/texture.h"
@@ -201,6 +204,76 @@ TEST(Letterbox, DesignAreaKeepsItsShapeCentredInTheTarget) {
     EXPECT_FLOAT_EQ(r.w, c.expected.w);
     EXPECT_FLOAT_EQ(r.h, c.expected.h);
   }
+}
+
+// The window backend on SDL's offscreen driver: clicks and fingers in window coordinates reach
+// the game as one touch in design points, through the letterbox of a resized window.
+TEST(WindowInput, MouseAndFingersBecomeOneTouchInDesignPoints) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::reset();
+  SdlBackend window;
+  std::string why;
+  ASSERT_TRUE(window.openWindow("test", false, &why)) << why;
+  SDL_Window* w = SDL_GL_GetCurrentWindow();  // the GL renderer's window
+  ASSERT_NE(w, nullptr);
+  SDL_SetWindowSize(w, 960, 720);  // bars of 240 on each side
+  window.pollEvents();
+
+  Ref<Scene> scene = Scene::create();
+  engine::runScene(scene);  // touches reach listeners while a scene runs
+  std::vector<std::pair<char, Vec2>> seen;
+  Ref<TouchListener> l = TouchListener::create();
+  l->began = [&](const Touch& t) { return seen.push_back({'b', t.location}), true; };
+  l->moved = [&](const Touch& t) { seen.push_back({'m', t.location}); };
+  l->ended = [&](const Touch& t) { seen.push_back({'e', t.location}); };
+  input::addListener(l, 0);
+
+  auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN, e.button.button = SDL_BUTTON_LEFT, e.button.x = 240, e.button.y = 0;
+  push(e);  // the top-left corner of the design area
+  e = {};
+  e.type = SDL_MOUSEMOTION, e.motion.x = 480, e.motion.y = 360;
+  push(e);
+  e = {};
+  e.type = SDL_MOUSEBUTTONUP, e.button.button = SDL_BUTTON_LEFT, e.button.x = 720, e.button.y = 720;
+  push(e);
+  e = {};
+  e.type = SDL_FINGERDOWN, e.tfinger.fingerId = 7, e.tfinger.x = 0.5f, e.tfinger.y = 0.25f;
+  push(e);
+  e.tfinger.fingerId = 8;  // a second finger while the first is down: ignored
+  push(e);
+  e.type = SDL_FINGERUP, e.tfinger.fingerId = 7;
+  push(e);
+  ASSERT_TRUE(window.pollEvents());
+  input::deliver();
+
+  std::vector<std::pair<char, Vec2>> expected = {
+      {'b', {0, 720}}, {'m', {240, 360}}, {'e', {480, 0}}, {'b', {240, 540}}, {'e', {240, 540}}};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].first, expected[i].first) << i;
+    EXPECT_NEAR(seen[i].second.x, expected[i].second.x, 0.5f) << i;
+    EXPECT_NEAR(seen[i].second.y, expected[i].second.y, 0.5f) << i;
+  }
+  input::removeAll();
+  engine::reset();
+}
+
+TEST(WindowAudio, NoUsableSoundDeviceMeansSilenceNotFailure) {
+  for (const char* driver : {"no-such-driver", "alsa"}) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    sdl::MixerAudio audio;
+    EXPECT_TRUE(audio.open());
+    EXPECT_EQ(audio.playEffect("/nonexistent.mp3", false, 1, 0, 1), 0u);
+    bool hasCard = std::string(driver) == "alsa" && audio.driver() == "alsa";
+    if (!hasCard) {
+      EXPECT_EQ(audio.driver(), "dummy");
+    }
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 }  // namespace
