@@ -184,7 +184,7 @@ TEST_F(Program, TheDemoBallCanBeDraggedAndThrownAgainstTheWalls) {
 
 TEST_F(Program, RuntimeFailuresAreSaidAndTheRunGoesOn) {
   Result r = runScript("start demo\nscreenshot " + (dir / "missing" / "x.png").string() +
-                       "\nautoplay on\ndump\n");
+                       "\nframes 1\ndump\n");
   EXPECT_EQ(r.status, 1);
   const std::string at = "mirajion: " + (dir / "s.txt").string();
   auto said = [&](const std::string& start) {
@@ -193,7 +193,6 @@ TEST_F(Program, RuntimeFailuresAreSaidAndTheRunGoesOn) {
     return false;
   };
   EXPECT_TRUE(said(at + ":2: cannot write the screenshot '")) << r.err;
-  EXPECT_TRUE(said(at + ":3: autoplay is not available yet")) << r.err;
   EXPECT_EQ(linesOf(r.out).size(), 1u) << "the dump after the failures still ran";
 }
 
