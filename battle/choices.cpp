@@ -1,0 +1,143 @@
+// Spending the battle's level-up points on the four skills, and the four end buttons: to the
+// stage select, sharing, to the title screen, and the review page.
+#include <string>
+
+#include "app/AdViewManager.h"
+#include "app/profile.h"
+#include "battle/HelloWorld.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "menus/stage.h"
+#include "menus/titlescene.h"
+
+namespace {
+
+namespace act = eng::act;
+using profile::Skill;
+
+// The game's title, a line break, the store page (a build setting).
+constexpr const char* kShareText = "ミラジオン\n" MIRAJION_STORE_LINK;
+constexpr float kSceneFadeSeconds = 1.5f;
+
+// A choice of the level-up screen, with the layer's copies of its profile keys.
+struct Choice {
+  eng::Sprite* icon;
+  Skill skill;
+  int* level;
+  float* stat;
+};
+
+// The levels at which a skill's picture (or the body's icon size) moves up a tier.
+bool reachesNextTier(int level) {
+  return level % 10 == 0 && level >= 10 && level <= 60;
+}
+
+eng::Texture* tierTexture(const HelloWorld& b, Skill skill, int level) {
+  switch (skill) {
+    case Skill::Boost:
+      return b.boostTierTexture(level);
+    case Skill::Bolt:
+      return b.boltTierTexture(level);
+    case Skill::Bound:
+      return b.boundTierTexture(level);
+    case Skill::Body:
+      break;
+  }
+  return nullptr;
+}
+
+// One point spent on the choice: the profile is written and flushed; the last point closes
+// the screen and hands over to lvup3 0.15 s later.
+void spendPoint(HelloWorld& b, const Choice& choice) {
+  const float s = b.uiScale;
+  const bool body = choice.skill == Skill::Body;
+
+  b.statPoints -= 1;
+  b.pointsLabel->setText(std::to_string(b.statPoints));
+  b.pointsLabel->setOpacity(255);
+  *choice.level = profile::read(profile::keysOf(choice.skill).level);
+  for (eng::Node* node : {b.boostIcon, b.boltIcon, b.boundIcon, b.hpIcon, b.levelUpSprite})
+    node->stopAllActions();
+  if (body) {
+    b.pl += 1;
+    if (reachesNextTier(b.pl)) b.hpIconScale = HelloWorld::hpScaleForLevel(b.pl);
+  }
+
+  eng::audio::playEffect("zenkeshi.mp3");
+  const float takenScale = body ? s * b.hpIconScale : s;
+  if (b.statPoints == 0) {
+    b.levelUpSprite->runAction(act::sequence({act::scaleTo(0.05f, 5 * s), act::scaleTo(0.5f, 0)}));
+    for (eng::Sprite* skill : {b.boostIcon, b.boltIcon, b.boundIcon}) {
+      const float swell = skill == choice.icon ? 5 * s : 1.5f * s;
+      skill->runAction(act::sequence({act::scaleTo(0.05f, swell), act::scaleTo(0.1f, 0)}));
+    }
+    const float hpSwell = body ? 5 * takenScale : 0.6f * 1.5f * s;
+    b.hpIcon->runAction(act::sequence(
+        {act::scaleTo(0.05f, hpSwell), act::scaleTo(0.1f, 0), b.callStep(&HelloWorld::lvup3)}));
+    b.pointsLabel->setOpacity(0);
+  } else {
+    choice.icon->runAction(
+        act::sequence({act::scaleTo(0.05f, 5 * takenScale), act::scaleTo(0.05f, takenScale)}));
+  }
+
+  profile::buySkill(choice.skill, *choice.level, *choice.stat);
+  if (!body && reachesNextTier(*choice.level))
+    choice.icon->setTexture(tierTexture(b, choice.skill, *choice.level));
+
+  b.lvupParticle->stop();
+  b.lvupParticle->setPosition(choice.icon->position());
+  b.lvupParticle->setDuration(1.0f);
+  b.lvupParticle->restart();
+}
+
+// The stage and title buttons: input off, the host's views closed, the music stopped, and the
+// battle scene replaced through a fade.
+void leaveBattle(HelloWorld& b, eng::Ref<eng::Scene> next, bool toStageSelect) {
+  eng::input::removeListener(b.touchListener);
+  AdViewManager::closeAdView();
+  if (toStageSelect) AdViewManager::closeAdView2();
+  eng::audio::stopMusic();
+  eng::audio::playEffect("zenkeshi.mp3");
+  eng::engine::replaceScene(next, kSceneFadeSeconds);
+}
+
+}  // namespace
+
+// Touch-ended case E0, tried before every battle case: a touch on a choice of the level-up
+// screen spends one point on it. The choices' visibility is not tested, so they take touches
+// as soon as the points are there.
+bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
+  if (battlePhase != 98 || statPoints < 1 || dragLevel != 0) return false;
+  const Choice choices[] = {
+      {boostIcon, Skill::Boost, &rl, &rs},
+      {boltIcon, Skill::Bolt, &bl, &bs},
+      {boundIcon, Skill::Bound, &yl, &ys},
+      {hpIcon, Skill::Body, &pl, &ps},
+  };
+  for (const Choice& choice : choices) {
+    if (!withinReach(touch.location, {cameraX, cameraY}, choice.icon, 100 * uiScale)) continue;
+    spendPoint(*this, choice);
+    return true;
+  }
+  return false;
+}
+
+// Touch-began step B6, in the end phase: the first end button within reach of the touch acts.
+// The reach uses the camera as it stood when the buttons were placed.
+void HelloWorld::pressEndButton(const eng::Touch& touch) {
+  if (battlePhase != 99) return;
+  auto hit = [&](const eng::Node* button) {
+    return withinReach(touch.location, {buttonCameraX, buttonCameraY}, button, 50 * uiScale);
+  };
+  if (hit(stageButton)) {
+    leaveBattle(*this, stage::createScene(), true);
+  } else if (hit(shareButton)) {
+    eng::audio::playEffect("zenkeshi.mp3");
+    AdViewManager::openTweetDialog(kShareText);
+  } else if (hit(titleButton)) {
+    leaveBattle(*this, titlescene::createScene(), false);
+  } else if (hit(reviewButton)) {
+    AdViewManager::review2();
+  }
+}

@@ -1,0 +1,116 @@
+// The level-up caption during play, the level-up screen after the battle, its close into the end
+// phase, and the player's exit with the end buttons laid out.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/AdViewManager.h"
+#include "battle/HelloWorld.h"
+#include "engine/audio.h"
+
+namespace {
+
+namespace act = eng::act;
+
+// Appears at once from nothing, swells to 1.5 times `scale`, settles at `scale`.
+eng::Ref<eng::Action> growIn(float scale) {
+  return act::sequence({act::scaleTo(0.0f, 0.0f), act::fadeIn(0.0f),
+                        act::scaleTo(0.1f, 1.5f * scale), act::scaleTo(0.1f, scale)});
+}
+
+}  // namespace
+
+// Runs with no delay when a kill raises the player level, and after result2 moves the battle's
+// level-ups into statPoints.
+void HelloWorld::lvup1() {
+  const float s = uiScale;
+  if (statPoints == 0) levelUpsPending += 1;
+
+  eng::Sprite* const caption[] = {lvupLl, lvupLv, lvupLu, lvupLp, lvupLbi};
+  for (eng::Sprite* picture : caption) picture->stopAllActions();
+  for (int k = 0; k < 5; ++k) {
+    const bool last = k == 4;
+    std::vector<eng::Ref<eng::Action>> steps{act::delay(0.1f * static_cast<float>(k))};
+    if (last) steps.push_back(callStep(&HelloWorld::lvup14));
+    steps.push_back(act::together({act::scaleTo(0.05f, 10.0f), act::fadeIn(0.0f)}));
+    steps.push_back(act::scaleTo(0.05f, s));
+    if (last) {
+      steps.push_back(act::delay(1.0f));
+      steps.push_back(callStep(&HelloWorld::lvup2));
+    }
+    caption[k]->runAction(act::sequence(std::move(steps)));
+  }
+}
+
+// Runs 1.5 s after lvup1, and right after dead2 when a defeat leaves points to spend.
+void HelloWorld::lvup2() {
+  const float s = uiScale;
+  for (eng::Sprite* picture : {lvupLl, lvupLv, lvupLu, lvupLp, lvupLbi})
+    picture->runAction(
+        act::sequence({act::scaleTo(0.05f, 1.05f),
+                       act::together({act::fadeOut(0.05f), act::scaleTo(0.05f, 0.0f)})}));
+
+  if (statPoints <= 0) return;  // during play the point waits in levelUpsPending
+
+  if (playerSprite->opacity() == 255) {
+    boxParticle->setDuration(-1);
+    boxParticle->restart();
+  }
+  flashOverlay->runAction(act::fadeIn(1.0f));
+  pointsLabel->setText(std::to_string(statPoints));
+  pointsLabel->setOpacity(255);
+  for (eng::Sprite* choice : {levelUpSprite, boostIcon, boltIcon, boundIcon})
+    choice->runAction(growIn(s));
+  hpIcon->runAction(growIn(s * hpIconScale));
+}
+
+// Called when the last point is spent, by result2 or dead2 when there is none: the end phase.
+void HelloWorld::lvup3() {
+  AdViewManager::showasta();
+  boltSprite->setOpacity(0);
+  ringSprite->setOpacity(0);
+  chainSprite->setOpacity(0);
+  battlePhase = 99;
+  if (playerSprite->opacity() == 255 && flashOverlay->opacity() == 255) {
+    boxParticle->stop();
+    flashOverlay->runAction(act::fadeOut(1.0f));
+  }
+  runAfter(1.0f, &HelloWorld::lvup4);
+}
+
+// Runs 1 s after lvup3: the arena opens at the top, a living player flies out, and the end
+// buttons are placed where the camera stands now.
+void HelloWorld::lvup4() {
+  const float w = visibleSize.width, h = visibleSize.height, s = uiScale;
+  ceilingBody->removeFromWorld();
+
+  if (playerSprite->opacity() == 255) {
+    onParticle->setPosition(playerSprite->x(), 0.5f * h);
+    eng::audio::playEffect("shoot.mp3");
+    onParticle->setScaleY(10.0f * s);
+    onParticle->setDuration(1.5f);
+    onParticle->setRotation(180.0f);
+    onParticle->restart();
+    playerSprite->setTexture(runTex4);
+    playerBody->setVelocity({0.0f, 800.0f});
+  }
+
+  const float x = 0.5f * w + cameraX;
+  stageButton->setPosition(x, cameraY + 0.415f * h);
+  reviewButton->setPosition(x, cameraY + 0.355f * h);
+  shareButton->setPosition(x, cameraY + 0.295f * h);
+  titleButton->setPosition(x, cameraY + 0.235f * h);
+  buttonCameraX = cameraX;
+  buttonCameraY = cameraY;
+
+  stopAllActions();  // also ends a bolt burst still running: its steps are the layer's actions
+  runAfter(1.5f, &HelloWorld::gameover2);
+}
+
+// Sound cues for action sequences.
+void HelloWorld::lvup14() {
+  eng::audio::playEffect("zenkeshi.mp3");
+}
+void HelloWorld::lvup15() {
+  eng::audio::playEffect("lvupsound.mp3");
+}
