@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kSprites = 300, kParticles = 2000, kWidth = 480, kHeight = 720;
+// The GL driver warms up over its first frames (threads, compiled shaders): keep them untimed.
+constexpr int kWarmUpFrames = 30;
 
 struct Quad {
   float x, y, size, angle;
@@ -104,10 +106,12 @@ void BM_EngineDrawFrame(benchmark::State& state) {
   scene->addChild(eng::make<ParticleField>(spark.get(), quads(kParticles, 16, 200)));
   {
     eng::sdl::SceneRenderer drawer(s.renderer);
-    for (auto _ : state) {
+    auto frame = [&] {
       drawer.drawScene(scene, {kWidth, kHeight}, kWidth, kHeight, 0);
       s.finish();
-    }
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    for (auto _ : state) frame();
   }
   scene->removeAllChildren();
 }
@@ -135,13 +139,15 @@ void BM_PlainSdlDrawFrame(benchmark::State& state) {
     SDL_SetTextureAlphaMod(tex, q.alpha);
     SDL_RenderCopyExF(s.renderer, tex, nullptr, &dst, q.angle, nullptr, SDL_FLIP_NONE);
   };
-  for (auto _ : state) {
+  auto frame = [&] {
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
     for (const Quad& q : sprites) draw(sprite, q);
     for (const Quad& q : sparks) draw(spark, q);
     s.finish();
-  }
+  };
+  for (int i = 0; i < kWarmUpFrames; ++i) frame();
+  for (auto _ : state) frame();
   SDL_DestroyTexture(sprite);
   SDL_DestroyTexture(spark);
 }

@@ -84,8 +84,17 @@ void BM_EngineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
 
-// The same world made directly in Chipmunk: walls as the engine builds them, default velocity
-// integration, filters by the same masks, and the substep count the engine chose.
+// What the bodies need from any velocity step to behave as in the engine run: enemies float,
+// shots fall, nothing passes 200.
+void floatAndCap(cpBody* b, cpVect gravity, cpFloat, cpFloat dt) {
+  bool floats = cpBodyGetUserData(b) != nullptr;
+  cpVect v = cpBodyGetVelocity(b);
+  if (!floats) v = cpvadd(v, cpvmult(gravity, dt));
+  cpBodySetVelocity(b, cpvclamp(v, 200));
+}
+
+// The same world made directly in Chipmunk: walls as the engine builds them, the same gravity
+// switch and speed cap, filters by the same masks, and the substep count the engine chose.
 void BM_ChipmunkAloneFrame(benchmark::State& state) {
   std::fflush(stdout);
   cpSpace* space = cpSpaceNew();
@@ -110,6 +119,8 @@ void BM_ChipmunkAloneFrame(benchmark::State& state) {
     cpBody* b = cpSpaceAddBody(space, cpBodyNew(mass, INFINITY));
     cpBodySetPosition(b, cpv(s.at.x, s.at.y));
     cpBodySetVelocity(b, cpv(s.velocity.x, s.velocity.y));
+    cpBodySetUserData(b, s.enemy ? b : nullptr);
+    cpBodySetVelocityUpdateFunc(b, floatAndCap);
     cpShape* shape = cpSpaceAddShape(space, cpCircleShapeNew(b, s.radius, cpvzero));
     cpShapeSetElasticity(shape, 0.9);
     cpShapeSetFriction(shape, 5);
@@ -133,8 +144,9 @@ void BM_ChipmunkAloneFrame(benchmark::State& state) {
   }
   cpSpaceFree(space);
 }
-// 17 is what the engine takes at world speed 20 (a body at 400 moves at most 8 units a substep).
-BENCHMARK(BM_ChipmunkAloneFrame)->Arg(17)->Unit(benchmark::kMicrosecond);
+// 9 is what the engine takes at world speed 20 with every body capped at 200 (at most 8 units a
+// substep).
+BENCHMARK(BM_ChipmunkAloneFrame)->Arg(9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

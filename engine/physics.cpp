@@ -3,6 +3,7 @@
 #include "engine/physics.h"
 
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,9 +21,9 @@ namespace {
 // The substep length keeps every body's travel per substep under this many units, so that a
 // small shot never skips over an enemy; walls are thick and cannot be passed at any speed.
 constexpr float kMaxTravelPerSubstep = 8;
-// The fastest speed the game gives a capped body; the substep count never drops below what it
-// needs, so the simulation does not change character when the fast bodies are gone.
-constexpr float kDesignTopSpeed = 400;
+// The speed cap of the game's enemies and shots: the substep count never drops below what a body
+// this fast needs, so slow scenes keep the same fine steps.
+constexpr float kSlowestCheckedSpeed = 200;
 constexpr int kMaxSubsteps = 64;
 // How far an edge box's walls reach outward past their inner surface.
 constexpr float kWallThickness = 1000;
@@ -69,10 +70,19 @@ struct PhysicsBody::Impl {
   // Chipmunk's velocity step with our gravity switch and speed cap (damping follows the step).
   static void updateVelocity(cpBody* b, cpVect gravity, cpFloat, cpFloat dt) {
     PhysicsBody* self = of(b);
-    cpVect v = cpBodyGetVelocity(b);
-    if (!self || self->gravity_) v = cpvadd(v, cpvmult(gravity, dt));
-    cpBodySetVelocity(b, v);
+    if (!self || self->gravity_) b->v = cpvadd(b->v, cpvmult(gravity, dt));
     if (self) self->capSpeed();
+  }
+
+  // Chipmunk's position step for a body that never turns: the angle and with it the rotation part
+  // of the transform stay as they are, so no sine or cosine per substep.
+  static void updatePositionFixedAngle(cpBody* b, cpFloat dt) {
+    b->p = cpvadd(b->p, cpvmult(cpvadd(b->v, b->v_bias), dt));
+    b->v_bias = cpvzero;
+    b->w_bias = 0;
+    cpTransform& t = b->transform;
+    t.tx = b->p.x - (b->cog.x * t.a + b->cog.y * t.c);
+    t.ty = b->p.y - (b->cog.x * t.b + b->cog.y * t.d);
   }
 
   void addShape(cpShape* s, float density, Material m, PhysicsBody* owner) {
@@ -192,7 +202,7 @@ struct PhysicsWorld::Impl {
   }
 
   int substepsFor(float frameDt) const {
-    float fastest = kDesignTopSpeed;
+    float fastest = kSlowestCheckedSpeed;
     for (const PhysicsBody* b : bodies)
       if (simulated(b))
         fastest =
@@ -303,10 +313,9 @@ void PhysicsBody::applyMass() {
 }
 
 void PhysicsBody::capSpeed() {
-  cpVect v = cpBodyGetVelocity(impl_->body);
-  cpFloat speed = cpvlength(v);
-  if (speed > velocityLimit_ && speed > 0)
-    cpBodySetVelocity(impl_->body, cpvmult(v, velocityLimit_ / speed));
+  cpVect& v = impl_->body->v;
+  cpFloat limit = velocityLimit_, squared = cpvlengthsq(v);
+  if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
 }
 
 void PhysicsBody::setDynamic(bool dynamic) {
@@ -323,13 +332,10 @@ void PhysicsBody::setGravityEnabled(bool on) {
 void PhysicsBody::setRotationEnabled(bool on) {
   if (rotation_ == on) return;
   rotation_ = on;
-  if (dynamic_ && cpBodyGetType(impl_->body) == CP_BODY_TYPE_DYNAMIC) {
-    if (on) {
-      // Restore the moment the shapes give.
-      cpShapeSetDensity(impl_->shapes[0], std::max(impl_->densities[0], kMinDensity));
-    }
-    applyMass();
-  }
+  cpBodySetPositionUpdateFunc(impl_->body,
+                              on ? cpBodyUpdatePosition : &Impl::updatePositionFixedAngle);
+  // Re-reading the first shape's density also restores the moment the shapes give.
+  if (dynamic_ && cpBodyGetType(impl_->body) == CP_BODY_TYPE_DYNAMIC) applyMass();
 }
 
 Vec2 PhysicsBody::position() const {
