@@ -92,6 +92,14 @@ TEST_F(CombatTest, TheFatalBlowThenDead1ThenDead2HandOver) {
     EXPECT_EQ(b.dragLevel, 0);
     EXPECT_EQ(b.statPoints, row.statPoints);
     EXPECT_EQ(b.levelUpsPending, 0);
+    // The next frame: the level-up screen offers the points, or the battle closes.
+    runFrames(1);
+    if (row.statPoints > 0) {
+      EXPECT_EQ(b.pointsLabel->text(), std::to_string(row.statPoints));
+      EXPECT_EQ(b.battlePhase, 98);
+    } else {
+      EXPECT_EQ(b.battlePhase, 99);
+    }
   }
 }
 

@@ -204,11 +204,11 @@ TEST_F(KillTest, TheLastKillRefillsThePlayerAndEndsTheBattle) {
   EXPECT_EQ(playerHp(), 5012);
   EXPECT_EQ(audio().only("releaseMusic").size(), 1u);
   EXPECT_EQ(eng::store::getInt("experience", -1), 10);  // the last kill still counts
-  EXPECT_EQ(b.runningActionCount(), 1);                 // result1, 2 s later
   runFrames(119);
-  EXPECT_EQ(b.runningActionCount(), 1);
-  runFrames(1);
-  EXPECT_EQ(b.runningActionCount(), 0);
+  EXPECT_EQ(b.clearedStage, 0);
+  runFrames(1);  // result1, 2 s later
+  EXPECT_EQ(b.clearedStage, 1);
+  EXPECT_EQ(audio().only("musicOnce").back().file, "win.mp3");
 }
 
 TEST_F(KillTest, ExperienceAndLevelGoToTheStore) {
@@ -237,8 +237,10 @@ TEST_F(KillTest, ExperienceAndLevelGoToTheStore) {
     EXPECT_EQ(eng::store::getInt("experience", -1), row.experienceAfter);
     EXPECT_EQ(b.playerLevel, row.lvAfter);
     EXPECT_EQ(b.experience, row.experienceAfter);
-    // A level gained schedules the level-up presentation at once.
-    EXPECT_EQ(b.runningActionCount(), row.lvAfter > row.lv ? 1 : 0);
+    // A level gained brings the level-up presentation on the next frame.
+    EXPECT_EQ(b.levelUpsPending, 0);
+    runFrames(1);
+    EXPECT_EQ(b.levelUpsPending, row.lvAfter > row.lv ? 1 : 0);
   }
 }
 
