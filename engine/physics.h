@@ -128,7 +128,7 @@ class PhysicsWorld {
   // Bodies in this world, enabled or not.
   int bodyCount() const;
   // How many substeps the last frame took: enough that the fastest body moves at most a few
-  // units per substep (never fewer than a body at speed 400 needs).
+  // units per substep (never fewer than a body at speed 200 needs).
   int lastSubsteps() const { return lastSubsteps_; }
 
   struct Impl;
