@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "engine/json.h"
 
 class AppDelegate;
+
+namespace autoplay {
+class Player;
+}
 
 namespace program {
 
@@ -27,7 +32,8 @@ struct Options {
   bool version = false;
   bool fullscreen = false;
   bool headless = false;
-  bool demo = false;  // the engine demo scene as the first scene
+  bool demo = false;      // the engine demo scene as the first scene
+  bool autoplay = false;  // the built-in player has the touches from the start
   std::string scriptPath;
   std::string tracePath;
   std::string recordPath;
@@ -137,6 +143,7 @@ class ScriptRunner {
  public:
   // `stepFrame` runs one game frame (the headless loop also draws it; a window draws itself).
   ScriptRunner(const Script& script, AppDelegate& app, std::function<void()> stepFrame);
+  ~ScriptRunner();
 
   // Writes the script's `store` keys and opens the first scene: the script's `start`, else
   // `fallback` (null: what launching opens). False with the reason when no scene could be made.
@@ -146,6 +153,9 @@ class ScriptRunner {
   bool advance();
   // 0, or 1 after a runtime failure.
   int status() const { return status_; }
+  // Hands the touches to the built-in player (seeded from the game's seed), or takes them back;
+  // what `autoplay on|off` does. While the player has them, the script's own touches are refused.
+  void setAutoplay(bool on);
 
  private:
   enum class Progress { Instant, Frame, FrameLast };
@@ -159,6 +169,8 @@ class ScriptRunner {
   int64_t step_ = 0;  // how far the command has got (frames run, drag moves sent)
   bool ended_ = false;
   int status_ = 0;
+  std::unique_ptr<autoplay::Player> player_;  // made the first time autoplay goes on
+  bool autoplay_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

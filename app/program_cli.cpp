@@ -68,6 +68,8 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
       ok = noValue(out.headless);
     } else if (arg == "--demo") {
       ok = noValue(out.demo);
+    } else if (arg == "--autoplay") {
+      ok = noValue(out.autoplay);
     } else if (arg == "--script") {
       ok = takeValue(out.scriptPath);
     } else if (arg == "--trace") {
@@ -119,6 +121,7 @@ std::string usageText() {
          "  --profile PATH  use this profile file instead of the default\n"
          "  --seed N        seed the random source (the seed used is the trace's first line)\n"
          "  --demo          open the engine demo scene first\n"
+         "  --autoplay      the built-in player plays (in a window: the attract mode)\n"
          "  --help          show this text\n"
          "  --version       show the version\n"
          "\n"

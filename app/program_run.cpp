@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/autoplay.h"
 #include "app/program.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/random.h"
 #include "engine/store.h"
 #include "engine/trace.h"
 
@@ -24,6 +26,14 @@ void enterForeground(AppDelegate& app) {
 
 ScriptRunner::ScriptRunner(const Script& script, AppDelegate& app, std::function<void()> stepFrame)
     : script_(script), app_(app), stepFrame_(std::move(stepFrame)) {}
+
+ScriptRunner::~ScriptRunner() = default;
+
+void ScriptRunner::setAutoplay(bool on) {
+  if (on && !player_) player_ = std::make_unique<autoplay::Player>(eng::random::currentSeed());
+  if (!on && player_) player_->letGo();
+  autoplay_ = on;
+}
 
 std::optional<uint64_t> scriptSeed(const Script& script) {
   std::optional<uint64_t> seed;
@@ -57,6 +67,13 @@ void ScriptRunner::runtimeError(const Command& cmd, const std::string& what) {
 
 ScriptRunner::Progress ScriptRunner::execute(const Command& cmd) {
   using eng::input::Phase;
+  const bool touch = cmd.op == Op::Down || cmd.op == Op::Move || cmd.op == Op::Up ||
+                     cmd.op == Op::Tap || cmd.op == Op::Drag;
+  if (touch && autoplay_) {
+    // One finger on the screen: the built-in player's touches and the script's would mix.
+    runtimeError(cmd, "the built-in player has the touches; 'autoplay off' before touching");
+    return Progress::Instant;
+  }
   switch (cmd.op) {
     case Op::Seed:
     case Op::Store:
@@ -111,7 +128,7 @@ ScriptRunner::Progress ScriptRunner::execute(const Command& cmd) {
       return Progress::Instant;
 
     case Op::Autoplay:
-      runtimeError(cmd, "autoplay is not available yet");
+      setAutoplay(cmd.on);
       return Progress::Instant;
 
     case Op::Dump: {
@@ -146,6 +163,7 @@ bool ScriptRunner::advance() {
       step_ = 0;
     }
     if (progress != Progress::Instant) {
+      if (autoplay_) player_->beforeFrame();
       stepFrame_();
       return true;
     }
