@@ -93,12 +93,13 @@ void spendPoint(HelloWorld& b, const Choice& choice) {
 
 // The stage and title buttons: input off, the host's views closed, the music stopped, and the
 // battle scene replaced through a fade.
-void leaveBattle(HelloWorld& b, eng::Ref<eng::Scene> next, bool toStageSelect) {
+void leaveBattle(HelloWorld& b, bool toStageSelect) {
   eng::input::removeListener(b.touchListener);
   AdViewManager::closeAdView();
   if (toStageSelect) AdViewManager::closeAdView2();
   eng::audio::stopMusic();
   eng::audio::playEffect("zenkeshi.mp3");
+  eng::Ref<eng::Scene> next = toStageSelect ? stage::createScene() : titlescene::createScene();
   eng::engine::replaceScene(next, kSceneFadeSeconds);
 }
 
@@ -131,12 +132,12 @@ void HelloWorld::pressEndButton(const eng::Touch& touch) {
     return withinReach(touch.location, {buttonCameraX, buttonCameraY}, button, 50 * uiScale);
   };
   if (hit(stageButton)) {
-    leaveBattle(*this, stage::createScene(), true);
+    leaveBattle(*this, true);
   } else if (hit(shareButton)) {
     eng::audio::playEffect("zenkeshi.mp3");
     AdViewManager::openTweetDialog(kShareText);
   } else if (hit(titleButton)) {
-    leaveBattle(*this, titlescene::createScene(), false);
+    leaveBattle(*this, false);
   } else if (hit(reviewButton)) {
     AdViewManager::review2();
   }

@@ -1,0 +1,191 @@
+// Spending level-up points: the profile writes of each purchase, the tier pictures, the body's
+// icon size, the last point closing the screen, touches that miss every choice; and the end
+// buttons with their frozen camera, their host calls and the way out of the battle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/profile.h"
+#include "ending_fixture.h"
+#include "engine/store.h"
+
+namespace battle_test {
+namespace {
+
+using ChoicesTest = EndingTest;
+
+TEST_F(ChoicesTest, EachPointWritesAndFlushesItsSkillAndOnlyTheLastClosesTheScreen) {
+  HelloWorld& b = startPlay(1);
+  openLevelUpScreen(3);
+  for (int tapNo = 1; tapNo <= 3; ++tapNo) {
+    SCOPED_TRACE("tap " + std::to_string(tapNo));
+    const size_t before = traced(R"("event":"store")").size();
+    tapChoice(b.boltIcon);
+    std::vector<TraceLine> writes = traced(R"("event":"store")");
+    writes.erase(writes.begin(), writes.begin() + static_cast<long>(before));
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_NE(writes[0].text.find(R"("key":"bs")"), std::string::npos);
+    EXPECT_NE(writes[1].text.find(R"("key":"bl","value":)" + std::to_string(1 + tapNo)),
+              std::string::npos);
+    EXPECT_NE(writes[2].text.find(R"("action":"flush")"), std::string::npos);
+    EXPECT_EQ(b.bl, 1 + tapNo);
+    EXPECT_EQ(b.statPoints, 3 - tapNo);
+    EXPECT_EQ(b.pointsLabel->text(), std::to_string(3 - tapNo));
+    runFrames(12);
+    EXPECT_EQ(b.battlePhase, tapNo < 3 ? 98 : 99);
+    EXPECT_EQ(b.hpIcon->scale() > 0, tapNo < 3);
+  }
+  EXPECT_NEAR(b.bs, 1.03f, 1e-6);
+  eng::store::close();  // what a fresh run reads back from the file
+  EXPECT_EQ(profile::read(profile::kBl), 4);
+  EXPECT_NEAR(profile::read(profile::kBs), 1.03f, 1e-6);
+  EXPECT_EQ(b.boltIcon->scale(), 0.0f);
+  EXPECT_EQ(b.hpIcon->scale(), 0.0f);
+}
+
+TEST_F(ChoicesTest, ASkillPictureMovesUpATierAtOnceOnReachingIt) {
+  struct Case {
+    const char* key;
+    int level;
+    eng::Sprite* HelloWorld::*icon;
+    const char* picture;  // right after the tap
+  };
+  const Case cases[] = {
+      {"rl", 9, &HelloWorld::boostIcon, "boost2.png"},
+      {"rl", 10, &HelloWorld::boostIcon, "boost2.png"},
+      {"bl", 19, &HelloWorld::boltIcon, "bolt3.png"},
+      {"bl", 20, &HelloWorld::boltIcon, "bolt3.png"},
+      {"yl", 59, &HelloWorld::boundIcon, "bound7.png"},
+      {"yl", 75, &HelloWorld::boundIcon, "bound7.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.level));
+    eng::store::setInt(c.key, c.level);
+    HelloWorld& b = startPlay(1);
+    openLevelUpScreen(2);
+    tapChoice(b.*c.icon);
+    EXPECT_EQ((b.*c.icon)->texture()->fileName(), c.picture);
+    EXPECT_EQ(eng::store::getInt(c.key, 0), c.level + 1);
+  }
+}
+
+TEST_F(ChoicesTest, TheBodyChoiceGrowsItsIconAtATierAndAddsAHundredHitPoints) {
+  eng::store::setInt("pl", 19);
+  eng::store::setFloat("ps", 1800);
+  HelloWorld& b = startPlay(1);
+  EXPECT_FLOAT_EQ(b.hpIconScale, 0.7f);
+  openLevelUpScreen(2);
+  tapChoice(b.hpIcon);
+  EXPECT_EQ(b.pl, 20);
+  EXPECT_FLOAT_EQ(b.hpIconScale, 0.8f);
+  EXPECT_FLOAT_EQ(b.ps, 1900);
+  EXPECT_EQ(eng::store::getInt("pl", 0), 20);
+  EXPECT_FLOAT_EQ(eng::store::getFloat("ps", 0), 1900);
+  runFrames(7);
+  EXPECT_FLOAT_EQ(b.hpIcon->scale(), b.uiScale * 0.8f) << "the pop settles at the new size";
+  tapChoice(b.hpIcon);
+  EXPECT_EQ(b.pl, 21);
+  EXPECT_FLOAT_EQ(b.hpIconScale, 0.8f);
+}
+
+TEST_F(ChoicesTest, FourBodyPurchasesOnAFreshProfileStartTheNextBattleWith5400) {
+  HelloWorld& b = startPlay(1);
+  openLevelUpScreen(4);
+  for (int i = 0; i < 4; ++i) {
+    tapChoice(b.hpIcon);
+    runFrames(3);
+  }
+  EXPECT_EQ(profile::read(profile::kPl), 5);
+  EXPECT_FLOAT_EQ(profile::read(profile::kPs), 400);
+  HelloWorld& next = startPlay(1);
+  EXPECT_EQ(next.playerStartHp, 5400);
+  EXPECT_EQ(next.unitHp->atAs<eng::Integer>(0)->value, 5400);
+}
+
+TEST_F(ChoicesTest, ATouchThatTakesNoChoiceFallsThroughToTheBattle) {
+  struct Case {
+    const char* what;
+    int points;
+    bool onBoltIcon;
+  };
+  for (const Case c : {Case{"between the choices", 1, false}, Case{"no point left", 0, true}}) {
+    SCOPED_TRACE(c.what);
+    HelloWorld& b = startPlay(1);
+    openLevelUpScreen(c.points);
+    const eng::Vec2 at = c.onBoltIcon ? b.boltIcon->position() : eng::Vec2{0.37f * w, 0.3f * h};
+    tap(at);
+    EXPECT_EQ(b.statPoints, c.points);
+    EXPECT_EQ(b.bl, 1);
+    EXPECT_EQ(childrenTagged(4).size(), 1u) << "a boost marker is dropped instead";
+  }
+}
+
+TEST_F(ChoicesTest, EndButtonsReactFromPhase99OnTheCameraFrozenWhenTheyWerePlaced) {
+  HelloWorld& b = startPlay(1);
+  b.lvup3();
+  // Before lvup4 places them the buttons are unseen where ready1 made them, the button camera
+  // still at the origin.
+  ASSERT_EQ(b.shareButton->opacity(), 0);
+  down(b.shareButton->position());
+  EXPECT_EQ(traced(bridge("tweet")).size(), 1u);
+
+  b.cameraX = 300;
+  b.cameraY = 400;
+  runFrames(60);  // lvup4
+  b.cameraX = 0;  // the live camera moves on; the buttons keep the frozen one
+  b.cameraY = 0;
+  const eng::Vec2 frozen{300, 400};
+  down(b.shareButton->position() - frozen);
+  down(b.shareButton->position());  // the arena point as a screen point: nothing there
+  down(b.reviewButton->position() - frozen);
+  down(b.reviewButton->position() - frozen);
+  down(b.shareButton->position() - frozen + eng::Vec2{40, 0});  // beyond the reach of 37.5
+
+  const std::string shareText = std::string("ミラジオン\n") + MIRAJION_STORE_LINK;
+  const std::vector<TraceLine> shares = traced(bridge("tweet"));
+  ASSERT_EQ(shares.size(), 2u);
+  for (const TraceLine& share : shares)
+    EXPECT_NE(share.text.find(R"("arg":)" + jsonText(shareText)), std::string::npos);
+  EXPECT_EQ(traced(bridge("review2")).size(), 2u);
+  EXPECT_EQ(effectCount("zenkeshi.mp3"), 2) << "each share press";
+  EXPECT_EQ(b.battlePhase, 99);
+  EXPECT_EQ(eng::engine::runningScene()->sceneName(), std::string("battle"));
+}
+
+TEST_F(ChoicesTest, TheStageAndTitleButtonsLeaveTheBattleThroughAFade) {
+  struct Case {
+    eng::Sprite* HelloWorld::*button;
+    std::vector<std::string> hostCalls;
+    const char* nextScene;
+  };
+  const Case cases[] = {
+      {&HelloWorld::stageButton, {"closeAdView", "closeAdView2"}, "stage"},
+      {&HelloWorld::titleButton, {"closeAdView"}, "title"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nextScene);
+    HelloWorld& b = startPlay(1);
+    b.lvup3();
+    runFrames(150);  // lvup4 and gameover: the buttons are out
+    const size_t callsBefore = bridgeMethods().size();
+    const size_t stopsBefore = audio().only("stopMusic").size();
+    down((b.*c.button)->position());
+    // The button's own calls, before those of the new screen's set-up.
+    std::vector<std::string> calls = bridgeMethods();
+    calls.erase(calls.begin(), calls.begin() + static_cast<long>(callsBefore));
+    calls.resize(std::min(calls.size(), c.hostCalls.size()));
+    EXPECT_EQ(calls, c.hostCalls);
+    EXPECT_EQ(audio().only("stopMusic").size(), stopsBefore + 1);
+    EXPECT_EQ(audio().only("effect").back().file, "zenkeshi.mp3");
+
+    runFrames(44);
+    EXPECT_EQ(eng::engine::runningScene()->sceneName(), std::string("battle")) << "fading out";
+    runFrames(2);
+    EXPECT_EQ(eng::engine::runningScene()->sceneName(), std::string(c.nextScene));
+  }
+}
+
+}  // namespace
+}  // namespace battle_test
