@@ -1,6 +1,8 @@
 // The named enemy techniques: volleys of aimed shots, shells, rising blades, blades closing in
 // from one side, drifting magnets, and the magnet pull. Each method fires one volley from every
 // marked attacker of its kinds and runs itself again on the layer until its volleys are spent.
+#include <algorithm>
+
 #include "battle/HelloWorld.h"
 #include "battle/attack_shots.h"
 #include "engine/audio.h"
@@ -123,11 +125,15 @@ void rVolley(HelloWorld& b, int tag, eng::Sprite* attacker, eng::PhysicsBody*, i
   shell->body()->setVelocity(attack::aimedAt(b, attacker->position(), b.playerSprite->position()));
 }
 
-// A blade rising from just above the floor under the player.
+// A blade rising from just above the floor under the player. At 150u its body would reach into
+// the floor's edge (0.15h, 1 thick), and a blade born touching the floor bursts there before it
+// can rise; it starts just clear of it.
 void eVolley(HelloWorld& b, int tag, eng::Sprite*, eng::PhysicsBody*, int) {
   const float u = b.uiScale;
   eng::audio::playEffect("bombe.mp3");
-  blade(b, tag, b.bombeTex, {b.playerPrevX, 150 * u}, {u / 2, 20 * u}, {0, 150}, u / 2);
+  const float clearOfFloor = 0.15f * b.visibleSize.height + 10 * u + 2;
+  blade(b, tag, b.bombeTex, {b.playerPrevX, std::max(150 * u, clearOfFloor)}, {u / 2, 20 * u},
+        {0, 150}, u / 2);
 }
 
 // Three blades from one side of the arena, the side drawn anew for each volley.

@@ -13,9 +13,11 @@ namespace battle_test {
 class AttackTest : public CombatTest {
  protected:
   // A quiet battle of the stage whose player stands still at `player`, that point also being
-  // the position the per-frame step would have copied for the enemies to aim at.
+  // the position the per-frame step would have copied for the enemies to aim at. The player's
+  // body takes no part in the physics, so that no shot ends the battle in the middle of a test.
   HelloWorld& attackBattle(int stage, eng::Vec2 player = {0.5f * w, 1.2f * h}) {
     HelloWorld& b = quietBattle(stage);
+    b.playerBody->setEnabled(false);
     placePlayer(player);
     return b;
   }
