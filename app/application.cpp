@@ -2,9 +2,9 @@
 // background and foreground, and the native entry that makes the object.
 #include "app/application.h"
 
-#include <cstdio>
 #include <memory>
 
+#include "engine/log.h"
 #include "menus/titlescene.h"
 
 AppDelegate::~AppDelegate() = default;
@@ -30,8 +30,7 @@ eng::Application::ContextAttributes AppDelegate::contextAttributes() const {
   return {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 24, .stencil = 8};
 }
 
-// On the desktop the system log is standard error, in the "D/tag: message" form.
 AppDelegate* nativeEntry() {
-  std::fprintf(stderr, "D/main: native entry: making the application object\n");
+  eng::log::debug("main", "native entry: making the application object");
   return new AppDelegate();
 }

@@ -1,0 +1,22 @@
+// The system log on the desktop: standard error, written whole per line.
+#include "engine/log.h"
+
+#include <cstdio>
+
+namespace eng::log {
+namespace {
+void write(char level, const char* tag, const std::string& message) {
+  std::fprintf(stderr, "%c/%s: %s\n", level, tag, message.c_str());
+}
+}  // namespace
+
+void debug(const char* tag, const std::string& message) {
+  write('D', tag, message);
+}
+void warning(const char* tag, const std::string& message) {
+  write('W', tag, message);
+}
+void error(const char* tag, const std::string& message) {
+  write('E', tag, message);
+}
+}  // namespace eng::log
