@@ -107,14 +107,15 @@ inline eng::Vec2 aimedAtPlayer(const HelloWorld& b, eng::Vec2 from) {
 }
 
 // An enemy shot: a sprite of the texture at the point, in the layer, scaled u/2, with the shot
-// body (gravity off, speed capped at 200, weighed by `density`), tag 7, still.
+// body (gravity off, speed capped at 200, a fifth of the attacker's density), tag 7, still.
 inline eng::Sprite* makeShot(HelloWorld& b, eng::Texture* texture, eng::Vec2 at, float radius,
-                             float density) {
+                             float attackerDensity) {
   eng::Ref<eng::Sprite> shot = eng::Sprite::createWithTexture(texture);
   shot->setPosition(at);
   b.addChild(shot);
   shot->setScale(b.uiScale / 2);
-  eng::Ref<eng::PhysicsBody> body = eng::PhysicsBody::circle(radius, {density / 5, 0.9f, 5.0f});
+  eng::Ref<eng::PhysicsBody> body =
+      eng::PhysicsBody::circle(radius, {attackerDensity / 5, 0.9f, 5.0f});
   body->setRotationEnabled(false);
   body->setLinearDamping(0);
   body->setGravityEnabled(false);
