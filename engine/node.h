@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -253,8 +254,15 @@ class ParticleSystem : public Node {
  public:
   ParticleSystem();
   ~ParticleSystem() override;
+  struct Definition;
   // A definition that cannot be read is named once on standard error and defaults are used.
   static Ref<ParticleSystem> create(const std::string& fileName);
+  // A system of a definition already read.
+  static Ref<ParticleSystem> create(std::shared_ptr<const Definition> definition);
+  // Reads a definition from the bytes of its file (`fileName` names it in messages): what does
+  // not read keeps its default, said once on standard error.
+  static std::shared_ptr<const Definition> readDefinition(std::string_view text,
+                                                          const std::string& fileName);
 
   // Emission time in seconds; -1 emits until stopped.
   float duration() const;
@@ -270,7 +278,6 @@ class ParticleSystem : public Node {
   void draw(Renderer& r, const Transform& t, int opacity) override;
   void stepContent(float dt) override;
 
-  struct Definition;
   struct State;
 
  private:

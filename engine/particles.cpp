@@ -70,7 +70,7 @@ struct ParticleRandom {
 };
 ParticleRandom g_random;
 
-int lineAt(const std::string& text, ptrdiff_t offset) {
+int lineAt(std::string_view text, ptrdiff_t offset) {
   if (offset < 0) return 0;
   auto end = text.begin() + std::min<ptrdiff_t>(offset, static_cast<ptrdiff_t>(text.size()));
   return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
@@ -85,21 +85,11 @@ bool parseNumber(const char* s, double& out) {
   return !v.empty() && r.ec == std::errc() && r.ptr == v.data() + v.size() && std::isfinite(out);
 }
 
-// Reads the file; on any problem says so once (file and line where there is one) and returns
-// what could be read over the defaults.
-std::shared_ptr<ParticleSystem::Definition> load(const std::string& fileName) {
+// Reads the definition's bytes; on any problem says so once (file and line where there is one)
+// and returns what could be read over the defaults.
+std::shared_ptr<ParticleSystem::Definition> parse(std::string_view text,
+                                                  const std::string& fileName) {
   auto def = std::make_shared<ParticleSystem::Definition>();
-  std::string path = engine::assetPath(fileName);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr,
-                 "mirajion: cannot load particle definition '%s': not found; using defaults\n",
-                 fileName.c_str());
-    return def;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
   pugi::xml_document doc;
   // No DOCTYPE processing and no entities beyond the five predefined ones: nothing outside the
   // file is ever read.
@@ -195,6 +185,19 @@ std::shared_ptr<ParticleSystem::Definition> load(const std::string& fileName) {
   return def;
 }
 
+std::shared_ptr<const ParticleSystem::Definition> load(const std::string& fileName) {
+  std::ifstream in(engine::assetPath(fileName), std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr,
+                 "mirajion: cannot load particle definition '%s': not found; using defaults\n",
+                 fileName.c_str());
+    return std::make_shared<ParticleSystem::Definition>();
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return parse(ss.str(), fileName);
+}
+
 std::shared_ptr<const ParticleSystem::Definition> definition(const std::string& fileName) {
   static std::map<std::string, std::shared_ptr<const ParticleSystem::Definition>> cache;
   auto it = cache.find(fileName);
@@ -262,9 +265,18 @@ ParticleSystem::~ParticleSystem() {
 }
 
 Ref<ParticleSystem> ParticleSystem::create(const std::string& fileName) {
+  return create(definition(fileName));
+}
+
+std::shared_ptr<const ParticleSystem::Definition> ParticleSystem::readDefinition(
+    std::string_view text, const std::string& fileName) {
+  return parse(text, fileName);
+}
+
+Ref<ParticleSystem> ParticleSystem::create(std::shared_ptr<const Definition> definition) {
   Ref<ParticleSystem> ps = make<ParticleSystem>();
   State& s = *ps->state_;
-  s.def = definition(fileName);
+  s.def = std::move(definition);
   s.duration = s.def->duration;
   if (!s.def->textureFileName.empty())
     s.texture = textures::get(s.def->textureFileName);

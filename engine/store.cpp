@@ -171,27 +171,9 @@ void ensureOpen() {
     return;
   }
 
-  int firstBadLine = 0;
-  int lineNo = 0;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    std::string key;
-    Value v;
-    if (parseLine(line, key, v)) {
-      g.values[key] = v;
-    } else if (firstBadLine == 0) {
-      firstBadLine = lineNo;
-    }
-  }
-  if (bytes.find('\0') != std::string::npos && firstBadLine == 0) firstBadLine = 1;
+  FileContents contents = parseFile(bytes);
+  for (const Entry& e : contents.entries) g.values[e.key] = Value{e.isFloat, e.i, e.f};
+  const int firstBadLine = contents.firstBadLine;
   if (firstBadLine == 0) return;
 
   std::string aside = keepDamaged(path, bytes);
@@ -210,14 +192,10 @@ void ensureOpen() {
 }
 
 std::string serialise() {
-  std::string out = "# mirajion profile\n";
-  for (const auto& [k, v] : g.values) {
-    out += escapeKey(k);
-    out += v.isFloat ? " float " : " int ";
-    out += formatValue(v);
-    out += '\n';
-  }
-  return out;
+  std::vector<Entry> entries;
+  entries.reserve(g.values.size());
+  for (const auto& [k, v] : g.values) entries.push_back(Entry{k, v.isFloat, v.i, v.f});
+  return formatFile(entries);
 }
 
 bool flushNow() {
@@ -345,6 +323,42 @@ void close() {
   g.open = false;
   g.values.clear();
   g.failureReported = false;
+}
+
+FileContents parseFile(std::string_view bytes) {
+  FileContents out;
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string line(bytes.substr(pos, end - pos));
+    pos = end + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::string key;
+    Value v;
+    if (parseLine(line, key, v)) {
+      out.entries.push_back(Entry{std::move(key), v.isFloat, v.i, v.f});
+    } else if (out.firstBadLine == 0) {
+      out.firstBadLine = lineNo;
+    }
+  }
+  if (bytes.find('\0') != std::string_view::npos && out.firstBadLine == 0) out.firstBadLine = 1;
+  return out;
+}
+
+std::string formatFile(const std::vector<Entry>& entries) {
+  std::string out = "# mirajion profile\n";
+  for (const Entry& e : entries) {
+    out += escapeKey(e.key);
+    out += e.isFloat ? " float " : " int ";
+    out += formatValue(Value{e.isFloat, e.i, e.f});
+    out += '\n';
+  }
+  return out;
 }
 
 }  // namespace eng::store

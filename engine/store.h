@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eng::store {
@@ -26,5 +27,22 @@ bool contains(const std::string& key);
 std::vector<std::string> keys();
 // Forgets the open store (tests); the next use opens the file again.
 void close();
+
+// --- the file's bytes, for tools and tests that read or write a store without opening it
+struct Entry {
+  std::string key;
+  bool isFloat = false;
+  int i = 0;
+  float f = 0;
+};
+// What a store file holds: the entries that read, in file order (a later line for the same key
+// wins), and the first line that did not read (0 when all of it reads).
+struct FileContents {
+  std::vector<Entry> entries;
+  int firstBadLine = 0;
+};
+FileContents parseFile(std::string_view bytes);
+// The file flush writes for these entries.
+std::string formatFile(const std::vector<Entry>& entries);
 
 }  // namespace eng::store

@@ -52,24 +52,68 @@ bool openDevice() {
   return Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
 }
 
+// The mixer does not say which SDL device it opened; it is the one device this process has
+// open (ids are small: SDL keeps at most 16 open).
+unsigned openedDeviceId() {
+  for (SDL_AudioDeviceID id = 1; id <= 16; ++id)
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return id;
+  return 0;
+}
+
 }  // namespace
 
 MixerAudio::MixerAudio() {
   Mix_Init(MIX_INIT_MP3);
   open_ = openDevice();
-  if (open_) Mix_AllocateChannels(kChannels);
+  if (open_) afterOpen();
 }
 
 MixerAudio::~MixerAudio() {
+  freeSounds();
+  if (open_) Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void MixerAudio::afterOpen() {
+  Mix_AllocateChannels(kChannels);
+  Mix_VolumeMusic(mixerVolume(musicVolume_));
+  deviceId_ = openedDeviceId();
+}
+
+// Sounds are decoded for the device's format, so they go with the device.
+void MixerAudio::freeSounds() {
   if (open_) {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
   }
   for (auto& [path, chunk] : effects_) Mix_FreeChunk(chunk);
   for (auto& [path, track] : music_) Mix_FreeMusic(track);
-  if (open_) Mix_CloseAudio();
-  Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  effects_.clear();
+  music_.clear();
+  channelIds_.clear();
+}
+
+void MixerAudio::deviceRemoved(unsigned which, bool capture) {
+  if (capture || !open_ || which != deviceId_) return;
+  const bool musicWasOn = Mix_PlayingMusic() != 0;
+  freeSounds();
+  Mix_CloseAudio();
+  open_ = false;
+  lost_ = true;
+  deviceId_ = 0;
+  if (!musicWasOn) current_.clear();
+  std::fprintf(stderr, "mirajion: the sound device was lost; the game goes on silent\n");
+}
+
+void MixerAudio::deviceAdded(bool capture) {
+  if (capture || !lost_) return;
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return;  // silent until the next
+  open_ = true;
+  lost_ = false;
+  afterOpen();
+  std::fprintf(stderr, "mirajion: a sound device is back; sound resumes\n");
+  if (!current_.empty()) playMusic(current_, musicLoop_);
 }
 
 std::string MixerAudio::driver() const {
@@ -131,10 +175,12 @@ void MixerAudio::preloadMusic(const std::string& path) {
 void MixerAudio::playMusic(const std::string& path, bool loop) {
   Mix_Music* track = music(path);
   current_ = path;
+  musicLoop_ = loop;
   if (track) Mix_PlayMusic(track, loop ? -1 : 1);
 }
 
 void MixerAudio::stopMusic(bool release) {
+  if (lost_) current_.clear();  // nothing to start again when a device returns
   if (!open_) return;
   Mix_HaltMusic();
   if (!release) return;
@@ -149,6 +195,7 @@ void MixerAudio::rewindMusic() {
 }
 
 void MixerAudio::setMusicVolume(float v) {
+  musicVolume_ = v;
   if (open_) Mix_VolumeMusic(mixerVolume(v));
 }
 

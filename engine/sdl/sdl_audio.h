@@ -24,6 +24,16 @@ class MixerAudio final : public AudioDevice {
   // The SDL audio driver in use ("dummy" when the game is silent).
   std::string driver() const;
 
+  // The window's events about sound devices. When the opened output device is removed, the game
+  // goes on silent; when an output device is added after that, the mixer opens again and the
+  // music that was playing starts over.
+  void deviceRemoved(unsigned which, bool capture);
+  void deviceAdded(bool capture);
+  // The SDL id of the opened output device (0 while none is open).
+  unsigned deviceId() const { return deviceId_; }
+  // True from the loss of the device until one opens again.
+  bool lost() const { return lost_; }
+
   void preloadEffect(const std::string& path) override;
   // Pitch is not supported by the mixer and is ignored.
   unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
@@ -39,7 +49,13 @@ class MixerAudio final : public AudioDevice {
  private:
   Mix_Chunk* effect(const std::string& path);
   _Mix_Music* music(const std::string& path);
+  void afterOpen();
+  void freeSounds();
   bool open_ = false;
+  bool lost_ = false;
+  unsigned deviceId_ = 0;
+  bool musicLoop_ = false;  // how the current track was asked to play
+  float musicVolume_ = 1;
   std::map<std::string, Mix_Chunk*> effects_;
   std::map<std::string, _Mix_Music*> music_;
   std::string current_;                 // the track playing or last played

@@ -122,6 +122,12 @@ struct SdlBackend::State {
           input::queue(input::Phase::Ended, fingerToDesign(e.tfinger.x, e.tfinger.y));
         }
         break;
+      case SDL_AUDIODEVICEREMOVED:
+        if (audio) audio->deviceRemoved(e.adevice.which, e.adevice.iscapture != 0);
+        break;
+      case SDL_AUDIODEVICEADDED:
+        if (audio) audio->deviceAdded(e.adevice.iscapture != 0);
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised) {
           minimised = true;

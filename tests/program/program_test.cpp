@@ -230,7 +230,8 @@ TEST_F(Program, CommandLineErrorsAndInformation) {
 
   Result bad = run({"--jump"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "mirajion: unknown option '--jump' (see --help)\n");
+  EXPECT_EQ(bad.err.rfind("mirajion: unknown option '--jump' (see --help)\n\nusage: ", 0), 0u)
+      << bad.err;
   Result missing = run({"--headless", "--script", (dir / "nope.txt").string()});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.rfind("mirajion: cannot read the script '", 0), 0u) << missing.err;
