@@ -145,3 +145,26 @@ TEST_F(MenusTest, StageChoiceStartsTheBattleOnlyOnceReady) {
 }
 
 }  // namespace
+
+namespace {
+
+// Round trips through every screen: each change destroys the old scene with all it held (the
+// sanitizer build's leak check sees anything left behind), and each screen comes up whole.
+TEST_F(MenusTest, HundredRoundTripsThroughEveryScreen) {
+  eng::engine::runScene(titlescene::createScene());
+  for (int trip = 0; trip < 100; ++trip) {
+    eng::engine::replaceScene(stage::createScene(), 1.5f);
+    runFrames(50);
+    ASSERT_NE(running<stage>(), nullptr) << "trip " << trip;
+    stagelv = 1 + trip % 12;
+    eng::engine::replaceScene(HelloWorld::createScene(), 1.5f);
+    runFrames(120);
+    ASSERT_NE(running<HelloWorld>(), nullptr) << "trip " << trip;
+    eng::engine::replaceScene(titlescene::createScene(), 1.5f);
+    runFrames(50);
+    ASSERT_NE(running<titlescene>(), nullptr) << "trip " << trip;
+    ASSERT_EQ(eng::engine::activeScene()->children().size(), 1u);
+  }
+}
+
+}  // namespace
