@@ -119,13 +119,15 @@ TEST_F(AutoplayRuns, PlaysTheTenStagesInTurnOnOneProfile) {
 
 TEST_F(AutoplayRuns, TheSameSeedAndScriptGiveTheSameDumpOnEveryRun) {
   // Through the title, the stage select and into the battle, dumping every 5 s.
-  std::string script = "autoplay on\n";
-  for (int i = 0; i < 12; ++i) script += "wait 5\ndump\n";
+  std::string dumps;
+  for (int i = 0; i < 12; ++i) dumps += "wait 5\ndump\n";
+  const std::string script = "autoplay on\n" + dumps;
   const e2e::fs::path trace = dir / "trace.jsonl";
   std::vector<Started> runs = {
       start(headless("seed 99\n" + script, "a", "a.profile"), "a"),
       start(headless("seed 99\n" + script, "b", "b.profile", {"--trace", trace.string()}), "b"),
-      start(headless("seed 99\n" + script, "c", "c.profile"), "c"),
+      // --autoplay gives the player the touches from the start, as `autoplay on` does.
+      start(headless("seed 99\n" + dumps, "c", "c.profile", {"--autoplay"}), "c"),
       start(headless("seed 100\n" + script, "d", "d.profile"), "d"),
   };
   std::vector<e2e::Result> results;
