@@ -330,6 +330,8 @@ void HelloWorld::ready1() {
     button->setLocalZOrder(12);
 
   pointsLabel = label("10", uiScale * 60, {0.5f * w, 0.65f * h});
+  // The points left are read off the level-up emblem, so they must be drawn on top of it.
+  pointsLabel->setLocalZOrder(11);
   techLabel = label("ぶちかまし", uiScale * 50, {0.5f * w, 0.95f * h});
   bossTechLabel = label("ぶちかまし", uiScale * 50, {0.5f * w, 0.95f * h});
   eng::Label** const comboLabels[] = {&comboSlotLabel1,  &comboSlotLabel2, &comboSlotLabel3,

@@ -210,7 +210,7 @@ TEST_F(BattleTest, ReadyOneMakesEveryDisplayObjectInvisibleInPlace) {
       {"reviewButton", b.reviewButton, "reviewb.png", 0.5f * w, 0.355f * h, 1, 12},
       {"shareButton", b.shareButton, "tweetb.png", 0.5f * w, 0.295f * h, 1, 12},
       {"titleButton", b.titleButton, "titleb.png", 0.5f * w, 0.235f * h, 1, 12},
-      {"pointsLabel", b.pointsLabel, "10", 0.5f * w, 0.65f * h, 1, 0},
+      {"pointsLabel", b.pointsLabel, "10", 0.5f * w, 0.65f * h, 1, 11},  // over the emblem
       {"techLabel", b.techLabel, "ぶちかまし", 0.5f * w, 0.95f * h, 1, 0},
       {"bossTechLabel", b.bossTechLabel, "ぶちかまし", 0.5f * w, 0.95f * h, 1, 0},
       {"comboSlotLabel1", b.comboSlotLabel1, "EXP.100", 0.25f * w, 0.8f * h, 1, 0},
