@@ -195,6 +195,7 @@ void Player::beforeFrame() {
     plan_.clear();
     launchTarget_ = nullptr;
     screen_ = layer;
+    noticedChoices_ = noticedButtons_ = false;
     rest(20, 45);  // a person takes in a new screen first
   }
   if (!layer) return;
@@ -324,13 +325,26 @@ bool Player::spendPoint(HelloWorld& b) {
       break;
   }
   if (!choice) return false;
+  if (!noticedChoices_) {
+    noticedChoices_ = true;  // a moment to read the choices first
+    rest(10, 25);
+    return true;
+  }
   tap(BattleView{b}.toScreen(choice->position()));
   rest(8, 16);
   return true;
 }
 
 bool Player::pressStageButton(HelloWorld& b) {
-  if (!b.stageButton || b.stageButton->opacity() != 255) return false;
+  // Pressed once it has popped in and settled at its size.
+  if (!b.stageButton || b.stageButton->opacity() != 255 ||
+      std::abs(b.stageButton->scaleX() - b.uiScale) > 0.01f)
+    return false;
+  if (!noticedButtons_) {
+    noticedButtons_ = true;
+    rest(10, 30);
+    return true;
+  }
   tap(b.stageButton->position() - Vec2{b.buttonCameraX, b.buttonCameraY});
   rest(30, 60);
   return true;

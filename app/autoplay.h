@@ -91,6 +91,9 @@ class Player {
   bool fingerDown_ = false;
   eng::Vec2 lastPoint_;
   const eng::Node* screen_ = nullptr;  // the screen layer the plan was made on; never dereferenced
+  // Whether the player has taken in the level-up choices and the end buttons of this battle.
+  bool noticedChoices_ = false;
+  bool noticedButtons_ = false;
 
   // The launch being dragged: where it started, what it is aimed at.
   eng::Vec2 launchStart_;
