@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,8 +37,10 @@ inline std::vector<std::string> linesOf(const std::string& text) {
 // A dump line without its frame number, to compare the state of runs that took different
 // numbers of frames to get there.
 inline std::string withoutFrame(const std::string& dump) {
-  static const std::regex frame(R"(^\{"frame":[0-9]+,)");
-  return std::regex_replace(dump, frame, "{");
+  const std::string head = "{\"frame\":";
+  if (dump.rfind(head, 0) != 0) return dump;
+  const size_t comma = dump.find(',', head.size());
+  return comma == std::string::npos ? dump : "{" + dump.substr(comma + 1);
 }
 
 // Empty when the two are equal, else a little of each around where they first differ (dumps
