@@ -269,6 +269,13 @@ void HelloWorld::burstShot(eng::Node* shot) {
     effect->setDuration(0.25f);
     effect->setTag(kTagShotBurst);
     effect->restart();
+    // A burst leaves the arena once its last particle is gone, so that a long battle's bursts
+    // do not pile up in the layer.
+    eng::ParticleSystem* self = effect;
+    effect->runAction(eng::act::repeatForever(eng::act::sequence(
+        {eng::act::delay(0.25f), eng::act::call([self] {
+           if (!self->active() && self->particleCount() == 0) self->removeFromParent(true);
+         })})));
   };
   if (kind && kind == bombTex) {
     eng::audio::playEffect("bomb.mp3");

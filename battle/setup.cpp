@@ -1,6 +1,7 @@
 // The battle scene and layer factories and the set-up step: profile copies, sounds, the arena
 // background and walls, touch and contact input, and the call to ready1 one second later.
 #include <string>
+#include <vector>
 
 #include "app/profile.h"
 #include "app/stagelv.h"
@@ -102,6 +103,9 @@ bool HelloWorld::init() {
   scaleFull = uiScale;
 
   const StageBackgrounds backgrounds = backgroundsFor(stagelv, randomPick);
+  std::vector<std::string> pictures = {backgrounds.background, backgrounds.bossBackground};
+  if (backgrounds.lastBossBackground) pictures.emplace_back(backgrounds.lastBossBackground);
+  eng::textures::preload(pictures);
   backgroundTexture = eng::textures::get(backgrounds.background);
   bossBackgroundTexture = eng::textures::get(backgrounds.bossBackground);
   lastBossBackgroundTexture =

@@ -1,6 +1,8 @@
 // ready1: every texture of the stage, every display object of the battle (all made invisible),
 // the player with its body and the unit arrays, and the player's drop into the arena.
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
@@ -12,6 +14,19 @@ constexpr const char* kLabelFont = "HiraKakuProN-W6";
 
 eng::Texture* load(const char* file) {
   return eng::textures::get(file);
+}
+
+// The pictures of ready1's display objects, decoded together with the stage's own.
+constexpr const char* kDisplayPictures[] = {
+    "back2.png",   "bound.png",   "pausebutton.png", "shield.png",  "ready1.png", "ready2.png",
+    "ready3.png",  "ready4.png",  "ready5.png",      "ready6.png",  "ready7.png", "ready8.png",
+    "ready9.png",  "levelup.png", "hpl.png",         "waza.png",    "waza2.png",  "expbar.png",
+    "expbar2.png", "s.png",       "t.png",           "a.png",       "g.png",      "e.png",
+    "c.png",       "ll.png",      "r.png",           "lv.png",      "lu.png",     "lp.png",
+    "lbi.png",     "chain2.png",  "stageb.png",      "reviewb.png", "tweetb.png", "titleb.png"};
+
+std::string stageTitleFile() {
+  return stagelv >= 1 && stagelv <= 10 ? "st" + std::to_string(stagelv) + ".png" : "stx.png";
 }
 
 }  // namespace
@@ -49,179 +64,191 @@ eng::Texture* HelloWorld::boundTierTexture(int level) const {
 void HelloWorld::ready1() {
   const float w = visibleSize.width, h = visibleSize.height;
 
-  runTex1 = load("run1.png");
-  runTex2 = load("run2.png");
-  runTex3 = load("run3.png");
-  runTex12 = load("run12.png");
-  runTex22 = load("run22.png");
-  runTex32 = load("run32.png");
-  runTex4 = load("run4.png");
-  runTex42 = load("run42.png");
-  runTex5 = load("run5.png");
-  runTex52 = load("run52.png");
+  // The stage's pictures: gathered by name first and decoded together, then taken from the
+  // cache into their fields.
+  auto loadPictures = [this](auto&& load) {
+    runTex1 = load("run1.png");
+    runTex2 = load("run2.png");
+    runTex3 = load("run3.png");
+    runTex12 = load("run12.png");
+    runTex22 = load("run22.png");
+    runTex32 = load("run32.png");
+    runTex4 = load("run4.png");
+    runTex42 = load("run42.png");
+    runTex5 = load("run5.png");
+    runTex52 = load("run52.png");
 
-  boundTex1 = load("bound.png");
-  boundTex2 = load("bound2.png");
-  boundTex3 = load("bound3.png");
-  boundTex4 = load("bound4.png");
-  boundTex5 = load("bound5.png");
-  boundTex6 = load("bound6.png");
-  boundTex7 = load("bound7.png");
+    boundTex1 = load("bound.png");
+    boundTex2 = load("bound2.png");
+    boundTex3 = load("bound3.png");
+    boundTex4 = load("bound4.png");
+    boundTex5 = load("bound5.png");
+    boundTex6 = load("bound6.png");
+    boundTex7 = load("bound7.png");
 
-  // Only the enemy and leader pictures this stage uses; the others stay null.
-  auto loadOrdinary12 = [this] {
-    enemyTex1 = load("enemy1.png");
-    enemyTex12 = load("enemy12.png");
-  };
-  auto loadOrdinary2 = [this] {
-    enemyTex2 = load("enemy2.png");
-    enemyTex22 = load("enemy22.png");
-  };
-  auto loadR = [this] {
-    enemyTexR1 = load("enemyr1.png");
-    enemyTexR12 = load("enemyr12.png");
-  };
-  auto loadE = [this] {
-    enemyTexE1 = load("enemye1.png");
-    enemyTexE12 = load("enemye12.png");
-  };
-  auto loadH = [this] {
-    enemyTexH1 = load("enemyh1.png");
-    enemyTexH12 = load("enemyh12.png");
-  };
-  auto loadRyu = [this] {
-    ryuTex1 = load("ryu1.png");
-    ryuTex12 = load("ryu12.png");
-  };
-  auto loadTarquell = [this] {
-    tarquellTex1 = load("tarquell1.png");
-    tarquellTex2 = load("tarquell2.png");
-  };
-  auto loadVesk = [this] {
-    veskTex1 = load("vesk1.png");
-    veskTex2 = load("vesk2.png");
-  };
-  auto loadGorlith = [this] {
-    gorlithTex1 = load("gorlith1.png");
-    gorlithTex2 = load("gorlith2.png");
-  };
-  auto loadBoss1 = [this] {
-    bossTex1 = load("enemy1boss.png");
-    bossTex12 = load("enemy12boss.png");
-  };
-  auto loadBoss2 = [this] {
-    bossTex2 = load("enemy2boss.png");
-    bossTex22 = load("enemy22boss.png");
-  };
-  auto loadBossR = [this] {
-    bossTexR1 = load("enemyr1boss.png");
-    bossTexR12 = load("enemyr12boss.png");
-  };
-  auto loadBossH = [this] {
-    bossTexH1 = load("enemyh1boss.png");
-    bossTexH12 = load("enemyh12boss.png");
-  };
-  auto loadBossE = [this] {
-    bossTexE1 = load("enemye1boss.png");
-    bossTexE12 = load("enemye12boss.png");
-  };
-  switch (stagelv) {
-    case 1:
-      loadOrdinary12();
-      loadBoss1();
-      break;
-    case 2:
-      loadOrdinary12();
-      loadBoss2();
-      break;
-    case 3:
-      loadOrdinary12();
-      loadOrdinary2();
-      loadBossR();
-      break;
-    case 4:
-      loadOrdinary12();
-      loadOrdinary2();
-      loadR();
-      loadBossH();
-      break;
-    case 5:
-      loadOrdinary12();
-      loadOrdinary2();
-      loadR();
-      loadBossE();
-      loadH();
-      break;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-      loadOrdinary12();
-      loadOrdinary2();
-      loadR();
-      loadE();
-      loadH();
-      if (stagelv == 6) loadRyu();
-      if (stagelv == 7) loadTarquell();
-      if (stagelv == 8) loadVesk();
-      if (stagelv == 9) loadGorlith();
-      break;
-    case 10:
-      loadOrdinary12();
-      loadOrdinary2();
-      enemyTex3 = load("enemy3.png");
-      enemyTex32 = load("enemy32.png");
-      loadR();
-      loadE();
-      loadH();
-      loadRyu();
-      loadTarquell();
-      loadVesk();
-      loadGorlith();
-      break;
-    default:
-      loadOrdinary12();
-      loadBoss1();
-      loadOrdinary2();
-      loadBoss2();
-      enemyTex3 = load("enemy3.png");
-      enemyTex32 = load("enemy32.png");
-      loadR();
-      loadBossR();
-      loadE();
-      loadBossE();
-      loadH();
-      loadBossH();
-      loadRyu();
-      loadTarquell();
-      loadVesk();
-      loadGorlith();
-      break;
-  }
+    // Only the enemy and leader pictures this stage uses; the others stay null.
+    auto loadOrdinary12 = [this, &load] {
+      enemyTex1 = load("enemy1.png");
+      enemyTex12 = load("enemy12.png");
+    };
+    auto loadOrdinary2 = [this, &load] {
+      enemyTex2 = load("enemy2.png");
+      enemyTex22 = load("enemy22.png");
+    };
+    auto loadR = [this, &load] {
+      enemyTexR1 = load("enemyr1.png");
+      enemyTexR12 = load("enemyr12.png");
+    };
+    auto loadE = [this, &load] {
+      enemyTexE1 = load("enemye1.png");
+      enemyTexE12 = load("enemye12.png");
+    };
+    auto loadH = [this, &load] {
+      enemyTexH1 = load("enemyh1.png");
+      enemyTexH12 = load("enemyh12.png");
+    };
+    auto loadRyu = [this, &load] {
+      ryuTex1 = load("ryu1.png");
+      ryuTex12 = load("ryu12.png");
+    };
+    auto loadTarquell = [this, &load] {
+      tarquellTex1 = load("tarquell1.png");
+      tarquellTex2 = load("tarquell2.png");
+    };
+    auto loadVesk = [this, &load] {
+      veskTex1 = load("vesk1.png");
+      veskTex2 = load("vesk2.png");
+    };
+    auto loadGorlith = [this, &load] {
+      gorlithTex1 = load("gorlith1.png");
+      gorlithTex2 = load("gorlith2.png");
+    };
+    auto loadBoss1 = [this, &load] {
+      bossTex1 = load("enemy1boss.png");
+      bossTex12 = load("enemy12boss.png");
+    };
+    auto loadBoss2 = [this, &load] {
+      bossTex2 = load("enemy2boss.png");
+      bossTex22 = load("enemy22boss.png");
+    };
+    auto loadBossR = [this, &load] {
+      bossTexR1 = load("enemyr1boss.png");
+      bossTexR12 = load("enemyr12boss.png");
+    };
+    auto loadBossH = [this, &load] {
+      bossTexH1 = load("enemyh1boss.png");
+      bossTexH12 = load("enemyh12boss.png");
+    };
+    auto loadBossE = [this, &load] {
+      bossTexE1 = load("enemye1boss.png");
+      bossTexE12 = load("enemye12boss.png");
+    };
+    switch (stagelv) {
+      case 1:
+        loadOrdinary12();
+        loadBoss1();
+        break;
+      case 2:
+        loadOrdinary12();
+        loadBoss2();
+        break;
+      case 3:
+        loadOrdinary12();
+        loadOrdinary2();
+        loadBossR();
+        break;
+      case 4:
+        loadOrdinary12();
+        loadOrdinary2();
+        loadR();
+        loadBossH();
+        break;
+      case 5:
+        loadOrdinary12();
+        loadOrdinary2();
+        loadR();
+        loadBossE();
+        loadH();
+        break;
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+        loadOrdinary12();
+        loadOrdinary2();
+        loadR();
+        loadE();
+        loadH();
+        if (stagelv == 6) loadRyu();
+        if (stagelv == 7) loadTarquell();
+        if (stagelv == 8) loadVesk();
+        if (stagelv == 9) loadGorlith();
+        break;
+      case 10:
+        loadOrdinary12();
+        loadOrdinary2();
+        enemyTex3 = load("enemy3.png");
+        enemyTex32 = load("enemy32.png");
+        loadR();
+        loadE();
+        loadH();
+        loadRyu();
+        loadTarquell();
+        loadVesk();
+        loadGorlith();
+        break;
+      default:
+        loadOrdinary12();
+        loadBoss1();
+        loadOrdinary2();
+        loadBoss2();
+        enemyTex3 = load("enemy3.png");
+        enemyTex32 = load("enemy32.png");
+        loadR();
+        loadBossR();
+        loadE();
+        loadBossE();
+        loadH();
+        loadBossH();
+        loadRyu();
+        loadTarquell();
+        loadVesk();
+        loadGorlith();
+        break;
+    }
 
-  boostTex1 = load("boost.png");
-  boostTex2 = load("boost2.png");
-  boostTex3 = load("boost3.png");
-  boostTex4 = load("boost4.png");
-  boostTex5 = load("boost5.png");
-  boostTex6 = load("boost6.png");
-  boostTex7 = load("boost7.png");
-  bombTex = load("bomb.png");
-  bomb2Tex = load("bomb2.png");
-  bombrTex = load("bombr.png");
-  bombeTex = load("bombe.png");
-  bombe2Tex = load("bombe2.png");
-  bombe3Tex = load("bombe3.png");
-  bombe4Tex = load("bombe4.png");
-  bombhTex = load("bombh.png");
-  boltTex = load("bolt.png");
-  boltTex1 = load("bolt1.png");
-  boltTex2 = load("bolt2.png");
-  boltTex3 = load("bolt3.png");
-  boltTex4 = load("bolt4.png");
-  boltTex5 = load("bolt5.png");
-  boltTex6 = load("bolt6.png");
-  boltTex7 = load("bolt7.png");
+    boostTex1 = load("boost.png");
+    boostTex2 = load("boost2.png");
+    boostTex3 = load("boost3.png");
+    boostTex4 = load("boost4.png");
+    boostTex5 = load("boost5.png");
+    boostTex6 = load("boost6.png");
+    boostTex7 = load("boost7.png");
+    bombTex = load("bomb.png");
+    bomb2Tex = load("bomb2.png");
+    bombrTex = load("bombr.png");
+    bombeTex = load("bombe.png");
+    bombe2Tex = load("bombe2.png");
+    bombe3Tex = load("bombe3.png");
+    bombe4Tex = load("bombe4.png");
+    bombhTex = load("bombh.png");
+    boltTex = load("bolt.png");
+    boltTex1 = load("bolt1.png");
+    boltTex2 = load("bolt2.png");
+    boltTex3 = load("bolt3.png");
+    boltTex4 = load("bolt4.png");
+    boltTex5 = load("bolt5.png");
+    boltTex6 = load("bolt6.png");
+    boltTex7 = load("bolt7.png");
+  };
+  std::vector<std::string> pictures(std::begin(kDisplayPictures), std::end(kDisplayPictures));
+  pictures.push_back(stageTitleFile());
+  loadPictures([&pictures](const char* file) -> eng::Texture* {
+    pictures.emplace_back(file);
+    return nullptr;
+  });
+  eng::textures::preload(pictures);
+  loadPictures(&load);
 
   // Display objects, in drawing-arrival order; each starts invisible.
   auto place = [this](eng::Node* node, eng::Vec2 at, float scale, int order) {
@@ -263,8 +290,7 @@ void HelloWorld::ready1() {
   lvupParticle = particle("lvup.plist");
   chargeAura = particle("dark.plist");
 
-  const std::string stageTitle =
-      stagelv >= 1 && stagelv <= 10 ? "st" + std::to_string(stagelv) + ".png" : "stx.png";
+  const std::string stageTitle = stageTitleFile();
   stageTitleSprite = spriteFile(stageTitle.c_str(), {0.5f * w, 0.7f * h}, uiScale);
   readyBlinkSprite = spriteFile("ready9.png", {0.5f * w, 0.6f * h}, uiScale);
   eng::Sprite** const readyPieces[] = {&readySprite1, &readySprite2, &readySprite3, &readySprite4,

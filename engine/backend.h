@@ -52,6 +52,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual bool loadImage(const std::string& path, Image& out) = 0;
+  // True when loadImage may run on several threads at once (for different files).
+  virtual bool loadsImagesConcurrently() const { return false; }
   // Text as a white-on-transparent image, in the best installed font for the family name
   // that covers every character of the text.
   virtual bool renderText(const std::string& text, const std::string& fontName, float size,

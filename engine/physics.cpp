@@ -407,6 +407,35 @@ void PhysicsBody::applyFilter() {
   for (cpShape* s : impl_->shapes) cpShapeSetFilter(s, f);
 }
 
+std::vector<PhysicsBody::Shape> PhysicsBody::shapes() const {
+  std::vector<Shape> out;
+  for (size_t i = 0; i < impl_->shapes.size(); ++i) {
+    const cpShape* s = impl_->shapes[i];
+    Shape shape;
+    shape.material = {impl_->densities[i], static_cast<float>(cpShapeGetElasticity(s)),
+                      static_cast<float>(cpShapeGetFriction(s))};
+    switch (s->klass->type) {
+      case CP_POLY_SHAPE:
+        shape.kind = Shape::Kind::Polygon;
+        for (int k = 0; k < cpPolyShapeGetCount(s); ++k)
+          shape.points.push_back(ev(cpPolyShapeGetVert(s, k)));
+        shape.radius = static_cast<float>(cpPolyShapeGetRadius(s));
+        break;
+      case CP_SEGMENT_SHAPE:
+        shape.kind = Shape::Kind::Segment;
+        shape.points = {ev(cpSegmentShapeGetA(s)), ev(cpSegmentShapeGetB(s))};
+        shape.radius = static_cast<float>(cpSegmentShapeGetRadius(s));
+        break;
+      default:
+        shape.points = {ev(cpCircleShapeGetOffset(s))};
+        shape.radius = static_cast<float>(cpCircleShapeGetRadius(s));
+        break;
+    }
+    out.push_back(std::move(shape));
+  }
+  return out;
+}
+
 void PhysicsBody::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;

@@ -78,6 +78,17 @@ class PhysicsBody : public Object {
   // Takes the body out of its world for good (the node keeps its position).
   void removeFromWorld();
 
+  // The body's shapes as built, relative to the body's position, for tools that rebuild the same
+  // world elsewhere (the benchmarks). A circle has one point (its centre); a segment two, with the
+  // radius as its half thickness; a polygon its corners.
+  struct Shape {
+    enum class Kind { Circle, Segment, Polygon } kind = Kind::Circle;
+    std::vector<Vec2> points;
+    float radius = 0;
+    Material material;
+  };
+  std::vector<Shape> shapes() const;
+
   struct Impl;
   Impl* impl() const { return impl_.get(); }
 

@@ -2,8 +2,11 @@
 // backend; a picture that cannot be loaded becomes a magenta and black checker that keeps its name.
 #include "engine/texture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "engine/backend.h"
 #include "engine/engine.h"
@@ -48,27 +51,73 @@ Ref<Texture> placeholder(const std::string& fileName) {
 }
 }  // namespace
 
+namespace {
+
+// A decoded picture, or nothing when the file could not be loaded (with the reason).
+struct Decoded {
+  bool ok = false;
+  Image image;
+  const char* failure = nullptr;
+};
+
+Decoded decode(Backend& b, const std::string& fileName) {
+  Decoded d;
+  bool loaded = b.loadImage(engine::assetPath(fileName), d.image);
+  const Image& img = d.image;
+  const size_t expected = static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4;
+  d.ok = loaded && img.width > 0 && img.height > 0 && img.rgba.size() == expected;
+  if (!d.ok)
+    d.failure = loaded ? "the decoded picture is empty or malformed" : "not found or not readable";
+  return d;
+}
+
+// Puts a decoded picture (or its stand-in) in the cache; the first time a file is asked for.
+Texture* insert(const std::string& fileName, Decoded d) {
+  Ref<Texture> t;
+  if (d.ok) {
+    t = make<Texture>(fileName, d.image.width, d.image.height, std::move(d.image.rgba), false);
+  } else {
+    if (d.failure)
+      std::fprintf(stderr, "mirajion: cannot load picture '%s': %s\n", fileName.c_str(), d.failure);
+    t = placeholder(fileName);
+  }
+  Texture* raw = t.get();
+  cache().emplace(fileName, std::move(t));
+  return raw;
+}
+
+}  // namespace
+
 Texture* get(const std::string& fileName) {
   auto& c = cache();
   if (auto it = c.find(fileName); it != c.end()) return it->second.get();
-  Ref<Texture> t;
   // With no backend (engine tests) nothing can be decoded: a quiet stand-in.
-  if (Backend* b = engine::backend()) {
-    Image img;
-    size_t expected = 0;
-    bool ok = b->loadImage(engine::assetPath(fileName), img);
-    if (ok) expected = static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4;
-    if (ok && img.width > 0 && img.height > 0 && img.rgba.size() == expected) {
-      t = make<Texture>(fileName, img.width, img.height, std::move(img.rgba), false);
-    } else {
-      std::fprintf(stderr, "mirajion: cannot load picture '%s': %s\n", fileName.c_str(),
-                   ok ? "the decoded picture is empty or malformed" : "not found or not readable");
-    }
-  }
-  if (!t) t = placeholder(fileName);
-  Texture* raw = t.get();
-  c.emplace(fileName, std::move(t));
-  return raw;
+  Backend* b = engine::backend();
+  return insert(fileName, b ? decode(*b, fileName) : Decoded{});
+}
+
+void preload(const std::vector<std::string>& fileNames) {
+  Backend* b = engine::backend();
+  if (!b) return;
+  std::vector<std::string> missing;
+  for (const std::string& f : fileNames)
+    if (!cache().count(f) && std::find(missing.begin(), missing.end(), f) == missing.end())
+      missing.push_back(f);
+  if (missing.empty()) return;
+  std::vector<Decoded> decoded(missing.size());
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t workers =
+      b->loadsImagesConcurrently() ? std::min<size_t>({missing.size(), cores, 8}) : 1;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < missing.size();) decoded[i] = decode(*b, missing[i]);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+  // The cache and the messages stay on this thread, in the order asked for.
+  for (size_t i = 0; i < missing.size(); ++i) insert(missing[i], std::move(decoded[i]));
 }
 
 void clear() {

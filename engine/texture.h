@@ -40,6 +40,10 @@ inline void (*releaseGpuHandle)(void* gpuHandle) = nullptr;
 // The texture for a file name under the asset folder, loaded on first use. A file that
 // cannot be loaded is named once on standard error and yields a placeholder texture.
 Texture* get(const std::string& fileName);
+// Loads the pictures of these files that are not in the cache yet, decoding several at once
+// when the backend can (a screen's set-up calls this with the pictures it is about to use);
+// get() then finds them. A file that cannot be loaded is said and stood in for as get() does.
+void preload(const std::vector<std::string>& fileNames);
 // Drops every texture (end of program, tests).
 void clear();
 }  // namespace textures

@@ -88,6 +88,9 @@ bool titlescene::init() {
     addChild(label);
     return label.get();
   };
+  // The screen's pictures and the arena background it keeps decode together.
+  eng::textures::preload({"title.png", "playb.png", "rankb.png", "manualb.png", "otherb.png",
+                          "manual1.png", "back.jpg"});
   titleSprite = addSprite("title.png", 0.5f, 0.5f);
   playButton = addSprite("playb.png", 0.5f, 0.3f);
   rankingButton = addSprite("rankb.png", 0.5f, 0.23f);

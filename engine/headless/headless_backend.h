@@ -16,6 +16,7 @@ class HeadlessBackend final : public Backend {
   ~HeadlessBackend() override;
 
   bool loadImage(const std::string& path, Image& out) override;
+  bool loadsImagesConcurrently() const override { return true; }
   bool renderText(const std::string& text, const std::string& fontName, float size,
                   Image& out) override;
   AudioDevice& audio() override;

@@ -49,20 +49,39 @@ std::vector<char32_t> codePoints(const std::string& text) {
   return out;
 }
 
+// Straight into the image's own buffer: the decoder's RGBA rows are copied as they are, any
+// other layout converted in the same pass, with no intermediate surface.
 bool surfaceToImage(SDL_Surface* surface, Image& out) {
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-  if (!rgba) return false;
-  out.width = rgba->w;
-  out.height = rgba->h;
-  out.rgba.resize(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h) * 4);
-  SDL_LockSurface(rgba);
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(out.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(rgba->w) * 4,
-                static_cast<const uint8_t*>(rgba->pixels) +
-                    static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch),
-                static_cast<size_t>(rgba->w) * 4);
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
+  const int w = surface->w, h = surface->h;
+  const size_t row = static_cast<size_t>(w) * 4;
+  if (w <= 0 || h <= 0) return false;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const auto* pixels = static_cast<const uint8_t*>(surface->pixels);
+  bool ok = true;
+  if (SDL_ISPIXELFORMAT_INDEXED(surface->format->format)) {
+    // Palette pictures need the palette: SDL's surface conversion reads it.
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return false;
+    bool converted = surfaceToImage(rgba, out);
+    SDL_FreeSurface(rgba);
+    return converted;
+  }
+  if (surface->format->format == SDL_PIXELFORMAT_RGBA32 &&
+      static_cast<size_t>(surface->pitch) == row) {
+    out.rgba.assign(pixels, pixels + row * static_cast<size_t>(h));
+  } else {
+    out.rgba.resize(row * static_cast<size_t>(h));
+    ok = SDL_ConvertPixels(w, h, surface->format->format, pixels, surface->pitch,
+                           SDL_PIXELFORMAT_RGBA32, out.rgba.data(), static_cast<int>(row)) == 0;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (!ok) {
+    out.rgba.clear();
+    return false;
+  }
+  out.width = w;
+  out.height = h;
   return true;
 }
 

@@ -1,0 +1,246 @@
+// Drawing the heaviest battle (stage 12, twenty enemies, 300 shots in flight) through SDL's GL
+// renderer: the engine's scene renderer, and beside it the same visible sprites, labels and
+// particles drawn by plain SDL calls from a list prepared once. Each frame ends by reading a pixel
+// back and presenting, so the GL work is finished inside the timing.
+//
+// The surface is a hidden window on SDL's offscreen video driver unless SDL_VIDEODRIVER names
+// another driver (x11 under Xvfb: a shown window).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/scenes.h"
+#include "engine/sdl/sdl_draw.h"
+#include "engine/sdl/sdl_media.h"
+
+namespace {
+
+constexpr int kWidth = 480, kHeight = 720;
+
+struct Surface {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::string driver;
+
+  Surface() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool offscreen = !chosen || !*chosen;
+    if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_GL_LoadLibrary(nullptr);
+    window = SDL_CreateWindow("mirajion bench", 0, 0, kWidth, kHeight,
+                              SDL_WINDOW_OPENGL | (offscreen ? SDL_WINDOW_HIDDEN : 0));
+    if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_RendererInfo info;
+    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0)
+      driver = std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name;
+    std::fprintf(stderr, "video/render driver: %s\n", driver.c_str());
+    if (const char* gl = reinterpret_cast<const char*>(glRenderer()))
+      std::fprintf(stderr, "GL: %s\n", gl);
+  }
+
+  // The GL_RENDERER string, to say whether the GL is a software one.
+  const unsigned char* glRenderer() const {
+    if (!renderer) return nullptr;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    return get ? get(0x1F01) : nullptr;  // GL_RENDERER
+  }
+
+  void finish() const {
+    uint32_t pixel;
+    SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+    benchmark::DoNotOptimize(pixel);
+    SDL_RenderPresent(renderer);
+  }
+};
+
+Surface& surface() {
+  static Surface s;
+  return s;
+}
+
+// One quad as plain SDL draws it.
+struct Quad {
+  eng::Texture* texture;
+  SDL_Rect src;  // empty: the whole texture
+  SDL_FRect dst;
+  double angle;
+  SDL_RendererFlip flip;
+  SDL_Color colour;
+  SDL_BlendMode blend;
+};
+
+// Walks the scene as the scene renderer does and keeps every quad it would draw on the target
+// (opacity above zero, not wholly off the target), as plain SDL's rectangle, angle and flip.
+class QuadList final : public eng::Renderer {
+ public:
+  std::vector<Quad> quads;
+  int sprites = 0, particles = 0;
+
+  void drawTexture(eng::Texture* t, eng::Rect src, eng::Size size, const eng::Transform& tr,
+                   eng::Color3 tint, int opacity) override {
+    if (!t || opacity <= 0 || size.width == 0 || size.height == 0) return;
+    const eng::Vec2 corners[4] = {tr.apply({0, size.height}), tr.apply({size.width, size.height}),
+                                  tr.apply({size.width, 0}), tr.apply({0, 0})};
+    if (offTarget(corners)) return;
+    // The texture's right and down edges in y-down pixels.
+    const float rx = tr.a * size.width, ry = -tr.b * size.width;
+    const float dx = -tr.c * size.height, dy = tr.d * size.height;
+    const float w = std::hypot(rx, ry), h = std::hypot(dx, dy);
+    const eng::Vec2 c = pixels(tr.apply({size.width / 2, size.height / 2}));
+    const bool mirrored = rx * dy - ry * dx < 0;
+    quads.push_back({t,
+                     {static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.width),
+                      static_cast<int>(src.height)},
+                     {c.x - w / 2, c.y - h / 2, w, h},
+                     std::atan2(ry, rx) * 180 / 3.14159265358979,
+                     mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE,
+                     {tint.r, tint.g, tint.b, static_cast<uint8_t>(std::min(opacity, 255))},
+                     SDL_BLENDMODE_BLEND});
+    ++sprites;
+  }
+
+  void drawParticle(eng::Texture* t, eng::Vec2 centre, float size, float rotation,
+                    eng::Color4 color, bool additive) override {
+    if (!t || color.a == 0 || size <= 0) return;
+    const eng::Vec2 c = pixels(centre);
+    const float half = size / 2, rad = rotation * 3.14159265f / 180;
+    const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
+    // In pixels already: back to y-up for the shared test.
+    const eng::Vec2 box[4] = {
+        pixels({c.x - cs + sn, c.y - sn - cs}), pixels({c.x + cs + sn, c.y + sn - cs}),
+        pixels({c.x + cs - sn, c.y + sn + cs}), pixels({c.x - cs - sn, c.y - sn + cs})};
+    if (offTarget(box)) return;
+    quads.push_back({t,
+                     {0, 0, 0, 0},
+                     {c.x - size / 2, c.y - size / 2, size, size},
+                     rotation,
+                     SDL_FLIP_NONE,
+                     {color.r, color.g, color.b, color.a},
+                     additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND});
+    ++particles;
+  }
+
+ private:
+  static eng::Vec2 pixels(eng::Vec2 p) { return {p.x, static_cast<float>(kHeight) - p.y}; }
+  static bool offTarget(const eng::Vec2 (&p)[4]) {
+    auto all = [&](auto beyond) {
+      return beyond(p[0]) && beyond(p[1]) && beyond(p[2]) && beyond(p[3]);
+    };
+    return all([](eng::Vec2 q) { return q.x < 0; }) ||
+           all([](eng::Vec2 q) { return q.x > static_cast<float>(kWidth); }) ||
+           all([](eng::Vec2 q) { return q.y < 0; }) ||
+           all([](eng::Vec2 q) { return q.y > static_cast<float>(kHeight); });
+  }
+};
+
+// Both drawings of the same frame in turn, A B A B ..., so that the ratio of each pair holds
+// while the machine's speed drifts.
+void BM_DrawBattle(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.renderer) return state.SkipWithError("no GL renderer");
+  scenes::Session session;
+  scenes::HeavyBattle heavy(12, 300);
+  if (!heavy.ready()) return state.SkipWithError("the battle did not reach play");
+  eng::Scene* scene = heavy.scene();
+
+  eng::sdl::SceneRenderer drawer(s.renderer);
+  auto ours = [&] {
+    drawer.drawScene(scene, {kWidth, kHeight}, kWidth, kHeight, 0);
+    s.finish();
+  };
+  ours();  // labels rasterise and textures are copied to the GPU on their first draw
+
+  QuadList list;
+  eng::drawTree(scene, list);
+  std::map<eng::Texture*, SDL_Texture*> uploaded;
+  for (const Quad& q : list.quads) {
+    if (uploaded.count(q.texture)) continue;
+    SDL_Texture* tex =
+        SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                          q.texture->width(), q.texture->height());
+    SDL_UpdateTexture(tex, nullptr, q.texture->pixels().data(), q.texture->width() * 4);
+    uploaded[q.texture] = tex;
+  }
+  std::vector<std::pair<SDL_Texture*, const Quad*>> calls;
+  for (const Quad& q : list.quads) calls.emplace_back(uploaded[q.texture], &q);
+  auto plainDraw = [&] {
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    for (const auto& [texture, q] : calls) {
+      SDL_SetTextureBlendMode(texture, q->blend);
+      SDL_SetTextureColorMod(texture, q->colour.r, q->colour.g, q->colour.b);
+      SDL_SetTextureAlphaMod(texture, q->colour.a);
+      SDL_RenderCopyExF(s.renderer, texture, q->src.w > 0 ? &q->src : nullptr, &q->dst, q->angle,
+                        nullptr, q->flip);
+    }
+  };
+  auto plain = [&] {
+    plainDraw();
+    s.finish();
+  };
+  for (int warm = 0; warm < 3; ++warm) ours(), plain();
+  // The two drawings must show the same picture for the ratio to mean anything.
+  auto readBack = [&](auto draw) {
+    std::vector<uint8_t> px(static_cast<size_t>(kWidth) * kHeight * 4);
+    draw();
+    SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), kWidth * 4);
+    return px;
+  };
+  const std::vector<uint8_t> a = readBack([&] {
+    drawer.drawScene(scene, {kWidth, kHeight}, kWidth, kHeight, 0);
+  });
+  const std::vector<uint8_t> b = readBack([&] { plainDraw(); });
+  long differing = 0;
+  for (size_t i = 0; i < a.size(); i += 4) {
+    int d = 0;
+    for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a[i + k]) - int(b[i + k])));
+    differing += d > 24;
+  }
+  SDL_RenderPresent(s.renderer);
+  if (const char* dump = std::getenv("MIRAJION_BENCH_SHOT")) {
+    std::string error;
+    eng::Image image{kWidth, kHeight, a};
+    eng::sdl::writePng(image, std::string(dump) + "-engine.png", &error);
+    image.rgba = b;
+    eng::sdl::writePng(image, std::string(dump) + "-plain.png", &error);
+  }
+
+  scenes::FrameTimes ourTimes, plainTimes, ratios;
+  for (auto _ : state) {
+    auto start = scenes::Clock::now();
+    ours();
+    const double a = scenes::secondsSince(start);
+    start = scenes::Clock::now();
+    plain();
+    const double b = scenes::secondsSince(start);
+    state.SetIterationTime(a);
+    ourTimes.add(a);
+    plainTimes.add(b);
+    ratios.add(a / b);
+  }
+  ourTimes.report(state);
+  plainTimes.report(state, "plain_");
+  state.counters["ratio_median"] = ratios.quantile(0.5);
+  state.counters["sprites"] = list.sprites;
+  state.counters["particles"] = list.particles;
+  state.counters["differing_pixels"] = static_cast<double>(differing);
+  state.SetLabel(s.driver);
+  for (auto& [texture, copy] : uploaded) SDL_DestroyTexture(copy);
+}
+BENCHMARK(BM_DrawBattle)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
