@@ -132,12 +132,16 @@ TEST_F(StoreCrash, EveryKeyKeepsItsLastFlushedValueAcrossKillsAtRandomMoments) {
     for (const char* key : kIntKeys) ASSERT_EQ(onDisk[key].i, value) << key << ", kill " << kill;
     for (const char* key : kFloatKeys)
       ASSERT_EQ(onDisk[key].f, static_cast<float>(value) + 0.5f) << key << ", kill " << kill;
+    // And the store opens on it with every key there, saying nothing.
+    ::testing::internal::CaptureStderr();
+    eng::store::setPath(path);
+    for (const char* key : kIntKeys) EXPECT_EQ(eng::store::getInt(key, -1), value) << key;
+    for (const char* key : kFloatKeys)
+      EXPECT_EQ(eng::store::getFloat(key, -1), static_cast<float>(value) + 0.5f) << key;
+    eng::store::close();
+    ASSERT_EQ(::testing::internal::GetCapturedStderr(), "") << "kill " << kill;
     lastFlushed = value;
   }
-  ::testing::internal::CaptureStderr();
-  eng::store::setPath(path);
-  EXPECT_EQ(eng::store::getInt("lv", -1), lastFlushed);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
 }
