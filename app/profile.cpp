@@ -17,8 +17,9 @@ void write(IntKey key, int value) {
 void write(FloatKey key, float value) {
   eng::store::setFloat(key.name, value);
 }
+// Saves come during play (every kill): the disk work happens on the store's writer thread.
 void flush() {
-  eng::store::flush();
+  eng::store::flushLater();
 }
 
 bool gainExperience(int earned, int& experience, int& level) {
@@ -60,6 +61,16 @@ void buySkill(Skill skill, int& level, float& stat) {
   write(keys.stat, stat);
   write(keys.level, level);
   flush();
+}
+
+MenuValues readForMenu() {
+  const MenuValues values{read(kBest), read(kRl), read(kBl), read(kYl), read(kPl)};
+  write(kBl, values.bl);
+  write(kYl, values.yl);
+  write(kRl, values.rl);
+  write(kPl, values.pl);
+  flush();
+  return values;
 }
 
 bool raiseBest(int clearedStage) {

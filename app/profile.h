@@ -56,6 +56,14 @@ SkillKeys keysOf(Skill skill);
 // then the level key, and flushes.
 void buySkill(Skill skill, int& level, float& stat);
 
+// What the menus show, read when they are built: "best" and the four skill levels. The levels
+// are written back unchanged ("bl", "yl", "rl", "pl") and flushed, so that from the first visit
+// on the keys are in the store.
+struct MenuValues {
+  int best, rl, bl, yl, pl;
+};
+MenuValues readForMenu();
+
 // A cleared stage: when "best" is below it, writes it as the new "best" and flushes. True when
 // "best" rose (the caller then posts the new best).
 bool raiseBest(int clearedStage);

@@ -45,16 +45,12 @@ stage::~stage() {
 bool stage::init() {
   if (!eng::Layer::init()) return false;
 
-  stageBest = profile::read(profile::kBest);
-  stageRl = profile::read(profile::kRl);
-  stageBl = profile::read(profile::kBl);
-  stageYl = profile::read(profile::kYl);
-  stagePl = profile::read(profile::kPl);
-  profile::write(profile::kBl, stageBl);
-  profile::write(profile::kYl, stageYl);
-  profile::write(profile::kRl, stageRl);
-  profile::write(profile::kPl, stagePl);
-  profile::flush();
+  const profile::MenuValues shown = profile::readForMenu();
+  stageBest = shown.best;
+  stageRl = shown.rl;
+  stageBl = shown.bl;
+  stageYl = shown.yl;
+  stagePl = shown.pl;
 
   eng::audio::setMusicVolume(0.25f);
   eng::audio::preloadMusic("stage.mp3");

@@ -55,17 +55,12 @@ bool titlescene::init() {
   if (!eng::Layer::init()) return false;
   AdViewManager::showAdView2();
 
-  titleBest = profile::read(profile::kBest);
-  titleRl = profile::read(profile::kRl);
-  titleBl = profile::read(profile::kBl);
-  titleYl = profile::read(profile::kYl);
-  titlePl = profile::read(profile::kPl);
-  // Written back unchanged so that the keys are present from the first visit on.
-  profile::write(profile::kBl, titleBl);
-  profile::write(profile::kYl, titleYl);
-  profile::write(profile::kRl, titleRl);
-  profile::write(profile::kPl, titlePl);
-  profile::flush();
+  const profile::MenuValues shown = profile::readForMenu();
+  titleBest = shown.best;
+  titleRl = shown.rl;
+  titleBl = shown.bl;
+  titleYl = shown.yl;
+  titlePl = shown.pl;
 
   eng::audio::preloadEffect("zenkeshi.mp3");
   eng::audio::preloadEffect("appear.mp3");
