@@ -4,6 +4,7 @@
 
 #include "combat_fixture.h"
 #include "engine/node.h"
+#include "engine/texture.h"
 
 namespace battle_test {
 namespace {
@@ -154,6 +155,55 @@ TEST_F(CombatTest, DamageDealtShowsRoundedAndLeavesTruncatedHitPoints) {
   runFrames(12);
   EXPECT_FLOAT_EQ(number->x(), enemy->x() + 2 * r);
   EXPECT_FLOAT_EQ(number->y(), enemy->y());
+}
+
+TEST_F(CombatTest, AStruckEnemySquashesByItsKind) {
+  using TextureField = eng::Texture* HelloWorld::*;
+  struct Row {
+    TextureField kind;
+    const char* file;
+    float HelloWorld::*scale;  // null: a texture of no kind, left unsquashed
+  };
+  const Row rows[] = {
+      {&HelloWorld::enemyTex1, "enemy1.png", &HelloWorld::scaleSmall},
+      {&HelloWorld::enemyTex22, "enemy22.png", &HelloWorld::scaleMedium},
+      {&HelloWorld::enemyTexE12, "enemye12.png", &HelloWorld::scaleSmall},
+      {&HelloWorld::bossTex12, "enemy12boss.png", &HelloWorld::scaleMedium},
+      {&HelloWorld::bossTex2, "enemy2boss.png", &HelloWorld::scaleFull},
+      {&HelloWorld::bossTexH1, "enemyh1boss.png", &HelloWorld::scaleMedium},
+      {&HelloWorld::ryuTex12, "ryu12.png", &HelloWorld::scaleLarge},
+      {&HelloWorld::gorlithTex1, "gorlith1.png", &HelloWorld::scaleSmall},
+      {&HelloWorld::bombTex, "bomb.png", nullptr},
+  };
+  HelloWorld& b = quietBattle(1);
+  b.attackState = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    if (!(b.*row.kind)) b.*row.kind = eng::textures::get(row.file);
+    eng::Sprite* enemy = addEnemy(b.*row.kind, {1.5f * w, 1.5f * h}, 1000);
+    enemy->setScale(0.3f);
+    touch(b.playerSprite, {37, 0}, enemy);
+    if (!row.scale) {
+      runFrames(60);
+      EXPECT_FLOAT_EQ(enemy->scaleX(), 0.3f);
+      EXPECT_FLOAT_EQ(enemy->scaleY(), 0.3f);
+      continue;
+    }
+    const float s = b.*row.scale;
+    // The leader-two kind's first step is u times the others'.
+    const float first = row.kind == &HelloWorld::bossTex2 ? u : 1.0f;
+    runFrames(15);
+    EXPECT_NEAR(enemy->scaleX(), first * s / 2, 1e-4);
+    EXPECT_NEAR(enemy->scaleY(), first * s, 1e-4);
+    runFrames(15);
+    EXPECT_NEAR(enemy->scaleX(), 1.5f * s, 1e-4);
+    EXPECT_NEAR(enemy->scaleY(), s, 1e-4);
+    runFrames(15);
+    EXPECT_NEAR(enemy->scaleX(), s / 2, 1e-4);
+    runFrames(15);
+    EXPECT_NEAR(enemy->scaleX(), s, 1e-4);
+    EXPECT_NEAR(enemy->scaleY(), s, 1e-4);
+  }
 }
 
 TEST_F(CombatTest, ImpactPowerFromSpeedAndDensities) {
