@@ -1,5 +1,6 @@
-// What the enemy attack chain and the named techniques share: enemy kinds told by texture, the
-// random draws, the walk over marked attackers, and the shots they fire.
+// What the enemy attack chain and the named techniques share: enemy kinds told by texture (also
+// read by the contact handler and the kills), the random draws, the walk over marked attackers,
+// and the shots they fire.
 #pragma once
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
+#include "battle/attack_shots.h"
 #include "engine/audio.h"
 #include "engine/random.h"
 
@@ -38,13 +38,6 @@ eng::Texture* textureOf(const eng::Node* node) {
   return sprite ? sprite->texture() : nullptr;
 }
 
-bool showsAny(eng::Texture* texture, std::initializer_list<eng::Texture*> kind) {
-  if (!texture) return false;
-  for (eng::Texture* t : kind)
-    if (t == texture) return true;
-  return false;
-}
-
 // The hit squash of an enemy kind: its scale s, and whether the first step is the leader-two
 // variant. s is 0 for a texture of no kind (no squash).
 struct Squash {
@@ -52,18 +45,39 @@ struct Squash {
   bool leaderTwo = false;
 };
 
-Squash squashOf(const HelloWorld& b, eng::Texture* t) {
-  if (showsAny(t,
-               {b.enemyTex1, b.enemyTex12, b.enemyTex3, b.enemyTex32, b.enemyTexR1, b.enemyTexR12,
-                b.enemyTexE1, b.enemyTexE12, b.enemyTexH1, b.enemyTexH12, b.tarquellTex1,
-                b.tarquellTex2, b.veskTex1, b.veskTex2, b.gorlithTex1, b.gorlithTex2}))
-    return {b.scaleSmall, false};
-  if (showsAny(t, {b.enemyTex2, b.enemyTex22, b.bossTex1, b.bossTex12, b.bossTexR1, b.bossTexR12,
-                   b.bossTexH1, b.bossTexH12, b.bossTexE1, b.bossTexE12}))
-    return {b.scaleMedium, false};
-  if (showsAny(t, {b.bossTex2, b.bossTex22})) return {b.scaleFull, true};
-  if (showsAny(t, {b.ryuTex1, b.ryuTex12})) return {b.scaleLarge, false};
+Squash squashOf(const HelloWorld& b, const eng::Sprite* enemy) {
+  using attack::Kind;
+  switch (attack::kindOf(b, enemy)) {
+    case Kind::Enemy1:
+    case Kind::Enemy3:
+    case Kind::R:
+    case Kind::E:
+    case Kind::H:
+    case Kind::Tarquell:
+    case Kind::Vesk:
+    case Kind::Gorlith:
+      return {b.scaleSmall, false};
+    case Kind::Enemy2:
+    case Kind::Boss1:
+    case Kind::BossR:
+    case Kind::BossH:
+    case Kind::BossE:
+      return {b.scaleMedium, false};
+    case Kind::Boss2:
+      return {b.scaleFull, true};
+    case Kind::Ryu:
+      return {b.scaleLarge, false};
+    case Kind::Other:
+      break;
+  }
   return {};
+}
+
+// The hit spark, a quarter second at the struck unit.
+void sparkAt(HelloWorld& b, eng::Vec2 at) {
+  b.hitSpark->setDuration(0.25f);
+  b.hitSpark->setPosition(at);
+  b.hitSpark->restart();
 }
 
 int truncated(float v) {
@@ -172,11 +186,10 @@ void HelloWorld::strikeEnemy(eng::Node* enemy) {
   showFloatingNumber(enemy->position(), text, kDamageDealt);
 
   eng::audio::playEffect("receive.mp3");
-  hitSpark->setDuration(0.25f);
-  hitSpark->setPosition(enemy->position());
-  hitSpark->restart();
+  sparkAt(*this, enemy->position());
 
-  const Squash squash = squashOf(*this, textureOf(enemy));
+  const auto* sprite = dynamic_cast<const eng::Sprite*>(enemy);
+  const Squash squash = sprite ? squashOf(*this, sprite) : Squash{};
   if (squash.scale > 0.0f) {
     const float s = squash.scale;
     eng::Ref<eng::Action> first = squash.leaderTwo
@@ -221,9 +234,7 @@ void HelloWorld::strikePlayer() {
     attackState = 0;
     showFloatingNumber(playerSprite->position(), std::to_string(blow), kDamageTaken);
     eng::audio::playEffect("receive.mp3");
-    hitSpark->setDuration(0.25f);
-    hitSpark->setPosition(playerSprite->position());
-    hitSpark->restart();
+    sparkAt(*this, playerSprite->position());
     battlePhase = 96;
     playerSprite->stopAllActions();
     playerSprite->setScale(u, u);
@@ -252,9 +263,7 @@ void HelloWorld::strikePlayer() {
   const int reduced = blow / 10;
   showFloatingNumber(playerSprite->position(), std::to_string(reduced), kDamageTaken);
   eng::audio::playEffect("receive.mp3");
-  hitSpark->setDuration(0.25f);
-  hitSpark->setPosition(playerSprite->position());
-  hitSpark->restart();
+  sparkAt(*this, playerSprite->position());
   hp->value = std::max(1, hp->value - reduced);
 }
 
@@ -272,10 +281,11 @@ void HelloWorld::burstShot(eng::Node* shot) {
     // A burst leaves the arena once its last particle is gone, so that a long battle's bursts
     // do not pile up in the layer.
     eng::ParticleSystem* self = effect;
-    effect->runAction(eng::act::repeatForever(eng::act::sequence(
-        {eng::act::delay(0.25f), eng::act::call([self] {
-           if (!self->active() && self->particleCount() == 0) self->removeFromParent(true);
-         })})));
+    effect->runAction(eng::act::repeatForever(
+        eng::act::sequence({eng::act::delay(0.25f), eng::act::call([self] {
+                              if (!self->active() && self->particleCount() == 0)
+                                self->removeFromParent(true);
+                            })})));
   };
   if (kind && kind == bombTex) {
     eng::audio::playEffect("bomb.mp3");

@@ -1,48 +1,54 @@
 // A beaten enemy: its experience by kind, the kill chain in the experience slots, its removal
 // with the defeat burst, victory or reinforcements, and the experience and level in the profile.
-#include <initializer_list>
 #include <string>
 
 #include "app/profile.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
+#include "battle/attack_shots.h"
 #include "engine/audio.h"
 
 namespace {
 
-constexpr int kTagLeader = 9;
 // A kill chain's slots stay 2.0 s and fade over 0.25 s; a kill inside that keeps the chain.
 constexpr float kSlotShownSeconds = 2.0f;
 constexpr float kSlotFadeSeconds = 0.25f;
 
-bool showsAny(eng::Texture* texture, std::initializer_list<eng::Texture*> kind) {
-  if (!texture) return false;
-  for (eng::Texture* t : kind)
-    if (t == texture) return true;
-  return false;
-}
-
 // Experience base per stage level of the kind the enemy shows; leaders of the kinds that come
 // both ways are worth three times as much.
 int experiencePerStage(const HelloWorld& b, eng::Node* enemy) {
+  using attack::Kind;
   const auto* sprite = dynamic_cast<const eng::Sprite*>(enemy);
-  eng::Texture* t = sprite ? sprite->texture() : nullptr;
-  const bool leader = enemy->tag() == kTagLeader;
-  if (showsAny(t, {b.enemyTex1, b.enemyTex12})) return 10;
-  if (showsAny(t, {b.enemyTex2, b.enemyTex22})) return 15;
-  if (showsAny(t, {b.enemyTex3, b.enemyTex32})) return leader ? 150 : 50;
-  if (showsAny(t, {b.enemyTexR1, b.enemyTexR12, b.enemyTexE1, b.enemyTexE12, b.enemyTexH1,
-                   b.enemyTexH12}))
-    return 20;
-  if (showsAny(t, {b.bossTex1, b.bossTex12})) return 30;
-  if (showsAny(t, {b.bossTex2, b.bossTex22})) return 45;
-  if (showsAny(t,
-               {b.bossTexR1, b.bossTexR12, b.bossTexH1, b.bossTexH12, b.bossTexE1, b.bossTexE12}))
-    return 60;
-  if (showsAny(t, {b.ryuTex1, b.ryuTex12})) return leader ? 90 : 30;
-  if (showsAny(t, {b.tarquellTex1, b.tarquellTex2, b.veskTex1, b.veskTex2, b.gorlithTex1,
-                   b.gorlithTex2}))
-    return leader ? 120 : 40;
+  if (!sprite) return 0;
+  const bool leader = enemy->tag() == attack::kTagLeader;
+  switch (attack::kindOf(b, sprite)) {
+    case Kind::Enemy1:
+      return 10;
+    case Kind::Enemy2:
+      return 15;
+    case Kind::Enemy3:
+      return leader ? 150 : 50;
+    case Kind::R:
+    case Kind::E:
+    case Kind::H:
+      return 20;
+    case Kind::Boss1:
+      return 30;
+    case Kind::Boss2:
+      return 45;
+    case Kind::BossR:
+    case Kind::BossH:
+    case Kind::BossE:
+      return 60;
+    case Kind::Ryu:
+      return leader ? 90 : 30;
+    case Kind::Tarquell:
+    case Kind::Vesk:
+    case Kind::Gorlith:
+      return leader ? 120 : 40;
+    case Kind::Other:
+      break;
+  }
   return 0;
 }
 
