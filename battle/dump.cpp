@@ -273,6 +273,8 @@ void HelloWorld::dumpState(eng::JsonWriter& out) const {
   out.beginObject();
   for (const auto& [name, field] : kIntFields) out.field(name, this->*field);
   for (const auto& [name, field] : kFloatFields) out.field(name, this->*field);
+  out.field("chainDensity.ordinary", chainDensity.ordinary);
+  out.field("chainDensity.leader", chainDensity.leader);
   out.key("visibleSize");
   out.beginObject();
   out.field("width", visibleSize.width);

@@ -35,6 +35,7 @@ TEST_F(BattleTest, DumpWritesFieldsUnitsShotsAndNodes) {
   HelloWorld& b = startBattle(1);
   runUntil(7.0);
   b.cameraX = 12.5f;
+  b.chainDensity.leader = 2.5f;
   eng::Ref<eng::Sprite> shot = eng::Sprite::createWithTexture(b.bomb2Tex);
   shot->setPosition(300, 400);
   b.addChild(shot, 0, 7);
@@ -42,7 +43,8 @@ TEST_F(BattleTest, DumpWritesFieldsUnitsShotsAndNodes) {
 
   const std::string battle = section(json, "battle");
   for (const char* field : {"\"battlePhase\":98", "\"enemiesLeft\":20", "\"cameraX\":12.5",
-                            "\"spawnCount\":1", "\"attackState\":0", "\"bl\":1", "\"ps\":0.0"})
+                            "\"spawnCount\":1", "\"attackState\":0", "\"bl\":1", "\"ps\":0.0",
+                            "\"chainDensity.leader\":2.5", "\"chainDensity.ordinary\":0.0"})
     EXPECT_NE(battle.find(field), std::string::npos) << field << " in " << battle;
 
   const std::string units = section(json, "units");
