@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../battle/battle_fixture.h"
 #include "app/stagelv.h"
@@ -120,10 +121,12 @@ TEST_F(MenusTest, StageTilesUnlockByBestAndSlideIn) {
       EXPECT_EQ(tile->opacity(), shown ? 255 : 0) << "best " << c.best << " tile " << k;
       EXPECT_FLOAT_EQ(tile->x(), shown ? 0.5f * w : (k % 2 ? -0.5f : 1.5f) * w);
     }
-    const auto ticks = audio().only("effect");
-    int tickCount = 0;
-    for (const auto& t : ticks) tickCount += t.file == "lvupsound.mp3";
-    EXPECT_EQ(tickCount, c.visibleTiles);
+    // One tick per arriving tile, the tiles 0.1 s apart.
+    std::vector<uint64_t> ticks;
+    for (const auto& t : audio().only("effect"))
+      if (t.file == "lvupsound.mp3") ticks.push_back(t.frame);
+    ASSERT_EQ(ticks.size(), static_cast<size_t>(c.visibleTiles));
+    for (size_t k = 1; k < ticks.size(); ++k) EXPECT_EQ(ticks[k] - ticks[0], 6 * k) << k;
     TearDown();
   }
 }
