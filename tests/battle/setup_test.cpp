@@ -58,19 +58,30 @@ TEST_F(BattleTest, ExtraStageDrawsBothBackgroundsIndependently) {
   EXPECT_EQ(seen, all);
 }
 
+// The profile copies a battle should hold, in the order the set-up reads them.
+struct Copies {
+  int best, rl, pl, bl, yl;
+  float rs, ps, bs, ys;
+  int lv;
+};
+
+void expectCopies(const HelloWorld& b, const Copies& want) {
+  EXPECT_EQ(b.bestStage, want.best);
+  EXPECT_EQ(b.rl, want.rl);
+  EXPECT_EQ(b.pl, want.pl);
+  EXPECT_EQ(b.bl, want.bl);
+  EXPECT_EQ(b.yl, want.yl);
+  EXPECT_FLOAT_EQ(b.rs, want.rs);
+  EXPECT_FLOAT_EQ(b.ps, want.ps);
+  EXPECT_FLOAT_EQ(b.bs, want.bs);
+  EXPECT_FLOAT_EQ(b.ys, want.ys);
+  EXPECT_EQ(b.playerLevel, want.lv);
+}
+
 TEST_F(BattleTest, ProfileCopiesComeFromTheStore) {
   {
     HelloWorld& b = startBattle(1);
-    EXPECT_EQ(b.bestStage, 0);
-    EXPECT_EQ(b.playerLevel, 1);
-    EXPECT_EQ(b.rl, 1);
-    EXPECT_EQ(b.pl, 1);
-    EXPECT_EQ(b.bl, 1);
-    EXPECT_EQ(b.yl, 1);
-    EXPECT_FLOAT_EQ(b.rs, 1.0f);
-    EXPECT_FLOAT_EQ(b.bs, 1.0f);
-    EXPECT_FLOAT_EQ(b.ys, 1.0f);
-    EXPECT_FLOAT_EQ(b.ps, 0.0f);
+    expectCopies(b, {0, 1, 1, 1, 1, 1.0f, 0.0f, 1.0f, 1.0f, 1});
     runUntil(1.0);
     EXPECT_EQ(b.playerStartHp, 5000);
   }
@@ -86,15 +97,7 @@ TEST_F(BattleTest, ProfileCopiesComeFromTheStore) {
   eng::store::setFloat("bs", 1.05f);
   eng::store::setFloat("ys", 1.06f);
   HelloWorld& b = startBattle(2);
-  EXPECT_EQ(b.bestStage, 4);
-  EXPECT_EQ(b.playerLevel, 9);
-  EXPECT_EQ(b.rl, 2);
-  EXPECT_EQ(b.pl, 3);
-  EXPECT_EQ(b.bl, 5);
-  EXPECT_EQ(b.yl, 6);
-  EXPECT_FLOAT_EQ(b.rs, 1.02f);
-  EXPECT_FLOAT_EQ(b.bs, 1.05f);
-  EXPECT_FLOAT_EQ(b.ys, 1.06f);
+  expectCopies(b, {4, 2, 3, 5, 6, 1.02f, 12.7f, 1.05f, 1.06f, 9});
   runUntil(1.0);
   EXPECT_EQ(b.playerStartHp, 5012);
   ASSERT_EQ(b.unitHp->count(), 1);
