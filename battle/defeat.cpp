@@ -22,6 +22,9 @@ void clearLabels(eng::ObjectArray& labels) {
 // Runs at the end of the player's 0.4 s stagger squash after a full blow.
 void HelloWorld::damage1() {
   attackState = 0;
+  // A blow taken after the battle was decided (a stray bomb on the hero's way out) must not
+  // reopen play: the end buttons only answer in phase 99, and the battle would be stuck.
+  if (battlePhase == 99) return;
   battlePhase = 98;
 }
 

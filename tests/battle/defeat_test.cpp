@@ -32,6 +32,17 @@ TEST_F(CombatTest, AFullBlowStaggersThePlayerFor0_4Seconds) {
   EXPECT_NEAR(b.playerSprite->scaleX(), u, 1e-4);
 }
 
+TEST_F(CombatTest, AStaggerEndingAfterTheBattleIsDecidedKeepsItOver) {
+  HelloWorld& b = quietBattle(1);
+  eng::Sprite* enemy = addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h});
+  touch(enemy, {40, 0}, b.playerSprite);
+  ASSERT_EQ(b.battlePhase, 96);
+  b.battlePhase = 99;  // the battle ends while the hero is still reeling
+  runFrames(30);
+  EXPECT_EQ(b.battlePhase, 99);
+  EXPECT_EQ(b.attackState, 0);
+}
+
 TEST_F(CombatTest, TheFatalBlowThenDead1ThenDead2HandOver) {
   struct Row {
     int levelUpsPending, statPoints;
