@@ -235,7 +235,9 @@ void HelloWorld::strikePlayer() {
     showFloatingNumber(playerSprite->position(), std::to_string(blow), kDamageTaken);
     eng::audio::playEffect("receive.mp3");
     sparkAt(*this, playerSprite->position());
-    battlePhase = 96;
+    // Once the battle is decided it stays decided: a stray shot on the hero's way out staggers
+    // him but must not take the end buttons away.
+    if (battlePhase != 99) battlePhase = 96;
     playerSprite->stopAllActions();
     playerSprite->setScale(u, u);
     playerSprite->runAction(

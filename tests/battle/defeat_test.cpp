@@ -33,14 +33,18 @@ TEST_F(CombatTest, AFullBlowStaggersThePlayerFor0_4Seconds) {
 }
 
 TEST_F(CombatTest, AStaggerEndingAfterTheBattleIsDecidedKeepsItOver) {
-  HelloWorld& b = quietBattle(1);
-  eng::Sprite* enemy = addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h});
-  touch(enemy, {40, 0}, b.playerSprite);
-  ASSERT_EQ(b.battlePhase, 96);
-  b.battlePhase = 99;  // the battle ends while the hero is still reeling
-  runFrames(30);
-  EXPECT_EQ(b.battlePhase, 99);
-  EXPECT_EQ(b.attackState, 0);
+  for (bool decidedFirst : {true, false}) {
+    HelloWorld& b = quietBattle(1);
+    eng::Sprite* enemy = addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h});
+    if (decidedFirst) b.battlePhase = 99;  // a stray shot on the hero's way out
+    touch(enemy, {40, 0}, b.playerSprite);
+    if (!decidedFirst) b.battlePhase = 99;  // the battle ends while the hero is still reeling
+    runFrames(30);
+    EXPECT_EQ(b.battlePhase, 99) << decidedFirst;
+    EXPECT_EQ(b.attackState, 0);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(CombatTest, TheFatalBlowThenDead1ThenDead2HandOver) {
