@@ -17,8 +17,9 @@ void write(IntKey key, int value) {
 void write(FloatKey key, float value) {
   eng::store::setFloat(key.name, value);
 }
+// Saves come during play (every kill): the disk work happens on the store's writer thread.
 void flush() {
-  eng::store::flush();
+  eng::store::flushLater();
 }
 
 bool gainExperience(int earned, int& experience, int& level) {

@@ -54,6 +54,8 @@ class Backend {
   virtual bool loadImage(const std::string& path, Image& out) = 0;
   // True when loadImage may run on several threads at once (for different files).
   virtual bool loadsImagesConcurrently() const { return false; }
+  // Called on such a thread (never the main one) after its last loadImage, before it ends.
+  virtual void imageThreadDone() {}
   // Text as a white-on-transparent image, in the best installed font for the family name
   // that covers every character of the text.
   virtual bool renderText(const std::string& text, const std::string& fontName, float size,

@@ -18,13 +18,16 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "engine/trace.h"
 
@@ -42,7 +45,6 @@ struct State {
   bool open = false;
   std::string path;  // empty: the default path
   std::map<std::string, Value> values;
-  bool failureReported = false;  // a failing flush says so once until one succeeds
 };
 State g;
 
@@ -198,49 +200,143 @@ std::string serialise() {
   return formatFile(entries);
 }
 
-bool flushNow() {
-  const std::string path = currentPath();
+// Rewrites the file at `path` with `bytes` beside itself, synced and renamed over it. On failure
+// returns the step that failed and sets *err.
+const char* writeDurably(const std::string& path, const std::string& bytes, int* err) {
   namespace fs = std::filesystem;
-  fs::path target(path);
-  fs::path dir = target.parent_path();
+  fs::path dir = fs::path(path).parent_path();
   if (dir.empty()) dir = ".";
-  std::string tmp = path + ".tmp";
-  const char* failedStep = nullptr;
-  int err = 0;
-
+  const std::string tmp = path + ".tmp";
   std::error_code ec;
   fs::create_directories(dir, ec);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    failedStep = "create";
-    err = errno;
-  } else {
-    bool ok = writeAll(fd, serialise());
-    if (!ok) failedStep = "write", err = errno;
-    if (ok && ::fsync(fd) != 0) ok = false, failedStep = "sync", err = errno;
-    if (::close(fd) != 0 && ok) ok = false, failedStep = "close", err = errno;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0)
-      ok = false, failedStep = "rename", err = errno;
-    if (!ok) ::unlink(tmp.c_str());
+  if (fd < 0) return *err = errno, "create";
+  const char* failedStep = nullptr;
+  if (!writeAll(fd, bytes)) failedStep = "write", *err = errno;
+  if (!failedStep && ::fsync(fd) != 0) failedStep = "sync", *err = errno;
+  if (::close(fd) != 0 && !failedStep) failedStep = "close", *err = errno;
+  if (!failedStep && ::rename(tmp.c_str(), path.c_str()) != 0) failedStep = "rename", *err = errno;
+  if (failedStep) {
+    ::unlink(tmp.c_str());
+    return failedStep;
   }
-  if (!failedStep) {
-    // The rename is durable only once the folder's entry is on disk.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
+  // The rename is durable only once the folder's entry is on disk.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return nullptr;
+}
+
+// Every write of the file, from the caller's thread (flush) or from the writer's own thread
+// (flushLater). One write at a time; a snapshot waiting for the thread is replaced by a newer
+// one, so the file only ever moves forward to later values. A failing write says so once until
+// one succeeds; the values stay in memory and the next flush writes them again.
+class Writer {
+ public:
+  ~Writer() { stop(); }
+
+  // Writes now, after whatever the thread was given; the snapshot waiting is older than these
+  // bytes and is dropped.
+  bool writeNow(const std::string& path, const std::string& bytes) {
+    std::unique_lock lock(mutex_);
+    pending_.reset();
+    idle_.wait(lock, [this] { return !busy_; });
+    return write(lock, path, bytes);
+  }
+
+  // Hands the bytes to the thread and returns at once.
+  void submit(std::string path, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    pending_ = Snapshot{std::move(path), std::move(bytes)};
+    if (!thread_.joinable()) {
+      quit_ = false;
+      thread_ = std::thread([this] { run(); });
     }
-    g.failureReported = false;
-    return true;
+    wake_.notify_one();
   }
-  if (!g.failureReported) {
-    std::fprintf(
-        stderr,
-        "mirajion: cannot save profile '%s' (%s: %s); values kept, retrying on the next save\n",
-        path.c_str(), failedStep, std::strerror(err));
-    g.failureReported = true;
+
+  // Waits until the thread has written everything it was given; whether the last write worked.
+  bool drain() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !busy_ && !pending_; });
+    return lastOk_;
   }
-  return false;
+
+  // Writes what is waiting and ends the thread.
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+      wake_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void forgetFailure() {
+    std::lock_guard lock(mutex_);
+    failureReported_ = false;
+    lastOk_ = true;
+  }
+
+ private:
+  struct Snapshot {
+    std::string path, bytes;
+  };
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || pending_; });
+      if (!pending_) break;  // quitting with nothing left
+      Snapshot next = std::move(*pending_);
+      pending_.reset();
+      busy_ = true;
+      write(lock, next.path, next.bytes);
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  // Runs with the lock held on entry and exit; the file work itself happens unlocked, so a
+  // newer snapshot can be handed over meanwhile.
+  bool write(std::unique_lock<std::mutex>& lock, const std::string& path,
+             const std::string& bytes) {
+    writing_.lock();
+    lock.unlock();
+    int err = 0;
+    const char* failedStep = writeDurably(path, bytes, &err);
+    lock.lock();
+    writing_.unlock();
+    lastOk_ = failedStep == nullptr;
+    if (lastOk_) {
+      failureReported_ = false;
+    } else if (!failureReported_) {
+      std::fprintf(
+          stderr,
+          "mirajion: cannot save profile '%s' (%s: %s); values kept, retrying on the next save\n",
+          path.c_str(), failedStep, std::strerror(err));
+      failureReported_ = true;
+    }
+    return lastOk_;
+  }
+
+  std::mutex mutex_;    // guards everything below
+  std::mutex writing_;  // held for the length of one file write
+  std::condition_variable wake_, idle_;
+  std::optional<Snapshot> pending_;
+  bool busy_ = false, quit_ = false, lastOk_ = true, failureReported_ = false;
+  std::thread thread_;
+};
+
+Writer& writer() {
+  static Writer w;  // at exit, writes what is waiting before the program ends
+  return w;
+}
+
+bool flushNow() {
+  return writer().writeNow(currentPath(), serialise());
 }
 
 void set(const std::string& key, Value v) {
@@ -259,9 +355,10 @@ void set(const std::string& key, Value v) {
 }  // namespace
 
 void setPath(const std::string& path) {
+  writer().drain();
+  writer().forgetFailure();
   g.open = false;
   g.values.clear();
-  g.failureReported = false;
   g.path = path;
 }
 
@@ -307,6 +404,16 @@ bool flush() {
   return flushNow();
 }
 
+void flushLater() {
+  ensureOpen();
+  trace::event("store", [](JsonWriter& w) { w.field("action", "flush"); });
+  writer().submit(currentPath(), serialise());
+}
+
+bool waitForWrites() {
+  return writer().drain();
+}
+
 bool contains(const std::string& key) {
   ensureOpen();
   return g.values.count(key) != 0;
@@ -320,9 +427,13 @@ std::vector<std::string> keys() {
 }
 
 void close() {
+  // What the thread was given is written before the store lets go; a write that failed is tried
+  // once more with the values as they are now.
+  if (!writer().drain() && g.open) flushNow();
+  writer().stop();
+  writer().forgetFailure();
   g.open = false;
   g.values.clear();
-  g.failureReported = false;
 }
 
 FileContents parseFile(std::string_view bytes) {

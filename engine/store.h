@@ -22,10 +22,18 @@ void setFloat(const std::string& key, float value);
 // Returns false when the file could not be written (said once on standard error; the values
 // stay in memory and the next flush tries again).
 bool flush();
+// The same durable write without waiting for the disk, for saves made during play: the bytes of
+// this moment go to the store's writer thread. Writes happen in the order asked for, a snapshot
+// not yet begun gives way to a newer one, and close() (or the end of the program) writes what is
+// still waiting. A failed write is said and retried as flush's.
+void flushLater();
+// Waits for the writer thread to finish; false when its last write failed.
+bool waitForWrites();
 
 bool contains(const std::string& key);
 std::vector<std::string> keys();
-// Forgets the open store (tests); the next use opens the file again.
+// Writes what the writer thread still holds, then forgets the open store; the next use opens
+// the file again.
 void close();
 
 // --- the file's bytes, for tools and tests that read or write a store without opening it

@@ -25,6 +25,30 @@ Texture::~Texture() {
   if (gpuHandle && textures::releaseGpuHandle) textures::releaseGpuHandle(gpuHandle);
 }
 
+const std::vector<uint8_t>& Texture::pixels() const {
+  if (!released_) return rgba_;
+  released_ = false;
+  const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+  Image img;
+  Backend* b = engine::backend();
+  if (b && b->loadImage(engine::assetPath(fileName_), img) && img.width == width_ &&
+      img.height == height_ && img.rgba.size() == size) {
+    rgba_ = std::move(img.rgba);
+  } else {
+    // The file changed or went since: a clear picture of the size everything was laid out for.
+    std::fprintf(stderr, "mirajion: cannot read picture '%s' again; drawing it clear\n",
+                 fileName_.c_str());
+    rgba_.assign(size, 0);
+  }
+  return rgba_;
+}
+
+void Texture::releasePixels() {
+  if (!readFromFile_ || released_) return;
+  std::vector<uint8_t>().swap(rgba_);
+  released_ = true;
+}
+
 namespace textures {
 
 namespace {
@@ -76,6 +100,7 @@ Texture* insert(const std::string& fileName, Decoded d) {
   Ref<Texture> t;
   if (d.ok) {
     t = make<Texture>(fileName, d.image.width, d.image.height, std::move(d.image.rgba), false);
+    t->setReadFromFile();
   } else {
     if (d.failure)
       std::fprintf(stderr, "mirajion: cannot load picture '%s': %s\n", fileName.c_str(), d.failure);
@@ -113,7 +138,11 @@ void preload(const std::vector<std::string>& fileNames) {
     for (size_t i; (i = next.fetch_add(1)) < missing.size();) decoded[i] = decode(*b, missing[i]);
   };
   std::vector<std::thread> helpers;
-  for (size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
+  for (size_t k = 1; k < workers; ++k)
+    helpers.emplace_back([&] {
+      work();
+      b->imageThreadDone();
+    });
   work();
   for (std::thread& t : helpers) t.join();
   // The cache and the messages stay on this thread, in the order asked for.

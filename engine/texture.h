@@ -20,8 +20,14 @@ class Texture : public Object {
   int height() const { return height_; }
   // True when the file could not be loaded and a visible stand-in is shown instead.
   bool placeholder() const { return placeholder_; }
-  // Straight (not premultiplied) RGBA pixels, row 0 at the top.
-  const std::vector<uint8_t>& pixels() const { return rgba_; }
+  // Straight (not premultiplied) RGBA pixels, row 0 at the top. Pixels let go of by
+  // releasePixels are read from the file again here.
+  const std::vector<uint8_t>& pixels() const;
+  // Lets the pixels go once the renderer has its own copy, for a picture the cache read from a
+  // file (the only kind that can read them again); other textures keep theirs.
+  void releasePixels();
+  // Set by the cache for the pictures it reads from files.
+  void setReadFromFile() { readFromFile_ = true; }
 
   // Backend-owned GPU copy; the renderer makes and frees it.
   void* gpuHandle = nullptr;
@@ -29,8 +35,10 @@ class Texture : public Object {
  private:
   std::string fileName_;
   int width_, height_;
-  std::vector<uint8_t> rgba_;
+  mutable std::vector<uint8_t> rgba_;
   bool placeholder_;
+  bool readFromFile_ = false;
+  mutable bool released_ = false;
 };
 
 namespace textures {

@@ -117,6 +117,10 @@ bool HeadlessBackend::loadImage(const std::string& path, Image& out) {
   return state_->media.loadImage(path, out);
 }
 
+void HeadlessBackend::imageThreadDone() {
+  sdl::Media::threadDone();
+}
+
 bool HeadlessBackend::renderText(const std::string& text, const std::string& fontName, float size,
                                  Image& out) {
   return state_->media.renderText(text, fontName, size, out);

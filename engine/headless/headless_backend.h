@@ -17,6 +17,7 @@ class HeadlessBackend final : public Backend {
 
   bool loadImage(const std::string& path, Image& out) override;
   bool loadsImagesConcurrently() const override { return true; }
+  void imageThreadDone() override;
   bool renderText(const std::string& text, const std::string& fontName, float size,
                   Image& out) override;
   AudioDevice& audio() override;

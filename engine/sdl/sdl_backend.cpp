@@ -272,6 +272,10 @@ bool SdlBackend::loadImage(const std::string& path, Image& out) {
   return state_->media.loadImage(path, out);
 }
 
+void SdlBackend::imageThreadDone() {
+  sdl::Media::threadDone();
+}
+
 bool SdlBackend::renderText(const std::string& text, const std::string& fontName, float size,
                             Image& out) {
   return state_->media.renderText(text, fontName, size, out);

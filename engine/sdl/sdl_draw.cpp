@@ -60,6 +60,8 @@ SDL_Texture* SceneRenderer::gpuCopy(Texture* t) {
                                            SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
   if (!texture) return nullptr;
   SDL_UpdateTexture(texture, nullptr, t->pixels().data(), t->width() * 4);
+  // The GPU copy is the one drawn from now on; a picture from a file can be read again if needed.
+  t->releasePixels();
   auto* copy = new GpuCopy{texture, t, this};
   copies_.insert(copy);
   t->gpuHandle = copy;

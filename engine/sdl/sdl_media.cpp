@@ -173,6 +173,10 @@ bool Media::loadImage(const std::string& path, Image& out) {
   return ok;
 }
 
+void Media::threadDone() {
+  SDL_TLSCleanup();
+}
+
 std::string Media::fontFileFor(const std::string& family, const std::string& text) {
   const Fonts::Candidate* c = fonts_->forText(family, text);
   return c ? c->file : std::string();

@@ -16,7 +16,11 @@ class Media {
   Media(const Media&) = delete;
   Media& operator=(const Media&) = delete;
 
+  // Safe on several threads at once, for different files.
   bool loadImage(const std::string& path, Image& out);
+  // On a thread that is not SDL's own, before it ends: frees what SDL keeps per thread (its
+  // error message).
+  static void threadDone();
   // White text on transparent, centred line by line, in the best font for the family that
   // covers every character of the text.
   bool renderText(const std::string& text, const std::string& family, float size, Image& out);

@@ -1,6 +1,7 @@
 // Pictures decode to straight RGBA rows whatever layout the file holds: RGBA, RGB with padded
-// rows, palette colours, and JPEG; and preloading puts the same textures in the cache as asking
-// for them one by one, with stand-ins for files that do not load.
+// rows, palette colours, and JPEG; preloading puts the same textures in the cache as asking for
+// them one by one, with stand-ins for files that do not load; pixels let go once on the GPU are
+// read again from the file.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -145,6 +146,35 @@ TEST_F(ImageLayoutTest, PreloadFillsTheCacheAsGetWould) {
   testing::internal::CaptureStderr();
   textures::preload(files);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ImageLayoutTest, PixelsLetGoAreReadAgainFromTheFile) {
+  SDL_Surface* s = pictureIn(SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(IMG_SavePNG(s, path("kept.png").c_str()), 0);
+  ASSERT_EQ(IMG_SavePNG(s, path("gone.png").c_str()), 0);
+  SDL_FreeSurface(s);
+
+  Texture* kept = textures::get("kept.png");
+  const std::vector<uint8_t> original = kept->pixels();
+  kept->releasePixels();
+  EXPECT_EQ(kept->pixels(), original);
+
+  // A file gone since: a clear picture of the same size, said once.
+  Texture* gone = textures::get("gone.png");
+  gone->releasePixels();
+  std::filesystem::remove(path("gone.png"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gone->pixels(), std::vector<uint8_t>(3 * 2 * 4, 0));
+  EXPECT_EQ(gone->pixels().size(), 3u * 2u * 4u);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("gone.png"), std::string::npos) << said;
+  EXPECT_EQ(said.find("gone.png"), said.rfind("gone.png")) << said;
+
+  // Pictures not read from a file have nothing to read again and keep their pixels.
+  Ref<Texture> made = make<Texture>("made", 1, 1, std::vector<uint8_t>{1, 2, 3, 4}, false);
+  made->releasePixels();
+  EXPECT_EQ(made->pixels(), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 }  // namespace

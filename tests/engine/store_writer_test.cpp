@@ -1,0 +1,138 @@
+// Saves made during play: flushLater hands the write to the store's writer thread and returns at
+// once even while the disk is stuck; the file only moves forward to later values; what is still
+// waiting is written by close; a failed write is said once and tried again.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/store.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StoreWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mirajion-store-writer-XXXXXX";
+    dir = mkdtemp(tmpl);
+    path = dir / "profile";
+    store::setPath(path);
+  }
+  void TearDown() override {
+    store::close();
+    store::setPath("");
+    fs::remove_all(dir);
+  }
+  void restart() {
+    store::close();
+    store::setPath(path);
+  }
+  // The value of `key` in the file on disk now, or -1.
+  int onDisk(const std::string& key) const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    int value = -1;
+    for (const store::Entry& e : store::parseFile(ss.str()).entries)
+      if (e.key == key) value = e.i;
+    return value;
+  }
+  fs::path dir, path;
+};
+
+TEST_F(StoreWriterTest, TheFileMovesForwardOnlyAndCloseWritesTheLastSave) {
+  std::atomic<bool> done{false};
+  std::atomic<int> wentBack{0}, reads{0};
+  std::thread watcher([&] {
+    int last = -1;
+    while (!done) {
+      const int now = onDisk("kills");
+      if (now < last) ++wentBack;
+      last = std::max(last, now);
+      ++reads;
+    }
+  });
+  for (int i = 1; i <= 400; ++i) {
+    store::setInt("kills", i);
+    store::setFloat("gauge", static_cast<float>(i) / 2);
+    store::flushLater();
+  }
+  store::close();
+  done = true;
+  watcher.join();
+  EXPECT_EQ(wentBack, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(onDisk("kills"), 400);
+  store::setPath(path);
+  EXPECT_EQ(store::getInt("kills", 0), 400);
+  EXPECT_EQ(store::getFloat("gauge", 0), 200.0f);
+}
+
+TEST_F(StoreWriterTest, ASaveReturnsAtOnceWhileTheDiskIsStuck) {
+  // A pipe where the temporary file goes: the writer's open waits until someone reads it.
+  const fs::path tmp = path.string() + ".tmp";
+  ASSERT_EQ(::mkfifo(tmp.c_str(), 0644), 0);
+  store::setInt("lv", 2);
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  store::flushLater();
+  store::setInt("lv", 3);
+  store::flushLater();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(200));
+  EXPECT_EQ(store::getInt("lv", 0), 3);
+  EXPECT_FALSE(fs::exists(path));
+
+  // Unstuck: the pipe cannot be synced, so that write fails (said once) and the next one, with
+  // the latest values, lands.
+  const int reader = ::open(tmp.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  store::waitForWrites();
+  ::close(reader);
+  store::flushLater();
+  EXPECT_TRUE(store::waitForWrites());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(onDisk("lv"), 3);
+}
+
+TEST_F(StoreWriterTest, AFailedSaveIsSaidOnceAndTriedAgainUpToClose) {
+  const fs::path blocker = dir / "blocker";
+  { std::ofstream(blocker) << "a file where the folder should be"; }
+  path = blocker / "profile";
+  store::setPath(path);
+  ::testing::internal::CaptureStderr();
+  for (int lv = 1; lv <= 3; ++lv) {
+    store::setInt("lv", lv);
+    store::flushLater();
+  }
+  EXPECT_FALSE(store::waitForWrites());
+  store::setInt("lv", 4);
+  store::flushLater();
+  EXPECT_FALSE(store::waitForWrites());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(path.string()), std::string::npos) << said;
+  EXPECT_EQ(store::getInt("lv", 0), 4);
+
+  // The disk comes back before the end: closing writes the values the failed save held.
+  fs::remove(blocker);
+  store::setInt("lv", 5);
+  restart();
+  EXPECT_EQ(store::getInt("lv", 0), 5);
+}
+
+}  // namespace
+}  // namespace eng
