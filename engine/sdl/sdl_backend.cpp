@@ -10,6 +10,7 @@
 
 #include "engine/input.h"
 #include "engine/node.h"
+#include "engine/sdl/frame_overlay.h"
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_draw.h"
 #include "engine/sdl/sdl_media.h"
@@ -36,6 +37,7 @@ struct SdlBackend::State {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<sdl::SceneRenderer> drawer;
+  sdl::FrameOverlay overlay;  // F3
   bool fullscreen = false;
   bool minimised = false;
   bool closed = false;
@@ -85,6 +87,7 @@ struct SdlBackend::State {
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) self.toggleFullscreen();
+        if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) overlay.toggle();
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
@@ -234,6 +237,20 @@ bool SdlBackend::fullscreen() const {
   return state_->fullscreen;
 }
 
+bool SdlBackend::frameTimesShown() const {
+  return state_->overlay.shown();
+}
+
+namespace {
+// Renderer pixels per window point (2 on a high-density screen).
+int pixelDensity(const SdlBackend::State& s) {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(s.window, &ww, &wh);
+  SDL_GetRendererOutputSize(s.renderer, &pw, &ph);
+  return ww > 0 ? std::max(1, pw / ww) : 1;
+}
+}  // namespace
+
 void SdlBackend::run(const std::function<bool()>& gameFrame) {
   State& s = *state_;
   if (!s.window) return;
@@ -251,6 +268,7 @@ void SdlBackend::run(const std::function<bool()>& gameFrame) {
       last = SDL_GetPerformanceCounter();
       continue;
     }
+    const Uint64 workStart = now;
     bool more = true;
     for (int i = 0; i < kMaxStepsPerPass && owed >= kStepSeconds && more; ++i) {
       owed -= kStepSeconds;
@@ -259,6 +277,9 @@ void SdlBackend::run(const std::function<bool()>& gameFrame) {
     if (!more) break;
     if (owed >= kStepSeconds) owed = std::fmod(owed, kStepSeconds);  // a slow frame: drop it
     if (!s.drawnThisPass) present(engine::runningScene());
+    // The pass's own work, stepping and drawing, without the wait for the display.
+    s.overlay.record(static_cast<double>(SDL_GetPerformanceCounter() - workStart) / ticksPerSecond);
+    if (s.overlay.shown()) s.overlay.draw(s.renderer, pixelDensity(s));
     SDL_RenderPresent(s.renderer);
     s.drawnThisPass = false;
     // Without vsync, do not spin: sleep until the next step is nearly due.

@@ -29,6 +29,8 @@ class SdlBackend final : public Backend {
   void setLifecycleHandlers(std::function<void()> background, std::function<void()> foreground);
   void toggleFullscreen();
   bool fullscreen() const;
+  // The frame-time overlay, shown and hidden with F3.
+  bool frameTimesShown() const;
 
   // The main loop: polls events, calls `gameFrame` once for each 1/60 s of real time that has
   // passed (a slow frame drops its backlog instead of running the game faster afterwards), then
