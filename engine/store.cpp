@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -249,18 +250,23 @@ class Writer {
   // Hands the bytes to the thread and returns at once.
   void submit(std::string path, std::string bytes) {
     std::lock_guard lock(mutex_);
+    // A snapshot already waiting means the thread is awake for it: this one just replaces it.
+    const bool wake = !pending_;
     pending_ = Snapshot{std::move(path), std::move(bytes)};
     if (!thread_.joinable()) {
       quit_ = false;
       thread_ = std::thread([this] { run(); });
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
   }
 
   // Waits until the thread has written everything it was given; whether the last write worked.
   bool drain() {
     std::unique_lock lock(mutex_);
+    hurry_ = true;
+    wake_.notify_one();
     idle_.wait(lock, [this] { return !busy_ && !pending_; });
+    hurry_ = false;
     return lastOk_;
   }
 
@@ -290,10 +296,15 @@ class Writer {
     for (;;) {
       wake_.wait(lock, [this] { return quit_ || pending_; });
       if (!pending_) break;  // quitting with nothing left
+      // Saves close together share one write: each sync of the disk is felt by the whole
+      // machine. Nobody waits meanwhile; close and waitForWrites cut the gap short.
+      wake_.wait_until(lock, lastWrite_ + kGapBetweenWrites, [this] { return quit_ || hurry_; });
+      if (!pending_) continue;
       Snapshot next = std::move(*pending_);
       pending_.reset();
       busy_ = true;
       write(lock, next.path, next.bytes);
+      lastWrite_ = std::chrono::steady_clock::now();
       busy_ = false;
       idle_.notify_all();
     }
@@ -325,8 +336,11 @@ class Writer {
   std::mutex mutex_;    // guards everything below
   std::mutex writing_;  // held for the length of one file write
   std::condition_variable wake_, idle_;
+  static constexpr std::chrono::milliseconds kGapBetweenWrites{100};
+
   std::optional<Snapshot> pending_;
-  bool busy_ = false, quit_ = false, lastOk_ = true, failureReported_ = false;
+  bool busy_ = false, quit_ = false, hurry_ = false, lastOk_ = true, failureReported_ = false;
+  std::chrono::steady_clock::time_point lastWrite_;
   std::thread thread_;
 };
 
