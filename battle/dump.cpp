@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/node_dump.h"
 #include "battle/HelloWorld.h"
 
 namespace {
@@ -189,15 +190,6 @@ std::vector<std::pair<const char*, const eng::Node*>> displayNodes(const HelloWo
   };
 }
 
-void writeTexture(eng::JsonWriter& out, const eng::Node* node) {
-  out.key("texture");
-  const auto* sprite = dynamic_cast<const eng::Sprite*>(node);
-  if (sprite && sprite->texture())
-    out.value(sprite->texture()->fileName());
-  else
-    out.null();
-}
-
 void writeVelocity(eng::JsonWriter& out, const eng::PhysicsBody* body) {
   if (body) {
     const eng::Vec2 v = body->velocity();
@@ -217,7 +209,7 @@ void writeUnit(eng::JsonWriter& out, const eng::Node* node, const eng::Object* h
   }
   const eng::PhysicsBody* body = node->body();
   out.field("tag", node->tag());
-  writeTexture(out, node);
+  dump::texture(out, node);
   out.field("x", node->x());
   out.field("y", node->y());
   writeVelocity(out, body);
@@ -239,30 +231,6 @@ void writeUnit(eng::JsonWriter& out, const eng::Node* node, const eng::Object* h
   out.field("opacity", node->opacity());
   out.field("scaleX", node->scaleX());
   out.field("scaleY", node->scaleY());
-  out.endObject();
-}
-
-void writeDisplayNode(eng::JsonWriter& out, const eng::Node* node) {
-  if (!node) {
-    out.null();
-    return;
-  }
-  out.beginObject();
-  out.field("x", node->x());
-  out.field("y", node->y());
-  if (const auto* particles = dynamic_cast<const eng::ParticleSystem*>(node)) {
-    out.field("active", particles->active());
-    out.endObject();
-    return;
-  }
-  out.field("opacity", node->opacity());
-  out.field("scaleX", node->scaleX());
-  out.field("scaleY", node->scaleY());
-  out.field("rotation", node->rotation());
-  if (const auto* label = dynamic_cast<const eng::Label*>(node))
-    out.field("text", label->text());
-  else
-    writeTexture(out, node);
   out.endObject();
 }
 
@@ -299,7 +267,7 @@ void HelloWorld::dumpState(eng::JsonWriter& out) const {
     if (tag != 7 && tag != 8 && tag != 10) continue;
     out.beginObject();
     out.field("tag", tag);
-    writeTexture(out, child);
+    dump::texture(out, child);
     out.field("x", child->x());
     out.field("y", child->y());
     writeVelocity(out, child->body());
@@ -311,7 +279,7 @@ void HelloWorld::dumpState(eng::JsonWriter& out) const {
   out.beginObject();
   for (const auto& [name, node] : displayNodes(*this)) {
     out.key(name);
-    writeDisplayNode(out, node);
+    dump::displayNode(out, node);
   }
   out.endObject();
 }
