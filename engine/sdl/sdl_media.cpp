@@ -106,6 +106,9 @@ struct Media::Fonts {
   const std::vector<Candidate>& candidates(const std::string& family) {
     auto it = families.find(family);
     if (it != families.end()) return it->second;
+    // Reading fontconfig's configuration takes a while: a run that never sets text (headless,
+    // without screenshots) never pays for it.
+    FcInit();
     std::vector<Candidate> list;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -156,7 +159,6 @@ struct Media::Fonts {
 Media::Media() : fonts_(std::make_unique<Fonts>()) {
   if (!TTF_WasInit()) TTF_Init();
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-  FcInit();
 }
 
 Media::~Media() {
