@@ -3,15 +3,8 @@
 // as it lies on disk.
 #pragma once
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -20,25 +13,14 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/common/run_program.h"
 
 namespace e2e {
 
 namespace fs = std::filesystem;
-
-inline std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using program_run::linesOf;
+using program_run::readFile;
+using program_run::Result;
 
 // --- JSON ------------------------------------------------------------------------------------
 
@@ -205,60 +187,8 @@ inline std::map<std::string, double> readProfile(const fs::path& p) {
 
 // --- running the program ---------------------------------------------------------------------
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-class ProgramRuns : public ::testing::Test {
+class ProgramRuns : public program_run::ProgramDir {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mirajion-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return dir / name;
-  }
-
-  // A started program; `finish` waits for it and reads what it wrote.
-  struct Started {
-    pid_t pid = -1;
-    fs::path out, err;
-  };
-
-  // Starts `argv` (the first entry is the program) with its output in files named after `tag`.
-  Started start(std::vector<std::string> argv, const std::string& tag) {
-    Started s{-1, dir / (tag + ".out"), dir / (tag + ".err")};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (posix_spawnp(&s.pid, args[0], &actions, nullptr, args.data(), environ) != 0) s.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return s;
-  }
-
-  static Result finish(const Started& s) {
-    Result r;
-    if (s.pid > 0) {
-      int status = 0;
-      waitpid(s.pid, &status, 0);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    r.out = readFile(s.out);
-    r.err = readFile(s.err);
-    return r;
-  }
-
   // The program headless on a script, with the profile `profile` in the test's folder.
   std::vector<std::string> headless(const std::string& script, const std::string& tag,
                                     const std::string& profile,
@@ -274,8 +204,6 @@ class ProgramRuns : public ::testing::Test {
                      const std::vector<std::string>& extra = {}) {
     return finish(start(headless(script, tag, profile, extra), tag));
   }
-
-  fs::path dir;
 };
 
 // Script lines that dump every `step` frames for `frames` frames.

@@ -1,102 +1,36 @@
 // The program seen from outside: run the built binary with a script and read its exit status,
 // its dump lines, its trace and its screenshots. Every run gets a fresh profile in a temp dir.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/common/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using program_run::linesOf;
+using program_run::readFile;
+using program_run::Result;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-class Program : public ::testing::Test {
+class Program : public program_run::ProgramDir {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mirajion-program-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return dir / name;
-  }
-
   // Runs the program with the arguments and a profile of its own; `dropEnv` names variables
   // taken out of its environment.
   Result run(std::vector<std::string> args, const std::vector<std::string>& dropEnv = {}) {
-    args.insert(args.begin(), {MIRAJION_BINARY, "--profile", (dir / "profile").string()});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string kv = *e;
-      bool drop = false;
-      for (const auto& name : dropEnv) drop |= kv.rfind(name + "=", 0) == 0;
-      if (!drop) env.push_back(kv);
-    }
-    std::vector<char*> envp;
-    for (auto& kv : env) envp.push_back(kv.data());
-    envp.push_back(nullptr);
-
-    const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid;
-    Result r;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = readFile(outPath);
-    r.err = readFile(errPath);
-    return r;
+    args.insert(args.begin(), {"--profile", (dir / "profile").string()});
+    program_run::Environment env;
+    for (const auto& name : dropEnv) env[name] = "";
+    return ProgramDir::run(std::move(args), env);
   }
 
   Result runScript(const std::string& script, std::vector<std::string> extra = {}) {
     extra.insert(extra.begin(), {"--headless", "--script", write("s.txt", script).string()});
     return run(extra);
   }
-
-  fs::path dir;
 };
 
 TEST_F(Program, RefusesABadScriptBeforeRunningAnything) {

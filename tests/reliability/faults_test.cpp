@@ -3,13 +3,49 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/reliability/run_program.h"
+#include "tests/common/run_program.h"
 
-namespace reliability {
 namespace {
+
+namespace fs = std::filesystem;
+using program_run::linesOf;
+using program_run::readFile;
+using program_run::Result;
+
+// A dump line without its frame number, to compare the state of runs that took different
+// numbers of frames to get there.
+std::string withoutFrame(const std::string& dump) {
+  const std::string head = "{\"frame\":";
+  if (dump.rfind(head, 0) != 0) return dump;
+  const size_t comma = dump.find(',', head.size());
+  return comma == std::string::npos ? dump : "{" + dump.substr(comma + 1);
+}
+
+// Empty when the two are equal, else a little of each around where they first differ (dumps
+// are long single lines).
+std::string difference(const std::string& a, const std::string& b) {
+  if (a == b) return "";
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at > 60 ? at - 60 : 0;
+  return "at " + std::to_string(at) + ":\n  " + a.substr(from, 120) + "\n  " + b.substr(from, 120);
+}
+
+class Faults : public program_run::ProgramDir {
+ protected:
+  // A headless run of the script with a fresh profile of its own.
+  Result play(const std::string& script, const program_run::Environment& env = {}) {
+    const fs::path profile = dir / "profile";
+    fs::remove(profile);
+    return run(
+        {"--headless", "--script", write("s.txt", script).string(), "--profile", profile.string()},
+        env);
+  }
+};
 
 // Stage 1 under seed 11, in play, with the hero launched and flying.
 const std::string kBattleInFlight =
@@ -21,8 +57,6 @@ const std::string kBattleInFlight =
 
 // Taps the pause button (top right), which also resumes a paused battle.
 const std::string kPauseTap = "tap 432 677\nframes 2\n";
-
-using Faults = ProgramFixture;
 
 TEST_F(Faults, TenSecondsInTheBackgroundMidBattleChangeNothingAndPlayResumes) {
   Result away = play(kBattleInFlight +
@@ -154,4 +188,3 @@ TEST_F(Faults, ABadCommandLineShowsTheUsageAndExitsWithTwo) {
 }
 
 }  // namespace
-}  // namespace reliability
