@@ -13,18 +13,18 @@
 
 namespace {
 
+using attack::kRestingMark;
+using attack::kTagEnemy;
+using attack::kTagLeader;
+using attack::kTagShot;
+using attack::kTagShotBurst;
+
 constexpr int kTagPlayer = 0;
 constexpr int kTagWall = 1;
-constexpr int kTagEnemy = 3;
-constexpr int kTagShot = 7;
 constexpr int kTagBolt = 8;
-constexpr int kTagLeader = 9;
-constexpr int kTagShotBurst = 10;
 
 // A touch counts as a blow when a body moves faster than this (simulated units per second).
 constexpr double kHardContactSpeed = 25.0;
-// The attack mark of an enemy that has attacked and now rests.
-constexpr float kRestingMark = 1.0f;
 
 constexpr eng::Color3 kDamageDealt{0, 255, 0};
 constexpr eng::Color3 kDamageTaken{255, 0, 0};
