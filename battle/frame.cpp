@@ -3,6 +3,7 @@
 #include <string>
 
 #include "battle/HelloWorld.h"
+#include "battle/attack_shots.h"
 #include "engine/audio.h"
 #include "engine/random.h"
 
@@ -13,43 +14,26 @@ namespace {
 constexpr float kBoltTargetLimit = 199.0f;
 constexpr int kTickTop = 250;
 
-enum class MoveKind { Drifting, Chasing };
-
-// The two facings of every enemy kind, in the order they are tried. The first texture shows
-// while the unit is left of or level with the player, the second while it is right of it.
-struct FacingPair {
-  eng::Texture* HelloWorld::*left;
-  eng::Texture* HelloWorld::*right;
-  MoveKind move;
-};
-
-constexpr FacingPair kFacingPairs[] = {
-    {&HelloWorld::enemyTex1, &HelloWorld::enemyTex12, MoveKind::Drifting},
-    {&HelloWorld::enemyTex2, &HelloWorld::enemyTex22, MoveKind::Chasing},
-    {&HelloWorld::enemyTex3, &HelloWorld::enemyTex32, MoveKind::Chasing},
-    {&HelloWorld::enemyTexR1, &HelloWorld::enemyTexR12, MoveKind::Drifting},
-    {&HelloWorld::enemyTexE1, &HelloWorld::enemyTexE12, MoveKind::Drifting},
-    {&HelloWorld::enemyTexH1, &HelloWorld::enemyTexH12, MoveKind::Drifting},
-    {&HelloWorld::bossTex1, &HelloWorld::bossTex12, MoveKind::Drifting},
-    {&HelloWorld::bossTex2, &HelloWorld::bossTex22, MoveKind::Chasing},
-    {&HelloWorld::bossTexR1, &HelloWorld::bossTexR12, MoveKind::Drifting},
-    {&HelloWorld::bossTexH1, &HelloWorld::bossTexH12, MoveKind::Drifting},
-    {&HelloWorld::bossTexE1, &HelloWorld::bossTexE12, MoveKind::Drifting},
-    {&HelloWorld::ryuTex1, &HelloWorld::ryuTex12, MoveKind::Chasing},
-    {&HelloWorld::tarquellTex1, &HelloWorld::tarquellTex2, MoveKind::Chasing},
-    {&HelloWorld::veskTex1, &HelloWorld::veskTex2, MoveKind::Chasing},
-    {&HelloWorld::gorlithTex1, &HelloWorld::gorlithTex2, MoveKind::Chasing},
-};
-
 // A texture the stage did not load is null and never matches.
 bool shows(const eng::Sprite* sprite, eng::Texture* texture) {
   return texture != nullptr && sprite->texture() == texture;
 }
 
-const FacingPair* pairOf(const HelloWorld& layer, const eng::Sprite* sprite) {
-  for (const FacingPair& pair : kFacingPairs)
-    if (shows(sprite, layer.*pair.left) || shows(sprite, layer.*pair.right)) return &pair;
-  return nullptr;
+// The kinds that head straight for the player; the others drift toward it.
+bool chases(attack::Kind kind) {
+  using attack::Kind;
+  switch (kind) {
+    case Kind::Enemy2:
+    case Kind::Enemy3:
+    case Kind::Boss2:
+    case Kind::Ryu:
+    case Kind::Tarquell:
+    case Kind::Vesk:
+    case Kind::Gorlith:
+      return true;
+    default:
+      return false;
+  }
 }
 
 uint32_t draw(uint32_t n) {
@@ -73,13 +57,13 @@ void clampToArena(const HelloWorld& layer, eng::Node* unit) {
 // The first texture while left of or level with the player, the second while right of it.
 void faceThePlayer(const HelloWorld& layer, eng::Sprite* unit) {
   const bool rightOfPlayer = unit->x() > layer.playerSprite->x();
-  for (const FacingPair& pair : kFacingPairs) {
-    if (rightOfPlayer && shows(unit, layer.*pair.left)) {
-      unit->setTexture(layer.*pair.right);
+  for (const attack::Facings& pair : attack::kFacings) {
+    if (rightOfPlayer && shows(unit, layer.*pair.first)) {
+      unit->setTexture(layer.*pair.second);
       return;
     }
-    if (!rightOfPlayer && shows(unit, layer.*pair.right)) {
-      unit->setTexture(layer.*pair.left);
+    if (!rightOfPlayer && shows(unit, layer.*pair.second)) {
+      unit->setTexture(layer.*pair.first);
       return;
     }
   }
@@ -88,11 +72,11 @@ void faceThePlayer(const HelloWorld& layer, eng::Sprite* unit) {
 // A new velocity toward the player: chasing kinds head straight for it with a random vertical
 // speed; drifting kinds ease toward twice the player's height.
 void giveNewMove(HelloWorld& layer, eng::Sprite* unit, eng::PhysicsBody* body) {
-  const FacingPair* pair = pairOf(layer, unit);
-  if (!pair) return;
+  const attack::Kind kind = attack::kindOf(layer, unit);
+  if (kind == attack::Kind::Other) return;
   const float x = unit->x(), y = unit->y();
   const float px = layer.playerPrevX, py = layer.playerPrevY;
-  if (pair->move == MoveKind::Chasing) {
+  if (chases(kind)) {
     int r = static_cast<int>(draw(50));
     if (r % 2 == 0) r = -r;
     layer.randomVy = r;
