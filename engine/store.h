@@ -23,9 +23,9 @@ void setFloat(const std::string& key, float value);
 // stay in memory and the next flush tries again).
 bool flush();
 // The same durable write without waiting for the disk, for saves made during play: the bytes of
-// this moment go to the store's writer thread. Writes happen in the order asked for, a snapshot
-// not yet begun gives way to a newer one, and close() (or the end of the program) writes what is
-// still waiting. A failed write is said and retried as flush's.
+// this moment go to the store's writer thread. Writes happen in the order asked for, at most ten
+// a second (a snapshot not yet begun gives way to a newer one), and close() (or the end of the
+// program) writes what is still waiting. A failed write is said and retried as flush's.
 void flushLater();
 // Waits for the writer thread to finish; false when its last write failed.
 bool waitForWrites();
