@@ -7,9 +7,9 @@
 #include "engine/log.h"
 #include "menus/titlescene.h"
 
-AppDelegate::~AppDelegate() = default;
+GameApplication::~GameApplication() = default;
 
-bool AppDelegate::launchFinished() {
+bool GameApplication::launchFinished() {
   if (!eng::engine::view()) eng::engine::setView(std::make_unique<eng::View>("My Game"));
   eng::engine::view()->setDesignResolution(480, 720, eng::ResolutionPolicy::ShowAll);
   eng::engine::setFrameInterval(1.0 / 60.0);
@@ -18,19 +18,19 @@ bool AppDelegate::launchFinished() {
 }
 
 // Nothing of the game runs in the background: no frames, no actions, no delayed calls.
-void AppDelegate::enteredBackground() {
+void GameApplication::enteredBackground() {
   eng::engine::stopFrameLoop();
 }
 
-void AppDelegate::enteredForeground() {
+void GameApplication::enteredForeground() {
   eng::engine::startFrameLoop();
 }
 
-eng::Application::ContextAttributes AppDelegate::contextAttributes() const {
+eng::Application::ContextAttributes GameApplication::contextAttributes() const {
   return {.red = 8, .green = 8, .blue = 8, .alpha = 8, .depth = 24, .stencil = 8};
 }
 
-AppDelegate* nativeEntry() {
+GameApplication* nativeEntry() {
   eng::log::debug("main", "native entry: making the application object");
-  return new AppDelegate();
+  return new GameApplication();
 }

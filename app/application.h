@@ -4,9 +4,9 @@
 
 #include "engine/engine.h"
 
-class AppDelegate : public eng::Application {
+class GameApplication : public eng::Application {
  public:
-  ~AppDelegate() override;
+  ~GameApplication() override;
   // Sets up the view (480 x 720, whole area shown, 60 frames per second) and runs the first scene.
   bool launchFinished() override;
   // Stops the frame loop while the app is in the background, starts it again on return.
@@ -17,4 +17,4 @@ class AppDelegate : public eng::Application {
 
 // The native entry: writes the one start-up log line (tag "main") and makes the application
 // object. The program's main owns the returned object.
-AppDelegate* nativeEntry();
+GameApplication* nativeEntry();

@@ -71,7 +71,7 @@ constexpr const char* kNoWindowHint = "(use --headless --script FILE to run with
 
 // Everything the run made, torn down in order: scenes before the backend that drew them.
 struct Session {
-  std::unique_ptr<AppDelegate> app;
+  std::unique_ptr<GameApplication> app;
   std::unique_ptr<eng::Backend> backend;
   ~Session() {
     eng::engine::reset();
@@ -139,7 +139,7 @@ int run(const program::Options& options) {
   eng::engine::setBackend(session.backend.get());
 
   session.app.reset(nativeEntry());
-  AppDelegate& app = *session.app;
+  GameApplication& app = *session.app;
 
   if (window) {
     program::prepareView();

@@ -13,7 +13,7 @@
 #include "engine/input.h"
 #include "engine/json.h"
 
-class AppDelegate;
+class GameApplication;
 
 namespace autoplay {
 class Player;
@@ -114,14 +114,14 @@ struct StartTarget {
   const char* name;
   bool takesNumber;      // `start battle N`
   const char* notBuilt;  // non-null: refused at parse time with this reason
-  bool (*run)(AppDelegate& app, int64_t number, std::string* error);
+  bool (*run)(GameApplication& app, int64_t number, std::string* error);
 };
 const std::vector<StartTarget>& startTargets();
 const StartTarget* findStartTarget(const std::string& name);
 
 // What launching opens (the application object's launchFinished): the first scene when neither
 // the script nor the command line names one.
-bool runLaunchScene(AppDelegate& app, std::string* error);
+bool runLaunchScene(GameApplication& app, std::string* error);
 
 // The view every scene relies on (480 x 720, whole area shown, 60 frames per second), made the
 // way the application object makes it, for the first scenes that do not go through
@@ -133,8 +133,8 @@ void prepareView();
 
 // The app going to the background and coming back, as the window and the scripts report it:
 // traced, then told to the application object.
-void enterBackground(AppDelegate& app);
-void enterForeground(AppDelegate& app);
+void enterBackground(GameApplication& app);
+void enterForeground(GameApplication& app);
 
 // Plays a parsed script one game frame at a time, so that a window's main loop and a headless
 // loop drive it alike. Runtime failures (a screenshot that cannot be written) are said on
@@ -142,7 +142,7 @@ void enterForeground(AppDelegate& app);
 class ScriptRunner {
  public:
   // `stepFrame` runs one game frame (the headless loop also draws it; a window draws itself).
-  ScriptRunner(const Script& script, AppDelegate& app, std::function<void()> stepFrame);
+  ScriptRunner(const Script& script, GameApplication& app, std::function<void()> stepFrame);
   ~ScriptRunner();
 
   // Writes the script's `store` keys and opens the first scene: the script's `start`, else
@@ -163,7 +163,7 @@ class ScriptRunner {
   void runtimeError(const Command& cmd, const std::string& what);
 
   const Script& script_;
-  AppDelegate& app_;
+  GameApplication& app_;
   std::function<void()> stepFrame_;
   size_t next_ = 0;   // the command being run
   int64_t step_ = 0;  // how far the command has got (frames run, drag moves sent)

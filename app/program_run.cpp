@@ -14,17 +14,18 @@
 
 namespace program {
 
-void enterBackground(AppDelegate& app) {
+void enterBackground(GameApplication& app) {
   eng::trace::event("lifecycle", [](eng::JsonWriter& w) { w.field("name", "background"); });
   app.enteredBackground();
 }
 
-void enterForeground(AppDelegate& app) {
+void enterForeground(GameApplication& app) {
   eng::trace::event("lifecycle", [](eng::JsonWriter& w) { w.field("name", "foreground"); });
   app.enteredForeground();
 }
 
-ScriptRunner::ScriptRunner(const Script& script, AppDelegate& app, std::function<void()> stepFrame)
+ScriptRunner::ScriptRunner(const Script& script, GameApplication& app,
+                           std::function<void()> stepFrame)
     : script_(script), app_(app), stepFrame_(std::move(stepFrame)) {}
 
 ScriptRunner::~ScriptRunner() = default;

@@ -7,12 +7,12 @@
 #include "app/program.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
-#include "menus/stage.h"
 #include "engine/engine.h"
+#include "menus/stage.h"
 
 namespace program {
 
-bool runLaunchScene(AppDelegate& app, std::string* error) {
+bool runLaunchScene(GameApplication& app, std::string* error) {
   if (app.launchFinished()) return true;
   *error = "the application did not finish launching";
   return false;
@@ -20,11 +20,11 @@ bool runLaunchScene(AppDelegate& app, std::string* error) {
 
 namespace {
 
-bool runTitle(AppDelegate& app, int64_t, std::string* error) {
+bool runTitle(GameApplication& app, int64_t, std::string* error) {
   return runLaunchScene(app, error);
 }
 
-bool runStageSelect(AppDelegate&, int64_t, std::string* error) {
+bool runStageSelect(GameApplication&, int64_t, std::string* error) {
   prepareView();
   eng::Ref<eng::Scene> scene = stage::createScene();
   if (!scene) {
@@ -35,7 +35,7 @@ bool runStageSelect(AppDelegate&, int64_t, std::string* error) {
   return true;
 }
 
-bool runBattle(AppDelegate&, int64_t stage, std::string* error) {
+bool runBattle(GameApplication&, int64_t stage, std::string* error) {
   prepareView();
   stagelv = static_cast<int>(stage);
   eng::Ref<eng::Scene> scene = HelloWorld::createScene();
@@ -47,7 +47,7 @@ bool runBattle(AppDelegate&, int64_t stage, std::string* error) {
   return true;
 }
 
-bool runDemo(AppDelegate&, int64_t, std::string* error) {
+bool runDemo(GameApplication&, int64_t, std::string* error) {
   prepareView();
   eng::Ref<eng::Scene> scene = demo::createScene();
   if (!scene) {

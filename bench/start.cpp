@@ -51,7 +51,7 @@ void BM_FirstTitleFrame(benchmark::State& state) {
     {
       eng::SdlBackend window;
       eng::engine::setBackend(&window);
-      std::unique_ptr<AppDelegate> app(nativeEntry());
+      std::unique_ptr<GameApplication> app(nativeEntry());
       program::prepareView();
       std::string why;
       if (!window.openWindow("mirajion", false, &why, app->contextAttributes()) ||

@@ -14,7 +14,7 @@ using ApplicationTest = battle_test::BattleTest;
 
 TEST_F(ApplicationTest, LaunchMakesTheViewAndRunsTheTitleAtSixtyFrames) {
   eng::engine::setView(nullptr);
-  AppDelegate app;
+  GameApplication app;
   EXPECT_EQ(app.contextAttributes().depth, 24);
   EXPECT_EQ(app.contextAttributes().stencil, 8);
   ASSERT_TRUE(app.launchFinished());
@@ -28,7 +28,7 @@ TEST_F(ApplicationTest, LaunchMakesTheViewAndRunsTheTitleAtSixtyFrames) {
 }
 
 TEST_F(ApplicationTest, ABattleSentToTheBackgroundResumesOnTheFrameItLeft) {
-  AppDelegate app;
+  GameApplication app;
   HelloWorld& b = startBattle(1);
   runFrames(30);  // ready1 has not run yet: it comes 1 s after set-up
   ASSERT_EQ(b.playerSprite, nullptr);

@@ -116,7 +116,7 @@ TEST_F(AutoplayBattle, OneFingerThatStaysOnTheScreenAndLiftsWhenLetGo) {
 }
 
 // The script runner on a scene the player has nothing to do on: only the script touches.
-bool runBlankScene(AppDelegate&, int64_t, std::string*) {
+bool runBlankScene(GameApplication&, int64_t, std::string*) {
   eng::engine::runScene(eng::Scene::create());
   return true;
 }
@@ -127,7 +127,7 @@ TEST_F(AutoplayBattle, ScriptTouchesAreRefusedWhileThePlayerHasThem) {
   ASSERT_FALSE(program::parseScript(
       "autoplay on\ntap 10 10\ndrag 1 1 50 50 3\nframes 2\nautoplay off\ntap 20 30\nframes 1\n",
       "s.txt", script));
-  AppDelegate app;
+  GameApplication app;
   const program::StartTarget blank{"blank", false, nullptr, runBlankScene};
   program::ScriptRunner runner(script, app, [] { eng::engine::stepFrame(); });
   std::string error;

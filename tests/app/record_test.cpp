@@ -28,7 +28,7 @@ struct Seen {
 std::vector<Seen> seen;
 eng::Ref<eng::TouchListener> gameListener;
 
-bool runWatchedScene(AppDelegate&, int64_t, std::string*) {
+bool runWatchedScene(GameApplication&, int64_t, std::string*) {
   gameListener = eng::TouchListener::create();
   auto note = [](char phase) {
     return [phase](const eng::Touch& t) {
@@ -74,7 +74,7 @@ class Recording : public ::testing::Test {
 };
 
 TEST_F(Recording, PlaysBackTheSameTouchesOnTheSameFrames) {
-  AppDelegate app;
+  GameApplication app;
   const fs::path file = dir / "run.txt";
   {
     program::Recorder recorder;

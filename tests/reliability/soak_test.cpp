@@ -70,7 +70,7 @@ TEST(Soak, TheBuiltInPlayerPlaysBattleAfterBattleOverStagesOneToTwelve) {
   eng::random::seed(seed);
   auto backend = std::make_unique<eng::HeadlessBackend>();
   eng::engine::setBackend(backend.get());
-  std::unique_ptr<AppDelegate> app(nativeEntry());
+  std::unique_ptr<GameApplication> app(nativeEntry());
   std::string why;
   ASSERT_TRUE(program::runLaunchScene(*app, &why)) << why;
   autoplay::Player player(seed);
