@@ -52,6 +52,16 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual bool loadImage(const std::string& path, Image& out) = 0;
+  // A backend that draws only when asked (headless) reads just the size a picture's file
+  // declares here, and the texture decodes its pixels through loadImage the first time they are
+  // asked for. False (the default, and for any file whose head cannot be read): the whole picture
+  // is decoded by loadImage at once. Safe on several threads when loadImage is.
+  virtual bool readImageSize(const std::string& path, int& width, int& height) {
+    (void)path;
+    (void)width;
+    (void)height;
+    return false;
+  }
   // True when loadImage may run on several threads at once (for different files).
   virtual bool loadsImagesConcurrently() const { return false; }
   // Called on such a thread (never the main one) after its last loadImage, before it ends.

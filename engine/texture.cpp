@@ -34,12 +34,21 @@ const std::vector<uint8_t>& Texture::pixels() const {
   if (b && b->loadImage(engine::assetPath(fileName_), img) && img.width == width_ &&
       img.height == height_ && img.rgba.size() == size) {
     rgba_ = std::move(img.rgba);
+  } else if (unread_) {
+    // Only the file's header was read when the texture was made: a body that turns out damaged
+    // is said here, at the first draw, and drawn clear at the size the header gave.
+    std::fprintf(stderr,
+                 "mirajion: cannot load picture '%s': its header reads but its pixels "
+                 "do not decode to %dx%d; drawing it clear\n",
+                 fileName_.c_str(), width_, height_);
+    rgba_.assign(size, 0);
   } else {
     // The file changed or went since: a clear picture of the size everything was laid out for.
     std::fprintf(stderr, "mirajion: cannot read picture '%s' again; drawing it clear\n",
                  fileName_.c_str());
     rgba_.assign(size, 0);
   }
+  unread_ = false;
   return rgba_;
 }
 
@@ -77,16 +86,23 @@ Ref<Texture> placeholder(const std::string& fileName) {
 
 namespace {
 
-// A decoded picture, or nothing when the file could not be loaded (with the reason).
+// A decoded picture (or only its size, when the backend decodes on demand), or nothing when the
+// file could not be loaded (with the reason).
 struct Decoded {
   bool ok = false;
+  bool sizeOnly = false;
   Image image;
   const char* failure = nullptr;
 };
 
 Decoded decode(Backend& b, const std::string& fileName) {
   Decoded d;
-  bool loaded = b.loadImage(engine::assetPath(fileName), d.image);
+  const std::string path = engine::assetPath(fileName);
+  if (b.readImageSize(path, d.image.width, d.image.height)) {
+    d.ok = d.sizeOnly = true;
+    return d;
+  }
+  bool loaded = b.loadImage(path, d.image);
   const Image& img = d.image;
   const size_t expected = static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4;
   d.ok = loaded && img.width > 0 && img.height > 0 && img.rgba.size() == expected;
@@ -100,7 +116,10 @@ Texture* insert(const std::string& fileName, Decoded d) {
   Ref<Texture> t;
   if (d.ok) {
     t = make<Texture>(fileName, d.image.width, d.image.height, std::move(d.image.rgba), false);
-    t->setReadFromFile();
+    if (d.sizeOnly)
+      t->setPixelsUnread();
+    else
+      t->setReadFromFile();
   } else {
     if (d.failure)
       std::fprintf(stderr, "mirajion: cannot load picture '%s': %s\n", fileName.c_str(), d.failure);

@@ -28,6 +28,13 @@ class Texture : public Object {
   void releasePixels();
   // Set by the cache for the pictures it reads from files.
   void setReadFromFile() { readFromFile_ = true; }
+  // Set by the cache for a picture of which only the size has been read: pixels() decodes the
+  // file the first time it is called.
+  void setPixelsUnread() {
+    readFromFile_ = true;
+    released_ = true;
+    unread_ = true;
+  }
 
   // Backend-owned GPU copy; the renderer makes and frees it.
   void* gpuHandle = nullptr;
@@ -39,6 +46,7 @@ class Texture : public Object {
   bool placeholder_;
   bool readFromFile_ = false;
   mutable bool released_ = false;
+  mutable bool unread_ = false;
 };
 
 namespace textures {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "engine/picture_size.h"
 #include "engine/sdl/sdl_draw.h"
 #include "engine/sdl/sdl_media.h"
 
@@ -115,6 +116,10 @@ HeadlessBackend::~HeadlessBackend() = default;
 
 bool HeadlessBackend::loadImage(const std::string& path, Image& out) {
   return state_->media.loadImage(path, out);
+}
+
+bool HeadlessBackend::readImageSize(const std::string& path, int& width, int& height) {
+  return readPictureSize(path, width, height);
 }
 
 void HeadlessBackend::imageThreadDone() {

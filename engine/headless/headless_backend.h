@@ -1,6 +1,7 @@
 // The backend with no window and no sound device: pictures and text are decoded and rasterised as
-// in the window, audio calls succeed and play nothing (the audio front end traces them), present()
-// draws nothing, and screenshots draw the scene through SDL's offscreen video driver into a PNG.
+// in the window (pictures when first drawn), audio calls succeed and play nothing (the audio front
+// end traces them), present() draws nothing, and screenshots draw the scene through SDL's offscreen
+// video driver into a PNG.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,9 @@ class HeadlessBackend final : public Backend {
   ~HeadlessBackend() override;
 
   bool loadImage(const std::string& path, Image& out) override;
+  // Only the header of a PNG or JPEG: nothing is drawn until a screenshot, so the pixels are
+  // decoded when one (or anything else) first asks for them.
+  bool readImageSize(const std::string& path, int& width, int& height) override;
   bool loadsImagesConcurrently() const override { return true; }
   void imageThreadDone() override;
   bool renderText(const std::string& text, const std::string& fontName, float size,

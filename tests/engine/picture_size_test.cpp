@@ -1,0 +1,224 @@
+// A picture's size read from its file's header matches what the decoder gives, for PNG and JPEG
+// (with large metadata before the frame header too); damaged or unusual headers read as nothing.
+// Headless textures made from the header alone decode on first use: a damaged body is said then,
+// once, and drawn clear; a damaged header still gives the stand-in at once.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/headless/headless_backend.h"
+#include "engine/picture_size.h"
+#include "engine/texture.h"
+
+namespace eng {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class PictureSizeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("mirajion-picture-size-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    engine::reset();
+    engine::setBackend(&backend_);
+    engine::setAssetDir(dir_.string());
+  }
+  void TearDown() override {
+    engine::reset();
+    engine::setBackend(nullptr);
+    engine::setAssetDir("");
+    std::filesystem::remove_all(dir_);
+  }
+  std::string path(const std::string& file) const { return (dir_ / file).string(); }
+
+  // A w x h picture in the given layout, saved by SDL_image; its bytes.
+  Bytes save(const std::string& file, int w, int h, Uint32 format, bool jpeg) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, SDL_BITSPERPIXEL(format), format);
+    EXPECT_NE(s, nullptr) << SDL_GetError();
+    if (!s) return {};
+    if (s->format->palette) {
+      SDL_Color colours[2] = {{10, 20, 30, 255}, {200, 100, 50, 255}};
+      SDL_SetPaletteColors(s->format->palette, colours, 0, 2);
+    }
+    SDL_Rect half{0, 0, w / 2 + 1, h};
+    SDL_FillRect(s, &half, SDL_MapRGBA(s->format, 200, 100, 50, 255));
+    const int saved =
+        jpeg ? IMG_SaveJPG(s, path(file).c_str(), 90) : IMG_SavePNG(s, path(file).c_str());
+    SDL_FreeSurface(s);
+    EXPECT_EQ(saved, 0) << IMG_GetError();
+    return read(file);
+  }
+  Bytes read(const std::string& file) const {
+    std::ifstream in(path(file), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  void write(const std::string& file, const Bytes& bytes) const {
+    std::ofstream out(path(file), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  // The size SDL_image decodes, or 0 x 0 when it cannot.
+  std::pair<int, int> decodedSize(const std::string& file) const {
+    SDL_Surface* s = IMG_Load(path(file).c_str());
+    if (!s) return {0, 0};
+    std::pair<int, int> size{s->w, s->h};
+    SDL_FreeSurface(s);
+    return size;
+  }
+
+  HeadlessBackend backend_;
+  std::filesystem::path dir_;
+};
+
+// A JPEG with metadata segments before its frame header, as cameras and editors write them.
+Bytes withMetadata(const Bytes& jpeg, size_t segments, size_t length) {
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);  // start of image
+  for (size_t k = 0; k < segments; ++k) {
+    out.push_back(0xFF);
+    out.push_back(0xE1);
+    out.push_back(static_cast<unsigned char>(length >> 8));
+    out.push_back(static_cast<unsigned char>(length & 0xFF));
+    out.insert(out.end(), length - 2,
+               static_cast<unsigned char>(0xFF));  // bytes that look like markers
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// The offset of the first frame header marker of a JPEG.
+size_t frameMarker(const Bytes& jpeg) {
+  for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) return i;
+  return 0;
+}
+
+TEST_F(PictureSizeTest, HeaderSizeMatchesTheDecodedSize) {
+  struct Case {
+    const char* name;
+    int w, h;
+    Uint32 format;
+    bool jpeg;
+  };
+  const Case cases[] = {{"rgba.png", 37, 5, SDL_PIXELFORMAT_RGBA32, false},
+                        {"rgb.png", 1, 300, SDL_PIXELFORMAT_RGB24, false},
+                        {"palette.png", 130, 7, SDL_PIXELFORMAT_INDEX8, false},
+                        {"photo.jpg", 333, 17, SDL_PIXELFORMAT_RGB24, true},
+                        {"tall.jpg", 9, 1025, SDL_PIXELFORMAT_RGB24, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = save(c.name, c.w, c.h, c.format, c.jpeg);
+    ASSERT_FALSE(bytes.empty());
+    int w = 0, h = 0;
+    ASSERT_TRUE(readPictureSize(path(c.name), w, h));
+    EXPECT_EQ(std::make_pair(w, h), decodedSize(c.name));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h));
+  }
+  // Metadata larger than one read of the file's head, and the lengths it is stepped by.
+  write("meta.jpg", withMetadata(read("photo.jpg"), 3, 65535));
+  ASSERT_EQ(decodedSize("meta.jpg"), std::make_pair(333, 17));
+  int w = 0, h = 0;
+  ASSERT_TRUE(readPictureSize(path("meta.jpg"), w, h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(333, 17));
+}
+
+TEST_F(PictureSizeTest, DamagedOrUnusualHeadersReadAsNothing) {
+  const Bytes png = save("good.png", 4, 3, SDL_PIXELFORMAT_RGBA32, false);
+  const Bytes jpeg = save("good.jpg", 16, 16, SDL_PIXELFORMAT_RGB24, true);
+  ASSERT_GT(png.size(), 33u);
+  const size_t sof = frameMarker(jpeg);
+  ASSERT_GT(sof, 0u);
+
+  std::vector<std::pair<std::string, Bytes>> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}});
+  cases.push_back({"png cut in its first chunk", Bytes(png.begin(), png.begin() + 30)});
+  Bytes badCrc = png;
+  badCrc[29] ^= 0x01;
+  cases.push_back({"png first chunk with a wrong checksum", badCrc});
+  Bytes zeroWidth = png;
+  zeroWidth[16] = zeroWidth[17] = zeroWidth[18] = zeroWidth[19] = 0;  // checksum left as it was
+  cases.push_back({"png zero width", zeroWidth});
+  Bytes notHeader = png;
+  notHeader[12] = 'I', notHeader[13] = 'D', notHeader[14] = 'A', notHeader[15] = 'T';
+  cases.push_back({"png not starting with its header chunk", notHeader});
+  cases.push_back({"jpeg cut before its frame header",
+                   Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(sof))});
+  cases.push_back({"jpeg cut inside its frame header",
+                   Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(sof) + 6)});
+  Bytes lossless = jpeg;
+  lossless[sof + 1] = 0xC3;
+  cases.push_back({"jpeg with lossless coding", lossless});
+  Bytes zeroHeight = jpeg;
+  zeroHeight[sof + 5] = zeroHeight[sof + 6] = 0;
+  cases.push_back({"jpeg height given later", zeroHeight});
+  Bytes badLength = withMetadata(jpeg, 1, 100);
+  badLength[4] = 0, badLength[5] = 1;
+  cases.push_back({"jpeg segment length under 2", badLength});
+  Bytes runsOff = withMetadata(jpeg, 1, 100);
+  runsOff[4] = 0xFF, runsOff[5] = 0xFF;
+  runsOff.resize(200);
+  cases.push_back({"jpeg segment running off the end", runsOff});
+
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    write("case.bin", bytes);
+    int w = -1, h = -1;
+    EXPECT_FALSE(readPictureSize(path("case.bin"), w, h));
+  }
+  int w = -1, h = -1;
+  EXPECT_FALSE(readPictureSize(path("not there.png"), w, h));
+}
+
+TEST_F(PictureSizeTest, HeadlessTexturesDecodeTheirPixelsOnFirstUse) {
+  const Bytes png = save("body.png", 3, 2, SDL_PIXELFORMAT_RGBA32, false);
+  ASSERT_GT(png.size(), 40u);
+  // The header whole, the pixel data cut short.
+  write("body.png", Bytes(png.begin(), png.begin() + 40));
+  ASSERT_EQ(decodedSize("body.png"), std::make_pair(0, 0));
+  Bytes badHeader = png;
+  badHeader[29] ^= 0x01;
+  write("header.png", badHeader);
+  write("fine.png", png);
+
+  testing::internal::CaptureStderr();
+  textures::preload({"body.png", "fine.png"});
+  Texture* body = textures::get("body.png");
+  Texture* fine = textures::get("fine.png");
+  const std::string atLoad = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(atLoad, "");  // the damaged body is not known yet
+  EXPECT_FALSE(body->placeholder());
+  EXPECT_EQ(body->width(), 3);
+  EXPECT_EQ(body->height(), 2);
+  EXPECT_EQ(fine->width(), 3);
+  EXPECT_EQ(fine->pixels()[0], 200);  // the filled half is there on first use
+  EXPECT_EQ(fine->pixels()[3], 255);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
+  EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
+  const std::string atDraw = testing::internal::GetCapturedStderr();
+  EXPECT_NE(atDraw.find("body.png"), std::string::npos) << atDraw;
+  EXPECT_EQ(atDraw.find("body.png"), atDraw.rfind("body.png")) << atDraw;
+
+  // A header that does not read: said at once and stood in for, as a file that will not decode.
+  testing::internal::CaptureStderr();
+  Texture* header = textures::get("header.png");
+  const std::string atHeader = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(header->placeholder());
+  EXPECT_EQ(header->width(), 64);
+  EXPECT_NE(atHeader.find("header.png"), std::string::npos) << atHeader;
+  EXPECT_EQ(atHeader.find("header.png"), atHeader.rfind("header.png")) << atHeader;
+}
+
+}  // namespace
+}  // namespace eng
