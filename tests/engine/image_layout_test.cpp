@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/texture.h"
+#include "headless_assets_fixture.h"
 
 namespace eng {
 namespace {
@@ -47,26 +48,9 @@ SDL_Surface* pictureIn(Uint32 format, int cell = 1) {
   return s;
 }
 
-class ImageLayoutTest : public ::testing::Test {
+class ImageLayoutTest : public HeadlessAssetsFixture {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mirajion-image-layout-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    engine::reset();
-    engine::setBackend(&backend_);
-    engine::setAssetDir(dir_.string());
-  }
-  void TearDown() override {
-    engine::reset();
-    engine::setBackend(nullptr);
-    engine::setAssetDir("");
-    std::filesystem::remove_all(dir_);
-  }
-  std::string path(const std::string& file) const { return (dir_ / file).string(); }
-
-  HeadlessBackend backend_;
-  std::filesystem::path dir_;
+  ImageLayoutTest() : HeadlessAssetsFixture("image-layout") {}
 };
 
 TEST_F(ImageLayoutTest, EveryLayoutDecodesToStraightRgbaRows) {

@@ -17,29 +17,16 @@
 #include "engine/headless/headless_backend.h"
 #include "engine/picture_size.h"
 #include "engine/texture.h"
+#include "headless_assets_fixture.h"
 
 namespace eng {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-class PictureSizeTest : public ::testing::Test {
+class PictureSizeTest : public HeadlessAssetsFixture {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mirajion-picture-size-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    engine::reset();
-    engine::setBackend(&backend_);
-    engine::setAssetDir(dir_.string());
-  }
-  void TearDown() override {
-    engine::reset();
-    engine::setBackend(nullptr);
-    engine::setAssetDir("");
-    std::filesystem::remove_all(dir_);
-  }
-  std::string path(const std::string& file) const { return (dir_ / file).string(); }
+  PictureSizeTest() : HeadlessAssetsFixture("picture-size") {}
 
   // A w x h picture in the given layout, saved by SDL_image; its bytes.
   Bytes save(const std::string& file, int w, int h, Uint32 format, bool jpeg) {
@@ -75,9 +62,6 @@ class PictureSizeTest : public ::testing::Test {
     SDL_FreeSurface(s);
     return size;
   }
-
-  HeadlessBackend backend_;
-  std::filesystem::path dir_;
 };
 
 // A JPEG with metadata segments before its frame header, as cameras and editors write them.

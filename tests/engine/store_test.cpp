@@ -7,39 +7,14 @@
 #include <sstream>
 
 #include "engine/store.h"
+#include "store_fixture.h"
 
 namespace eng {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class StoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mirajion-store-XXXXXX";
-    dir = mkdtemp(tmpl);
-    path = dir / "profile";
-    store::setPath(path);
-  }
-  void TearDown() override {
-    store::close();
-    store::setPath("");
-    fs::remove_all(dir);
-  }
-  // A restart: the store forgets everything and reads the file again.
-  void restart() {
-    store::close();
-    store::setPath(path);
-  }
-  fs::path dir, path;
-};
+using StoreTest = StoreFixture;
 
 TEST_F(StoreTest, ValuesSurviveARestartExactly) {
   EXPECT_EQ(store::getInt("lv", 1), 1);

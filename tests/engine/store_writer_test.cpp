@@ -16,40 +16,22 @@
 #include <thread>
 
 #include "engine/store.h"
+#include "store_fixture.h"
 
 namespace eng {
 namespace {
 
 namespace fs = std::filesystem;
 
-class StoreWriterTest : public ::testing::Test {
+class StoreWriterTest : public StoreFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mirajion-store-writer-XXXXXX";
-    dir = mkdtemp(tmpl);
-    path = dir / "profile";
-    store::setPath(path);
-  }
-  void TearDown() override {
-    store::close();
-    store::setPath("");
-    fs::remove_all(dir);
-  }
-  void restart() {
-    store::close();
-    store::setPath(path);
-  }
   // The value of `key` in the file on disk now, or -1.
   int onDisk(const std::string& key) const {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     int value = -1;
-    for (const store::Entry& e : store::parseFile(ss.str()).entries)
+    for (const store::Entry& e : store::parseFile(readFile(path)).entries)
       if (e.key == key) value = e.i;
     return value;
   }
-  fs::path dir, path;
 };
 
 TEST_F(StoreWriterTest, TheFileMovesForwardOnlyAndCloseWritesTheLastSave) {

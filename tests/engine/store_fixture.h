@@ -1,0 +1,44 @@
+// A profile store in a fresh temporary folder for each test, with a restart that makes the
+// store forget everything and read its file again.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/store.h"
+
+namespace eng {
+
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class StoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mirajion-store-XXXXXX";
+    dir = mkdtemp(tmpl);
+    path = dir / "profile";
+    store::setPath(path);
+  }
+  void TearDown() override {
+    store::close();
+    store::setPath("");
+    std::filesystem::remove_all(dir);
+  }
+  void restart() {
+    store::close();
+    store::setPath(path);
+  }
+  std::filesystem::path dir, path;
+};
+
+}  // namespace eng
