@@ -65,7 +65,10 @@ void JsonWriter::value(long long v) {
   needComma_ = true;
 }
 
-void JsonWriter::value(double v) {
+// Shortest text that reads back as the same value of its own type (a float's shortest form is
+// not its double's).
+template <class Real>
+void JsonWriter::floating(Real v) {
   if (!std::isfinite(v)) return null();
   separate();
   char buf[64];
@@ -74,13 +77,12 @@ void JsonWriter::value(double v) {
   needComma_ = true;
 }
 
+void JsonWriter::value(double v) {
+  floating(v);
+}
+
 void JsonWriter::value(float v) {
-  if (!std::isfinite(v)) return null();
-  separate();
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  appendFloating(out_, buf, r.ptr);
-  needComma_ = true;
+  floating(v);
 }
 
 void JsonWriter::value(bool v) {

@@ -18,7 +18,7 @@ class JsonWriter {
   void value(unsigned v);
   void value(long long v);
   void value(double v);  // non-finite numbers are written as null
-  void value(float v);  // shortest form that reads back as the same float
+  void value(float v);   // shortest form that reads back as the same float
   void value(bool v);
   void value(const std::string& v);
   void value(const char* v) { value(std::string(v)); }
@@ -32,6 +32,8 @@ class JsonWriter {
 
  private:
   void separate();
+  template <class Real>
+  void floating(Real v);
   std::string out_;
   bool needComma_ = false;
 };
