@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/gl_surface.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/sdl/sdl_draw.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
-constexpr int kSprites = 300, kParticles = 2000, kWidth = 480, kHeight = 720;
+constexpr int kSprites = 300, kParticles = 2000;
+using bench::kHeight;
+using bench::kWidth;
 // The GL driver warms up over its first frames (threads, compiled shaders): keep them untimed.
 constexpr int kWarmUpFrames = 30;
 
@@ -60,36 +63,8 @@ class ParticleField : public eng::Node {
   std::vector<Quad> list_;
 };
 
-struct Surface {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  Surface() {
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    SDL_GL_LoadLibrary(nullptr);
-    window =
-        SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window) renderer = SDL_CreateRenderer(window, -1, 0);
-    SDL_RendererInfo info;
-    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0)
-      std::fprintf(stderr, "render driver: %s\n", info.name);
-  }
-  void finish() const {
-    uint32_t pixel;
-    SDL_Rect one{0, 0, 1, 1};
-    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
-    benchmark::DoNotOptimize(pixel);
-    SDL_RenderPresent(renderer);
-  }
-};
-
-Surface& surface() {
-  static Surface s;
-  return s;
-}
+using bench::Surface;
+using bench::surface;
 
 void BM_EngineDrawFrame(benchmark::State& state) {
   Surface& s = surface();
