@@ -9,7 +9,7 @@ packages=(
   libchipmunk-dev libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-liberation2
   libmp3lame-dev
-  xvfb xauth desktop-file-utils
+  xvfb xauth desktop-file-utils appstream
   default-jdk-headless
   libclang-rt-14-dev
 )
