@@ -73,7 +73,9 @@ void PrintTo(const HostCall& call, std::ostream* os) {
     }
     return out;
   };
-  *os << narrow(call.method) << "(" << (call.arg ? "\"" + narrow(*call.arg) + "\"" : "") << ")";
+  *os << narrow(call.method) << "("
+      << (call.arg ? std::string(1, '"').append(narrow(*call.arg)).append(1, '"') : std::string())
+      << ")";
 }
 
 // The calls the host class recorded since the last take.

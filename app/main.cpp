@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
   program::Options options;
   if (auto error = program::parseCommandLine({argv + 1, argv + argc}, options)) {
     say(*error);
-    std::fputs(("\n" + program::usageText()).c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fputs(program::usageText().c_str(), stderr);
     return 2;
   }
   if (options.help) {

@@ -383,7 +383,7 @@ std::string defaultPath() {
   std::string h = (home && home[0]) ? home : "";
   if (h.empty())
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
-  if (h.empty()) h = ".";
+  if (h.empty()) h = std::string(".");  // not from a literal: GCC 12 warns falsely at -O3
   return h + "/.local/share/mirajion/profile";
 }
 
