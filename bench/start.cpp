@@ -13,11 +13,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/application.h"
-#include "app/program.h"
 #include "bench/scenes.h"
 #include "engine/sdl/sdl_backend.h"
 #include "menus/titlescene.h"
+#include "program/application.h"
+#include "program/program.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // share of it that is the set-up.
 #include <benchmark/benchmark.h>
 
-#include "app/autoplay.h"
 #include "app/profile.h"
 #include "bench/scenes.h"
+#include "program/autoplay.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/program.h"
 #include "fuzz/check.h"
+#include "program/program.h"
 
 using fuzz::require;
 

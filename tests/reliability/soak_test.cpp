@@ -12,9 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "app/application.h"
-#include "app/autoplay.h"
-#include "app/program.h"
 #include "app/stagelv.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
@@ -22,6 +19,9 @@
 #include "engine/store.h"
 #include "engine/texture.h"
 #include "engine/trace.h"
+#include "program/application.h"
+#include "program/autoplay.h"
+#include "program/program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIRAJION_SOAK_SANITIZED 1

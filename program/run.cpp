@@ -2,15 +2,15 @@
 // touches queued for the start of the next frame. Also the lifecycle notifications.
 #include <cstdio>
 
-#include "app/application.h"
-#include "app/autoplay.h"
-#include "app/program.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/trace.h"
+#include "program/application.h"
+#include "program/autoplay.h"
+#include "program/program.h"
 
 namespace program {
 

@@ -1,6 +1,6 @@
 // The built-in player's eye and hand: which screen is up, what it shows, and the touches a
 // person would make on it. It reads the screens' fields and only ever queues touch events.
-#include "app/autoplay.h"
+#include "program/autoplay.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "app/profile.h"
-#include "app/program.h"
 #include "app/stagelv.h"
 #include "engine/engine.h"
 #include "engine/json.h"
 #include "engine/node.h"
 #include "engine/store.h"
+#include "program/program.h"
 
 namespace program {
 

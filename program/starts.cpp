@@ -2,13 +2,13 @@
 // to the table below.
 #include <memory>
 
-#include "app/application.h"
-#include "app/demo_scene.h"
-#include "app/program.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
 #include "engine/engine.h"
 #include "menus/stage.h"
+#include "program/application.h"
+#include "program/demo_scene.h"
+#include "program/program.h"
 
 namespace program {
 

@@ -2,7 +2,7 @@
 // bad line gets, with its line number.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
+#include "program/program.h"
 
 using program::Command;
 using program::Op;

@@ -2,7 +2,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace program {
 

@@ -1,6 +1,6 @@
 // The application object: view set-up and the first scene at launch, the frame loop across
 // background and foreground, and the native entry that makes the object.
-#include "app/application.h"
+#include "program/application.h"
 
 #include <memory>
 

@@ -22,7 +22,7 @@ class Player;
 namespace program {
 
 // ---------------------------------------------------------------------------------------------
-// Command line (program_cli.cpp)
+// Command line (cli.cpp)
 
 // Seeds fit the signed 64-bit integers the trace writes.
 inline constexpr uint64_t kMaxSeed = 9223372036854775807ull;
@@ -47,7 +47,7 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
 std::string usageText();
 
 // ---------------------------------------------------------------------------------------------
-// Scripts (program_script.cpp)
+// Scripts (script.cpp)
 
 enum class Op {
   Seed,
@@ -95,7 +95,7 @@ std::optional<uint64_t> scriptSeed(const Script& script);
 bool isSetupCommand(Op op);
 
 // ---------------------------------------------------------------------------------------------
-// Profile keys as the dump and the `store` command know them (program_dump.cpp)
+// Profile keys as the dump and the `store` command know them (dump.cpp)
 
 struct ProfileKey {
   const char* name;
@@ -106,7 +106,7 @@ const std::vector<ProfileKey>& profileKeys();
 const ProfileKey* findProfileKey(const std::string& name);
 
 // ---------------------------------------------------------------------------------------------
-// First scenes (program_starts.cpp)
+// First scenes (starts.cpp)
 
 // What `start NAME [N]` can run as the first scene. `run` makes the scene and runs it; it
 // returns false (with a reason in *error) when it could not.
@@ -129,7 +129,7 @@ bool runLaunchScene(GameApplication& app, std::string* error);
 void prepareView();
 
 // ---------------------------------------------------------------------------------------------
-// Running a script (program_run.cpp)
+// Running a script (run.cpp)
 
 // The app going to the background and coming back, as the window and the scripts report it:
 // traced, then told to the application object.
@@ -174,7 +174,7 @@ class ScriptRunner {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Recording a window run as a script (program_record.cpp)
+// Recording a window run as a script (record.cpp)
 
 class Recorder {
  public:
@@ -206,7 +206,7 @@ class Recorder {
 };
 
 // ---------------------------------------------------------------------------------------------
-// State dump (program_dump.cpp)
+// State dump (dump.cpp)
 
 // The name the dump gives the running scene ("title", "stage", "battle", "demo").
 std::string runningSceneName();

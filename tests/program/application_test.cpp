@@ -1,12 +1,12 @@
 // The application object: what launching sets up, and a battle frozen while the app is in the
 // background.
-#include "app/application.h"
+#include "program/application.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "../battle/battle_fixture.h"
+#include "tests/battle/battle_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The engine demo scene: a walled box with a ball that can be grabbed, dragged and thrown, a few
 // animated sprites, Japanese labels and particle effects. Built on the engine API only.
-#include "app/demo_scene.h"
+#include "program/demo_scene.h"
 
 #include <algorithm>
 #include <deque>

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
-#include "app/autoplay.h"
-#include "app/program.h"
 #include "engine/input.h"
 #include "engine/store.h"
+#include "program/application.h"
+#include "program/autoplay.h"
+#include "program/program.h"
 #include "tests/battle/battle_fixture.h"
 
 namespace {

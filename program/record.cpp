@@ -6,10 +6,10 @@
 #include <climits>
 #include <cstring>
 
-#include "app/program.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/store.h"
+#include "program/program.h"
 
 namespace program {
 

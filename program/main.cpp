@@ -10,9 +10,6 @@
 #include <random>
 #include <sstream>
 
-#include "app/application.h"
-#include "app/autoplay.h"
-#include "app/program.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/random.h"
@@ -20,6 +17,9 @@
 #include "engine/store.h"
 #include "engine/texture.h"
 #include "engine/trace.h"
+#include "program/application.h"
+#include "program/autoplay.h"
+#include "program/program.h"
 
 namespace {
 

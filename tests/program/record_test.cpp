@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/application.h"
-#include "app/program.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/node.h"
 #include "engine/store.h"
+#include "program/application.h"
+#include "program/program.h"
 
 namespace {
 
