@@ -18,6 +18,9 @@ class Texture;
 struct Image {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;  // straight alpha, row 0 at the top
+  // Rendered text only: pixels of outline around the text on every side, drawn beyond the
+  // label's size (a label is as large as its text).
+  int margin = 0;
 };
 
 // Drawing calls made while walking the scene graph.

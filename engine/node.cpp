@@ -443,8 +443,11 @@ void Label::rerender() {
     setContentSize({});
     return;
   }
+  // The label is as large as its text; an outline around it is drawn beyond that size.
+  margin_ = std::clamp(img.margin, 0, std::min(img.width, img.height) / 2);
   rendered = make<Texture>("label", img.width, img.height, std::move(img.rgba), false);
-  setContentSize({static_cast<float>(rendered->width()), static_cast<float>(rendered->height())});
+  setContentSize({static_cast<float>(rendered->width() - 2 * margin_),
+                  static_cast<float>(rendered->height() - 2 * margin_)});
 }
 
 void Label::draw(Renderer& r, const Transform& t, int opacity) {
@@ -462,10 +465,13 @@ void Label::draw(Renderer& r, const Transform& t, int opacity) {
                           -anchor().y * (after.height - before.height)};
   }
   if (!rendered) return;
+  const float m = static_cast<float>(margin_);
+  const Size size = contentSize();
   r.drawTexture(
       rendered,
       {0, 0, static_cast<float>(rendered->width()), static_cast<float>(rendered->height())},
-      contentSize(), place, color(), opacity);
+      {size.width + 2 * m, size.height + 2 * m}, place * Transform{1, 0, 0, 1, -m, -m}, color(),
+      opacity);
 }
 
 }  // namespace eng

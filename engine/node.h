@@ -244,6 +244,7 @@ class Label : public Node {
   void rerender();
   std::string text_, fontName_;
   float fontSize_ = 12;
+  int margin_ = 0;     // outline pixels around the text in `rendered`
   bool dirty_ = true;  // the text changed since it was last rasterised
 };
 

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build pkg-config g++ clang clang-format
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev
   libchipmunk-dev libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont-gothic fonts-liberation2
+  fonts-noto-cjk fonts-ipafont-gothic fonts-liberation2
   libmp3lame-dev
   xvfb xauth desktop-file-utils appstream
   default-jdk-headless

@@ -1,7 +1,9 @@
-// Pictures, fonts and PNG files for the SDL-based backends. A family name is matched by
-// fontconfig as a family (never parsed as a pattern string: "-W6" would read as a size), and each
-// text takes the first font in the family's preference order that has all of its characters,
-// since SDL_ttf cannot fall back glyph by glyph.
+// Pictures, fonts and PNG files for the SDL-based backends. Every label is set in one heavy face
+// that covers kana, kanji and Latin alike, whatever family the game names; the family asked for
+// (matched by fontconfig as a family, never parsed as a pattern string: "-W6" would read as a
+// size) only comes after it, for a text the label faces lack. Each text takes the first font in
+// that order that has all of its characters, since SDL_ttf cannot fall back glyph by glyph.
+// Labels carry a dark outline so that they read on any background.
 #include "engine/sdl/sdl_media.h"
 
 #include <SDL.h>
@@ -9,6 +11,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -85,6 +88,60 @@ bool surfaceToImage(SDL_Surface* surface, Image& out) {
   return true;
 }
 
+// The label faces, best first: a bold gothic with full Japanese and Latin coverage, then a
+// regular gothic that is emboldened when drawn.
+constexpr const char* kLabelFamilies[] = {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic"};
+
+// White text on transparent (straight alpha) grown by `margin` pixels on every side and ringed
+// with a dark outline `radius` pixels wide, anti-aliased at its outer edge. Tinting the result
+// colours the text and leaves the outline dark.
+Image outlined(const Image& text, int margin, float radius) {
+  Image out;
+  out.width = text.width + 2 * margin;
+  out.height = text.height + 2 * margin;
+  out.margin = margin;
+  out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4, 0);
+  auto alphaAt = [&](int x, int y) -> float {
+    x -= margin;
+    y -= margin;
+    if (x < 0 || y < 0 || x >= text.width || y >= text.height) return 0.0f;
+    return text.rgba[(static_cast<size_t>(y) * static_cast<size_t>(text.width) +
+                      static_cast<size_t>(x)) *
+                         4 +
+                     3] /
+           255.0f;
+  };
+  // The disc of the outline as offsets with their coverage.
+  struct Tap {
+    int dx, dy;
+    float weight;
+  };
+  std::vector<Tap> taps;
+  const int reach = static_cast<int>(std::ceil(radius));
+  for (int dy = -reach; dy <= reach; ++dy)
+    for (int dx = -reach; dx <= reach; ++dx) {
+      float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+      float weight = std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
+      if (weight > 0) taps.push_back({dx, dy, weight});
+    }
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      float ring = 0;
+      for (const Tap& t : taps) ring = std::max(ring, alphaAt(x + t.dx, y + t.dy) * t.weight);
+      const float fill = alphaAt(x, y);
+      const float alpha = fill + ring * (1 - fill);
+      if (alpha <= 0) continue;
+      // The fill over the outline: white where the text is, near-black around it.
+      const float value = (fill * 1.0f + ring * (1 - fill) * 0.06f) / alpha;
+      uint8_t* px = &out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) +
+                               static_cast<size_t>(x)) *
+                              4];
+      px[0] = px[1] = px[2] = static_cast<uint8_t>(std::lround(value * 255));
+      px[3] = static_cast<uint8_t>(std::lround(alpha * 255));
+    }
+  return out;
+}
+
 }  // namespace
 
 struct Media::Fonts {
@@ -92,6 +149,7 @@ struct Media::Fonts {
     std::string file;
     int index = 0;
     FcCharSet* charset = nullptr;
+    bool lightWeight = false;  // drawn emboldened
   };
   // Per family: the installed fonts in fontconfig's order of preference for it.
   std::map<std::string, std::vector<Candidate>> families;
@@ -111,7 +169,10 @@ struct Media::Fonts {
     FcInit();
     std::vector<Candidate> list;
     FcPattern* pattern = FcPatternCreate();
+    for (const char* face : kLabelFamilies)
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -120,11 +181,13 @@ struct Media::Fonts {
       for (int i = 0; i < set->nfont; ++i) {
         FcChar8* file = nullptr;
         FcCharSet* charset = nullptr;
-        int index = 0;
+        int index = 0, weight = FC_WEIGHT_REGULAR;
         if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
         if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch) continue;
         FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-        list.push_back({reinterpret_cast<const char*>(file), index, FcCharSetCopy(charset)});
+        FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+        list.push_back({reinterpret_cast<const char*>(file), index, FcCharSetCopy(charset),
+                        weight < FC_WEIGHT_DEMIBOLD});
       }
       FcFontSetDestroy(set);
     }
@@ -151,6 +214,7 @@ struct Media::Fonts {
     auto key = std::make_pair(c.file + "#" + std::to_string(c.index), size);
     if (auto it = open.find(key); it != open.end()) return it->second;
     TTF_Font* f = TTF_OpenFontIndex(c.file.c_str(), size, c.index);
+    if (f && c.lightWeight) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
     if (f) open.emplace(key, f);
     return f;
   }
@@ -199,9 +263,12 @@ bool Media::renderText(const std::string& text, const std::string& family, float
     surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
   }
   if (!surface) return false;
-  bool ok = surfaceToImage(surface, out);
+  Image plain;
+  bool ok = surfaceToImage(surface, plain);
   SDL_FreeSurface(surface);
-  return ok;
+  if (!ok) return false;
+  out = outlined(plain, kLabelOutlineMargin, kLabelOutlineRadius);
+  return true;
 }
 
 bool writePng(const Image& image, const std::string& path, std::string* error) {

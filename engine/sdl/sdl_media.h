@@ -21,8 +21,9 @@ class Media {
   // On a thread that is not SDL's own, before it ends: frees what SDL keeps per thread (its
   // error message).
   static void threadDone();
-  // White text on transparent, centred line by line, in the best font for the family that
-  // covers every character of the text.
+  // White text ringed by a dark outline on transparent, centred line by line, in the label face
+  // (or the family's best font) that covers every character of the text. The outline lies in a
+  // margin of kLabelOutlineMargin pixels around the text (the image's `margin`).
   bool renderText(const std::string& text, const std::string& family, float size, Image& out);
   // The font file used for this text in this family; empty when no installed font fits.
   std::string fontFileFor(const std::string& family, const std::string& text);
@@ -32,6 +33,10 @@ class Media {
  private:
   std::unique_ptr<Fonts> fonts_;
 };
+
+// The labels' outline: its width in pixels and the margin that holds it.
+inline constexpr float kLabelOutlineRadius = 1.75f;
+inline constexpr int kLabelOutlineMargin = 3;
 
 // Writes straight-alpha RGBA pixels (row 0 at the top) as a PNG; false with a reason.
 bool writePng(const Image& image, const std::string& path, std::string* error);

@@ -1,6 +1,7 @@
 // The SDL-based backends: headless screenshots show the scene as the window would (position,
-// orientation, clockwise rotation, opacity, labels), GPU copies outlive neither their texture nor
-// their renderer, and font names resolve to installed fonts that have every glyph of a text.
+// orientation, clockwise rotation, opacity, labels and their outline), GPU copies outlive neither
+// their texture nor their renderer, and font names resolve to one installed bold face that has
+// every glyph of a text.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -137,6 +138,37 @@ TEST_F(BackendTest, JapaneseLabelIsDrawnInTheScreenshot) {
   shoot();
 }
 
+// A green number on green grass still reads: a dark ring surrounds the label's own colour, and
+// the label keeps the size of its text (the ring lies outside it).
+TEST_F(BackendTest, LabelsAreRingedByADarkOutlineOutsideTheirSize) {
+  std::vector<uint8_t> px(4 * 4 * 4);
+  for (size_t i = 0; i < px.size(); i += 4) px[i + 1] = px[i + 3] = 255;
+  Ref<Sprite> grass = Sprite::createWithTexture(make<Texture>("grass", 4, 4, std::move(px), false));
+  grass->setPosition(240, 360);
+  grass->setScale(200);
+  scene->addChild(grass);
+  Ref<Label> label = Label::create("888", "HiraKakuProN-W6", 30);
+  label->setColor({0, 255, 0});
+  label->setPosition(240, 360);
+  scene->addChild(label);
+  Image img = shoot();
+
+  Image plain;
+  ASSERT_TRUE(backend.renderText("888", "HiraKakuProN-W6", 30, plain));
+  EXPECT_EQ(plain.margin, sdl::kLabelOutlineMargin);
+  EXPECT_EQ(label->contentSize().width, static_cast<float>(plain.width - 2 * plain.margin));
+  EXPECT_EQ(label->contentSize().height, static_cast<float>(plain.height - 2 * plain.margin));
+  int dark = 0, green = 0;
+  for (int y = 330; y < 390; ++y)
+    for (int x = 180; x < 300; ++x) {
+      Rgb c = at(img, static_cast<float>(x), static_cast<float>(y));
+      if (c.r < 40 && c.g < 60 && c.b < 40) ++dark;
+      if (c.r < 40 && c.g > 230 && c.b < 40) ++green;
+    }
+  EXPECT_GT(dark, 60);    // the ring (none without it: green on green)
+  EXPECT_GT(green, 500);  // the label's colour kept, and the grass around it
+}
+
 TEST_F(BackendTest, GpuCopiesAreFreedWhicheverGoesFirstTextureOrRenderer) {
   Ref<Texture> tex = twoTone();
   {
@@ -180,6 +212,13 @@ TEST(FontResolution, FamilyNamesFindFontsWithEveryGlyphOfTheText) {
     SDL_free(chars);
     TTF_CloseFont(font);
   }
+  // Every label, Latin or Japanese, whatever family it names, is set in one bold face.
+  std::string face = media.fontFileFor(cases[0].family, cases[0].text);
+  for (const Case& c : cases) EXPECT_EQ(media.fontFileFor(c.family, c.text), face) << c.text;
+  TTF_Font* font = TTF_OpenFont(face.c_str(), 20);
+  ASSERT_NE(font, nullptr) << face;
+  EXPECT_STREQ(TTF_FontFaceStyleName(font), "Bold") << face;
+  TTF_CloseFont(font);
   // A pattern-looking family name is still a family: "-W6" is not read as a size.
   Image small, large;
   ASSERT_TRUE(media.renderText("強", "HiraKakuProN-W6", 12, small));
