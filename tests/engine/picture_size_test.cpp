@@ -15,7 +15,7 @@
 
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
-#include "engine/picture_size.h"
+#include "engine/headless/picture_size.h"
 #include "engine/texture.h"
 #include "headless_assets_fixture.h"
 

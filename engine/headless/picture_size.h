@@ -1,4 +1,5 @@
-// A picture's size read from the head of its file (PNG or JPEG), without decoding its pixels.
+// A picture's size read from the head of its file (PNG or JPEG), without decoding its pixels: the
+// headless backend sizes textures with it and decodes only when a screenshot needs the pixels.
 #pragma once
 
 #include <string>

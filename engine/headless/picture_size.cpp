@@ -1,7 +1,7 @@
 // Reads the size of a PNG from its first chunk (checked as the decoder checks it: signature,
 // length, field values, CRC) and of a JPEG from its frame header, stepping from segment to
 // segment by their lengths so that large metadata segments before it are skipped, not read.
-#include "engine/picture_size.h"
+#include "engine/headless/picture_size.h"
 
 #include <cstdint>
 #include <cstdio>
