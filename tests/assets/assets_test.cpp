@@ -1,20 +1,25 @@
 // The built assets as the game loads them: every named file exists and decodes through the
 // engine at the size the game's scales and bodies assume, what is drawn covers what collides,
 // facing pairs are mirrors, stretched blades stay uniform, effects are short, music loops
-// sample-exactly without a seam, and particle definitions parse cleanly and name real textures.
+// sample-exactly without a seam, and particle definitions parse cleanly and name real textures;
+// the particle builder turns definition files into those definitions.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -393,6 +398,93 @@ TEST_F(AssetTest, ParticleDefinitionsParseAndNameTheirTextures) {
       EXPECT_GT(p->duration(), 0.0f) << n;
   }
   EXPECT_EQ(definitions, 14);
+}
+
+}  // namespace
+
+namespace {
+
+// The particle builder reads the definition files an artist edits: what a file sets lands in its
+// property list, what it leaves out keeps its default, and a bad line stops the build with the
+// file, the line and the reason.
+class ParticleSources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef MIRAJION_PARTICLE_BUILDER
+    GTEST_SKIP() << "the asset builder is not part of this build";
+#endif
+    std::string pattern = (fs::temp_directory_path() / "mirajion-particles-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    fs::create_directories(dir / "particles");
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+
+  // Runs the builder on the definition `text`; its status, with what it said in `said`.
+  int build(const std::string& text, std::string& said) {
+    std::ofstream(dir / "particles" / "fx.txt") << text;
+#ifdef MIRAJION_PARTICLE_BUILDER
+    const std::string command = "cd '" + dir.string() +
+                                "' && '" MIRAJION_PARTICLE_BUILDER "' --out '" +
+                                (dir / "out").string() + "' 2>'" + (dir / "said").string() + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream in(dir / "said");
+    said.assign(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#else
+    (void)said;
+    return -1;
+#endif
+  }
+
+  // The value under `key` in the built fx.plist.
+  std::string value(const std::string& key) {
+    pugi::xml_document doc;
+    if (!doc.load_file((dir / "out" / "fx.plist").c_str())) return "(no fx.plist)";
+    for (pugi::xml_node k = doc.child("plist").child("dict").child("key"); k;
+         k = k.next_sibling("key"))
+      if (key == k.child_value()) return k.next_sibling().child_value();
+    return "(no " + key + ")";
+  }
+
+  fs::path dir;
+};
+
+TEST_F(ParticleSources, SettingsLandInThePropertyListAndTheRestKeepTheirDefaults) {
+  std::string said;
+  ASSERT_EQ(build("# a test effect\nmaxParticles 12\nduration -1  # for ever\n"
+                  "startColour 1 0.5 0.25 1\nemitter radial\nblend normal\ntexture star.png\n",
+                  said),
+            0)
+      << said;
+  EXPECT_EQ(value("maxParticles"), "12");
+  EXPECT_EQ(value("duration"), "-1");
+  EXPECT_EQ(value("startColorGreen"), "0.5");
+  EXPECT_EQ(value("startColorBlue"), "0.25");
+  EXPECT_EQ(value("emitterType"), "1");
+  EXPECT_EQ(value("blendFuncDestination"), "771");
+  EXPECT_EQ(value("textureFileName"), "star.png");
+  EXPECT_EQ(value("speed"), "200") << "a key left out keeps its default";
+  EXPECT_EQ(value("finishColorAlpha"), "0");
+}
+
+TEST_F(ParticleSources, ABadLineIsNamedWithItsFileAndLineAndFailsTheBuild) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"speed 10\nspeeed 20\n", "particles/fx.txt:2: unknown key 'speeed'"},
+      {"speed fast\n", "particles/fx.txt:1: 'fast' is not a number"},
+      {"speed 10 20\n", "particles/fx.txt:1: speed takes one value"},
+      {"startColour 1 1 1\n", "particles/fx.txt:1: startColour takes four values"},
+      {"maxParticles 2.5\n", "particles/fx.txt:1: '2.5' is not a whole number"},
+      {"emitter spiral\n", "particles/fx.txt:1: emitter is gravity or radial, not 'spiral'"},
+  };
+  for (const auto& [text, reason] : cases) {
+    std::string said;
+    EXPECT_NE(build(text, said), 0) << text;
+    EXPECT_NE(said.find(reason), std::string::npos) << text << " said: " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
-// Particle effect definitions (property lists) and the small white particle textures they name;
-// the definitions' colours tint the textures.
+// Particle effect definitions and the small white particle textures they name; the definitions'
+// colours tint the textures. Each definition is a data file, particles/NAME.txt under assets/,
+// written out as the property list NAME.plist that the game reads.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/assetgen/canvas.h"
 #include "tools/assetgen/kit.h"
@@ -72,6 +78,124 @@ struct Emitter {
     return p.xml();
   }
 };
+
+// A definition file: one `key value...` line per setting, `#` starts a comment; a key not
+// given keeps its default above. The keys are the Emitter's fields; colours take four numbers
+// (red green blue alpha, 0 to 1), `emitter` is gravity or radial, `blend` additive or normal.
+class DefinitionError {
+ public:
+  explicit DefinitionError(std::string m) : message(std::move(m)) {}
+  std::string message;
+};
+
+float number(const std::string& word) {
+  size_t used = 0;
+  float value = 0;
+  try {
+    value = std::stof(word, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != word.size()) throw DefinitionError("'" + word + "' is not a number");
+  return value;
+}
+
+int whole(const std::string& word) {
+  const float value = number(word);
+  if (value != static_cast<float>(static_cast<int>(value)))
+    throw DefinitionError("'" + word + "' is not a whole number");
+  return static_cast<int>(value);
+}
+
+void set(Emitter& e, const std::string& key, const std::vector<std::string>& values) {
+  struct Real {
+    const char* key;
+    float Emitter::*field;
+  };
+  static const Real reals[] = {
+      {"duration", &Emitter::duration},
+      {"lifespan", &Emitter::lifespan},
+      {"lifespanVariance", &Emitter::lifespanVariance},
+      {"speed", &Emitter::speed},
+      {"speedVariance", &Emitter::speedVariance},
+      {"angle", &Emitter::angle},
+      {"angleVariance", &Emitter::angleVariance},
+      {"gravityX", &Emitter::gravityX},
+      {"gravityY", &Emitter::gravityY},
+      {"startSize", &Emitter::startSize},
+      {"startSizeVariance", &Emitter::startSizeVariance},
+      {"finishSize", &Emitter::finishSize},
+      {"sourceVarianceX", &Emitter::sourceVarianceX},
+      {"sourceVarianceY", &Emitter::sourceVarianceY},
+      {"maxRadius", &Emitter::maxRadius},
+      {"minRadius", &Emitter::minRadius},
+      {"rotatePerSecond", &Emitter::rotatePerSecond},
+      {"radialAcceleration", &Emitter::radialAcceleration},
+      {"tangentialAcceleration", &Emitter::tangentialAcceleration},
+  };
+  struct Colours {
+    const char* key;
+    Colour Emitter::*field;
+  };
+  static const Colours colours[] = {
+      {"startColour", &Emitter::start},
+      {"startColourVariance", &Emitter::startVariance},
+      {"finishColour", &Emitter::finish},
+  };
+  auto one = [&]() -> const std::string& {
+    if (values.size() != 1) throw DefinitionError(key + " takes one value");
+    return values[0];
+  };
+  for (const Real& r : reals)
+    if (key == r.key) {
+      e.*r.field = number(one());
+      return;
+    }
+  for (const Colours& c : colours)
+    if (key == c.key) {
+      if (values.size() != 4)
+        throw DefinitionError(key + " takes four values: red green blue alpha");
+      e.*c.field = {number(values[0]), number(values[1]), number(values[2]), number(values[3])};
+      return;
+    }
+  if (key == "maxParticles") {
+    e.maxParticles = whole(one());
+    if (e.maxParticles < 1) throw DefinitionError("maxParticles must be at least 1");
+  } else if (key == "emitter") {
+    if (one() != "gravity" && one() != "radial")
+      throw DefinitionError("emitter is gravity or radial, not '" + one() + "'");
+    e.emitterType = one() == "radial" ? 1 : 0;
+  } else if (key == "blend") {
+    if (one() != "additive" && one() != "normal")
+      throw DefinitionError("blend is additive or normal, not '" + one() + "'");
+    e.additive = one() == "additive";
+  } else if (key == "texture") {
+    e.texture = one();
+  } else {
+    throw DefinitionError("unknown key '" + key + "'");
+  }
+}
+
+Emitter readDefinition(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw DefinitionError("cannot read " + path.string());
+  Emitter e;
+  std::string line;
+  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string key;
+    if (!(words >> key)) continue;
+    std::vector<std::string> values;
+    for (std::string w; words >> w;) values.push_back(w);
+    try {
+      set(e, key, values);
+    } catch (const DefinitionError& error) {
+      throw DefinitionError(path.string() + ":" + std::to_string(lineNo) + ": " + error.message);
+    }
+  }
+  return e;
+}
 
 // --- textures (white; tinted by the definitions) ---
 
@@ -149,246 +273,19 @@ void body(Out& out, const std::string&) {
   out.png(flame(), "flame.png");
   out.png(beam(), "beam.png");
 
-  // Hit spark: a quick white-gold splash of sparkles.
-  Emitter collision;
-  collision.maxParticles = 40;
-  collision.duration = 0.25f;
-  collision.lifespan = 0.35f;
-  collision.lifespanVariance = 0.1f;
-  collision.speed = 420;
-  collision.speedVariance = 140;
-  collision.start = {1, 0.95f, 0.6f, 1};
-  collision.finish = {1, 0.5f, 0.1f, 0};
-  collision.startSize = 46;
-  collision.finishSize = 6;
-  collision.texture = "spark.png";
-  out.text("collision.plist", collision.xml());
-
-  // Bounce: a ring of dust puffs thrown outward at launch.
-  Emitter bound;
-  bound.maxParticles = 40;
-  bound.duration = 0.25f;
-  bound.lifespan = 0.5f;
-  bound.speed = 260;
-  bound.speedVariance = 50;
-  bound.start = {0.75f, 0.95f, 1, 0.9f};
-  bound.finish = {0.4f, 0.7f, 1, 0};
-  bound.startSize = 50;
-  bound.finishSize = 90;
-  bound.additive = false;
-  bound.texture = "puff.png";
-  out.text("bound.plist", bound.xml());
-
-  // Boost aura: endless orange flames licking upward around the badge.
-  Emitter boost;
-  boost.maxParticles = 80;
-  boost.duration = -1;
-  boost.lifespan = 0.6f;
-  boost.lifespanVariance = 0.2f;
-  boost.speed = 90;
-  boost.speedVariance = 30;
-  boost.angleVariance = 20;
-  boost.sourceVarianceX = 40;
-  boost.sourceVarianceY = 20;
-  boost.start = {1, 0.7f, 0.2f, 0.9f};
-  boost.finish = {1, 0.2f, 0.05f, 0};
-  boost.startSize = 60;
-  boost.startSizeVariance = 20;
-  boost.finishSize = 20;
-  boost.texture = "flame.png";
-  out.text("boost.plist", boost.xml());
-
-  // Guard pop: golden sparkles spinning round the hero.
-  Emitter shield;
-  shield.maxParticles = 60;
-  shield.duration = 0.45f;
-  shield.emitterType = 1;
-  shield.maxRadius = 130;
-  shield.minRadius = 60;
-  shield.rotatePerSecond = 360;
-  shield.lifespan = 0.45f;
-  shield.lifespanVariance = 0.1f;
-  shield.start = {1, 0.9f, 0.5f, 1};
-  shield.finish = {1, 0.8f, 0.3f, 0};
-  shield.startSize = 36;
-  shield.finishSize = 10;
-  shield.texture = "spark.png";
-  out.text("shield.plist", shield.xml());
-
-  // After a guard: a lasting white-gold halo circling the hero.
-  Emitter shield24s;
-  shield24s.maxParticles = 80;
-  shield24s.duration = 3.0f;
-  shield24s.emitterType = 1;
-  shield24s.maxRadius = 120;
-  shield24s.minRadius = 110;
-  shield24s.rotatePerSecond = 180;
-  shield24s.lifespan = 0.8f;
-  shield24s.lifespanVariance = 0.2f;
-  shield24s.start = {1, 0.95f, 0.7f, 0.8f};
-  shield24s.finish = {1, 0.7f, 0.2f, 0};
-  shield24s.startSize = 40;
-  shield24s.finishSize = 16;
-  shield24s.texture = "glow.png";
-  out.text("shield24s.plist", shield24s.xml());
-
-  // An enemy's aura as it winds up an attack: dark violet smoke drawn inward.
-  Emitter dark;
-  dark.maxParticles = 80;
-  dark.duration = 1.0f;
-  dark.lifespan = 0.7f;
-  dark.lifespanVariance = 0.2f;
-  dark.speed = 60;
-  dark.sourceVarianceX = 90;
-  dark.sourceVarianceY = 90;
-  dark.radialAcceleration = -300;
-  dark.start = {0.5f, 0.1f, 0.7f, 0.9f};
-  dark.finish = {0.1f, 0, 0.2f, 0};
-  dark.startSize = 70;
-  dark.startSizeVariance = 20;
-  dark.finishSize = 20;
-  dark.additive = false;
-  dark.texture = "puff.png";
-  out.text("dark.plist", dark.xml());
-
-  // Enemy defeat: a cool-blue shockwave and sparks.
-  Emitter gekiha;
-  gekiha.maxParticles = 120;
-  gekiha.duration = 1.0f;
-  gekiha.lifespan = 0.6f;
-  gekiha.lifespanVariance = 0.25f;
-  gekiha.speed = 380;
-  gekiha.speedVariance = 160;
-  gekiha.start = {0.7f, 0.95f, 1, 1};
-  gekiha.startVariance = {0.3f, 0.05f, 0, 0};
-  gekiha.finish = {0.3f, 0.4f, 1, 0};
-  gekiha.startSize = 56;
-  gekiha.startSizeVariance = 20;
-  gekiha.finishSize = 8;
-  gekiha.texture = "spark.png";
-  out.text("gekiha4s.plist", gekiha.xml());
-
-  // Spawn gate: a spinning violet portal ring.
-  Emitter gate;
-  gate.maxParticles = 100;
-  gate.duration = 1.0f;
-  gate.emitterType = 1;
-  gate.maxRadius = 150;
-  gate.minRadius = 20;
-  gate.rotatePerSecond = 420;
-  gate.lifespan = 0.8f;
-  gate.lifespanVariance = 0.2f;
-  gate.start = {0.7f, 0.4f, 1, 1};
-  gate.finish = {0.3f, 0.9f, 1, 0};
-  gate.startSize = 44;
-  gate.finishSize = 12;
-  gate.texture = "ring.png";
-  out.text("gate4s.plist", gate.xml());
-
-  // Column of light: a tall narrow pillar the game stretches vertically.
-  Emitter on;
-  on.maxParticles = 160;
-  on.duration = 1.5f;
-  on.lifespan = 0.5f;
-  on.lifespanVariance = 0.2f;
-  on.speed = 30;
-  on.speedVariance = 10;
-  on.angleVariance = 0;
-  on.sourceVarianceX = 14;
-  on.sourceVarianceY = 48;
-  on.start = {1, 0.95f, 0.7f, 1};
-  on.finish = {1, 0.6f, 0.2f, 0};
-  on.startSize = 40;
-  on.startSizeVariance = 10;
-  on.finishSize = 20;
-  on.texture = "beam.png";
-  out.text("on4s.plist", on.xml());
-
-  // Celebration: confetti stars in warm and cool colours raining out.
-  Emitter box;
-  box.maxParticles = 150;
-  box.duration = 3.0f;
-  box.lifespan = 1.6f;
-  box.lifespanVariance = 0.5f;
-  box.speed = 420;
-  box.speedVariance = 160;
-  box.angleVariance = 60;
-  box.gravityY = -400;
-  box.sourceVarianceX = 200;
-  box.start = {0.9f, 0.8f, 0.4f, 1};
-  box.startVariance = {0.1f, 0.2f, 0.6f, 0};
-  box.finish = {1, 1, 1, 0};
-  box.startSize = 40;
-  box.startSizeVariance = 14;
-  box.finishSize = 24;
-  box.additive = false;
-  box.texture = "star.png";
-  out.text("box.plist", box.xml());
-
-  // Level-up choice taken: golden stars bursting from the icon.
-  Emitter lvup;
-  lvup.maxParticles = 80;
-  lvup.duration = 1.0f;
-  lvup.lifespan = 0.8f;
-  lvup.lifespanVariance = 0.2f;
-  lvup.speed = 300;
-  lvup.speedVariance = 80;
-  lvup.gravityY = -200;
-  lvup.start = {1, 0.85f, 0.3f, 1};
-  lvup.finish = {1, 1, 0.8f, 0};
-  lvup.startSize = 44;
-  lvup.finishSize = 10;
-  lvup.texture = "star.png";
-  out.text("lvup.plist", lvup.xml());
-
-  // The hero falls: a large warm burst with rings of fire.
-  Emitter dead;
-  dead.maxParticles = 200;
-  dead.duration = 2.0f;
-  dead.lifespan = 1.0f;
-  dead.lifespanVariance = 0.4f;
-  dead.speed = 320;
-  dead.speedVariance = 200;
-  dead.start = {1, 0.55f, 0.2f, 1};
-  dead.startVariance = {0, 0.3f, 0.1f, 0};
-  dead.finish = {0.6f, 0.1f, 0.1f, 0};
-  dead.startSize = 80;
-  dead.startSizeVariance = 30;
-  dead.finishSize = 30;
-  dead.texture = "flame.png";
-  out.text("dead.plist", dead.xml());
-
-  // Bomb blast: an orange fireball.
-  Emitter bomb;
-  bomb.maxParticles = 60;
-  bomb.duration = 0.3f;
-  bomb.lifespan = 0.5f;
-  bomb.lifespanVariance = 0.15f;
-  bomb.speed = 160;
-  bomb.speedVariance = 60;
-  bomb.start = {1, 0.6f, 0.15f, 1};
-  bomb.finish = {0.4f, 0.1f, 0.05f, 0};
-  bomb.startSize = 70;
-  bomb.startSizeVariance = 20;
-  bomb.finishSize = 110;
-  bomb.texture = "flame.png";
-  out.text("bomb.plist", bomb.xml());
-
-  // Shell burst: a sharp steel-and-red ring of shrapnel.
-  Emitter bombr;
-  bombr.maxParticles = 50;
-  bombr.duration = 0.2f;
-  bombr.lifespan = 0.4f;
-  bombr.lifespanVariance = 0.1f;
-  bombr.speed = 300;
-  bombr.speedVariance = 40;
-  bombr.start = {1, 0.35f, 0.25f, 1};
-  bombr.startVariance = {0, 0.3f, 0.3f, 0};
-  bombr.finish = {0.8f, 0.8f, 1, 0};
-  bombr.startSize = 36;
-  bombr.finishSize = 8;
-  bombr.texture = "spark.png";
-  out.text("bombr.plist", bombr.xml());
+  std::error_code ec;
+  std::vector<std::filesystem::path> definitions;
+  for (const auto& entry : std::filesystem::directory_iterator("particles", ec))
+    if (entry.path().extension() == ".txt") definitions.push_back(entry.path());
+  if (ec) out.fail("cannot list the particle definitions in particles/: " + ec.message());
+  std::sort(definitions.begin(), definitions.end());
+  for (const std::filesystem::path& path : definitions) {
+    try {
+      out.text(path.stem().string() + ".plist", readDefinition(path).xml());
+    } catch (const DefinitionError& error) {
+      out.fail(error.message);
+    }
+  }
 }
 
 }  // namespace
