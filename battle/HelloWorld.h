@@ -12,13 +12,10 @@
 // (480 x 720). The arena spans 3w x 2h; the floor is at 0.15h. Every timed step is an action
 // sequence on the layer or on one of its sprites, so pausing the layer pauses the battle.
 //
-// Phases (battlePhase): 101 opening, 98 playing, 97 paused, 96 player staggered, 99 over.
-// Physics categories: 2 enemy side (enemies, leaders, enemy shots), 4 player side (player,
-// bolt), 8 walls; a body's collision and contact-test masks are always equal.
-// Node tags: 0 player, 1 wall, 3 enemy, 4 boost marker, 7 enemy shot, 8 player's bolt,
-// 9 leader, 10 shot-burst effect; every other node keeps the default -1.
+// The phases, node tags, physics categories and marks are named in battle/rules.h.
 #pragma once
 
+#include "battle/rules.h"
 #include "engine/action.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
@@ -52,12 +49,12 @@ class HelloWorld : public eng::Layer {
   eng::Ref<eng::PhysicsBody> ceilingBody;   // top wall's body; lvup4 takes it out of the world
   eng::Sprite* flashOverlay = nullptr;  // "back2.png" full-screen overlay, opacity 0 between uses
   eng::Ref<eng::TouchListener> touchListener;  // fixed priority 100; removed before leaving
-  int battlePhase = 101;  // 101 opening, 98 playing, 97 paused, 96 staggered, 99 over
-  int randomPick = 0;     // scratch for random picks: background, music, kinds
+  int battlePhase = phase::kOpening;           // a phase:: value
+  int randomPick = 0;                          // scratch for random picks: background, music, kinds
 
   // --- player --------------------------------------------------------------------------------
-  eng::Sprite* playerSprite = nullptr;    // the player, tag 0; unitArray[0]
-  eng::Ref<eng::PhysicsBody> playerBody;  // four-point polygon, category 4
+  eng::Sprite* playerSprite = nullptr;    // the player, tags::kPlayer; unitArray[0]
+  eng::Ref<eng::PhysicsBody> playerBody;  // four-point polygon, player side
   int playerStartHp = 0;                  // (int)(ps + 5000), set by ready1; unitHp[0] at start
   float playerPrevX = 0.0f;               // player position saved by the presentation step;
   float playerPrevY = 0.0f;               //   enemy shots aim at it and bolts start from it
@@ -66,7 +63,7 @@ class HelloWorld : public eng::Layer {
   float boostGauge = 0.0f;                // boost picked up (0, 10 ... 70); player body density
   int boostCharges = 0;                   // launches left on the current boost
   float boostSpeedFactor = 0.0f;          // speed factor of the boost tier just picked up
-  eng::Ref<eng::Sprite> boostMarker;      // the boost marker placed last by a touch, tag 4
+  eng::Ref<eng::Sprite> boostMarker;      // the boost marker placed last by a touch
   int boltActive = 0;                     // 1 while a bolt burst runs
   int boltShotCount = 0;                  // bolts fired in the current burst
 
@@ -153,7 +150,7 @@ class HelloWorld : public eng::Layer {
   // --- display (heads-up display, captions, menus; all start at opacity 0) -------------------
   eng::Sprite* pauseButton = nullptr;  // "pausebutton.png"; 255 from the start of play
   eng::Sprite* boostSprite = nullptr;  // "boost.png" badge beside the player; scale 0 at first
-  eng::Sprite* boltSprite = nullptr;   // bolt target mark: 0 none, 255 marked, 254 on ground
+  eng::Sprite* boltSprite = nullptr;   // bolt target mark; its opacity is a boltMark:: value
   eng::Sprite* ringSprite = nullptr;   // "bolt1.png" aim ring, visible while aiming
   eng::NineSliceSprite* chainSprite = nullptr;  // "chain2.png" stretched player -> boltSprite
   eng::Sprite* shieldSprite = nullptr;          // "shield.png"; fully opaque at a hit = guarded

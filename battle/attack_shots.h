@@ -10,14 +10,6 @@
 
 namespace attack {
 
-constexpr int kTagEnemy = 3;
-constexpr int kTagShot = 7;
-constexpr int kTagLeader = 9;
-constexpr int kTagShotBurst = 10;
-
-// An enemy's body carries its attack mark in its angular damping: above this while attacking.
-constexpr float kRestingMark = 1.0f;
-
 enum class Kind {
   Other,
   Enemy1,
@@ -94,13 +86,13 @@ void forEachMarkedAttacker(HelloWorld& b, int tag, Fn fn) {
     auto* unit = b.unitArray->atAs<eng::Sprite>(i);
     if (!unit || unit->tag() != tag) continue;
     eng::PhysicsBody* body = unit->body();
-    if (body && body->angularDamping() > kRestingMark) fn(unit, body);
+    if (body && body->angularDamping() > attackMark::kResting) fn(unit, body);
   }
 }
 
 // The density an attack of the chain (ordinary enemies or leaders) took from its attacker.
 inline float chainDensity(const HelloWorld& b, int tag) {
-  return tag == kTagLeader ? b.chainDensity.leader : b.chainDensity.ordinary;
+  return tag == tags::kLeader ? b.chainDensity.leader : b.chainDensity.ordinary;
 }
 
 // Half the way from `from` to `to` per second.
@@ -112,7 +104,8 @@ inline eng::Vec2 aimedAtPlayer(const HelloWorld& b, eng::Vec2 from) {
 }
 
 // An enemy shot: a sprite of the texture at the point, in the layer, scaled u/2, with the shot
-// body (gravity off, speed capped at 200, a fifth of the attacker's density), tag 7, still.
+// body (gravity off, the unit speed limit, a fifth of the attacker's density), an enemy shot,
+// still.
 inline eng::Sprite* makeShot(HelloWorld& b, eng::Texture* texture, eng::Vec2 at, float radius,
                              float attackerDensity) {
   eng::Ref<eng::Sprite> shot = eng::Sprite::createWithTexture(texture);
@@ -124,20 +117,21 @@ inline eng::Sprite* makeShot(HelloWorld& b, eng::Texture* texture, eng::Vec2 at,
   body->setRotationEnabled(false);
   body->setLinearDamping(0);
   body->setGravityEnabled(false);
-  body->setCategoryMask(2);
-  body->setCollisionMask(12);
-  body->setContactTestMask(12);
-  body->setVelocityLimit(200);
+  body->setCategoryMask(category::kEnemySide);
+  body->setCollisionMask(category::kEnemySideMeets);
+  body->setContactTestMask(category::kEnemySideMeets);
+  body->setVelocityLimit(speedLimit::kUnit);
   shot->setBody(body);
-  shot->setTag(kTagShot);
+  shot->setTag(tags::kEnemyShot);
   return shot;
 }
 
-// A listed node that is a shot (tag 7) showing the texture, or null. Shots that burst stay
+// A listed node that is an enemy shot showing the texture, or null. Shots that burst stay
 // listed: the caller checks that the shot is still in the arena before moving it.
 inline eng::Sprite* listedShot(eng::Object* listed, eng::Texture* texture) {
   auto* shot = dynamic_cast<eng::Sprite*>(listed);
-  if (!shot || shot->tag() != kTagShot || !texture || shot->texture() != texture) return nullptr;
+  if (!shot || shot->tag() != tags::kEnemyShot || !texture || shot->texture() != texture)
+    return nullptr;
   return shot;
 }
 

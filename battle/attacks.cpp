@@ -1,6 +1,6 @@
 // The enemy attack chain: the warning flash, the technique name and choice, the lunge, the
 // bombs, the spread and all-out shots with their follow-ups, and the end of the attack. The
-// ordinary chain (tag 3) and the leader chain (tag 9) run the same steps.
+// ordinary chain (enemies) and the leader chain (leaders) run the same steps.
 #include <string>
 
 #include "battle/HelloWorld.h"
@@ -27,7 +27,7 @@ struct Chain {
   Kind bomber;
 };
 
-constexpr Chain kOrdinary{attack::kTagEnemy,
+constexpr Chain kOrdinary{tags::kEnemy,
                           false,
                           &HelloWorld::enemyattack2,
                           &HelloWorld::enemyattack3,
@@ -45,7 +45,7 @@ constexpr Chain kOrdinary{attack::kTagEnemy,
                           &HelloWorld::techRepeat,
                           Kind::Enemy2};
 
-constexpr Chain kLeader{attack::kTagLeader,
+constexpr Chain kLeader{tags::kLeader,
                         true,
                         &HelloWorld::benemyattack2,
                         &HelloWorld::benemyattack3,
@@ -149,11 +149,11 @@ void bombing(HelloWorld& b, const Chain& chain, eng::Sprite* attacker, eng::Phys
     } else {
       bombBody->setLinearDamping(static_cast<float>(attack::draw(10)) / 10.0f);
     }
-    bombBody->setCategoryMask(2);
-    bombBody->setCollisionMask(12);
-    bombBody->setContactTestMask(12);
+    bombBody->setCategoryMask(category::kEnemySide);
+    bombBody->setCollisionMask(category::kEnemySideMeets);
+    bombBody->setContactTestMask(category::kEnemySideMeets);
     bomb->setBody(bombBody);
-    bomb->setTag(attack::kTagShot);
+    bomb->setTag(tags::kEnemyShot);
     bombBody->setVelocity({static_cast<float>(vx), static_cast<float>(vy) + lift});
   }
   body->setVelocity({10.0f * static_cast<float>(dx), 0});
@@ -304,7 +304,7 @@ void startTechnique(HelloWorld& b, const Chain& chain) {
     b.attackerDensity = body->density();
     savedDensity(b, chain) = b.attackerDensity;
     body->setDensity(2 * b.attackerDensity);
-    if (eng::Node* leftover = b.childByTag(attack::kTagShotBurst)) leftover->removeFromParent(true);
+    if (eng::Node* leftover = b.childByTag(tags::kShotBurst)) leftover->removeFromParent(true);
     chooseTechnique(b, chain, attacker, body);
     b.runAfter(1.0f, chain.end);
   });
@@ -313,7 +313,7 @@ void startTechnique(HelloWorld& b, const Chain& chain) {
 void endAttack(HelloWorld& b, const Chain& chain) {
   attack::forEachMarkedAttacker(b, chain.tag, [&](eng::Sprite*, eng::PhysicsBody* body) {
     body->setDensity(savedDensity(b, chain));
-    body->setAngularDamping(attack::kRestingMark);
+    body->setAngularDamping(attackMark::kResting);
   });
 }
 

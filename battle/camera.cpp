@@ -36,7 +36,7 @@ void choosePose(HelloWorld& layer, float x, float y, float px, float py) {
   eng::Texture* now = player->texture();
   auto set = [player](eng::Texture* pose) { player->setTexture(pose); };
 
-  if (layer.battlePhase == 96) {
+  if (layer.battlePhase == phase::kStaggered) {
     if (x > px && now != layer.runTex22)
       set(layer.runTex22);
     else if (x < px && now != layer.runTex2)

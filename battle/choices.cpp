@@ -109,7 +109,7 @@ void leaveBattle(HelloWorld& b, bool toStageSelect) {
 // screen spends one point on it. The choices' visibility is not tested, so they take touches
 // as soon as the points are there.
 bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
-  if (battlePhase != 98 || statPoints < 1 || dragLevel != 0) return false;
+  if (battlePhase != phase::kPlaying || statPoints < 1 || dragLevel != 0) return false;
   const Choice choices[] = {
       {boostIcon, Skill::Boost, &rl, &rs},
       {boltIcon, Skill::Bolt, &bl, &bs},
@@ -127,7 +127,7 @@ bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
 // Touch-began step B6, in the end phase: the first end button within reach of the touch acts.
 // The reach uses the camera as it stood when the buttons were placed.
 void HelloWorld::pressEndButton(const eng::Touch& touch) {
-  if (battlePhase != 99) return;
+  if (battlePhase != phase::kOver) return;
   auto hit = [&](const eng::Node* button) {
     return withinReach(touch.location, {buttonCameraX, buttonCameraY}, button, 50 * uiScale);
   };

@@ -13,16 +13,6 @@
 
 namespace {
 
-using attack::kRestingMark;
-using attack::kTagEnemy;
-using attack::kTagLeader;
-using attack::kTagShot;
-using attack::kTagShotBurst;
-
-constexpr int kTagPlayer = 0;
-constexpr int kTagWall = 1;
-constexpr int kTagBolt = 8;
-
 // A touch counts as a blow when a body moves faster than this (simulated units per second).
 constexpr double kHardContactSpeed = 25.0;
 
@@ -30,7 +20,7 @@ constexpr eng::Color3 kDamageDealt{0, 255, 0};
 constexpr eng::Color3 kDamageTaken{255, 0, 0};
 
 bool isEnemy(const eng::Node* node) {
-  return node->tag() == kTagEnemy || node->tag() == kTagLeader;
+  return node->tag() == tags::kEnemy || node->tag() == tags::kLeader;
 }
 
 eng::Texture* textureOf(const eng::Node* node) {
@@ -93,7 +83,9 @@ bool HelloWorld::onContactBegin(const eng::Contact& contact) {
   eng::Node* nodeB = contact.nodeB;
   if (!nodeA || !nodeB) return false;
   const int tagA = nodeA->tag(), tagB = nodeB->tag();
-  if ((tagA == kTagShot && tagB == kTagBolt) || (tagA == kTagBolt && tagB == kTagShot)) return true;
+  if ((tagA == tags::kEnemyShot && tagB == tags::kBolt) ||
+      (tagA == tags::kBolt && tagB == tags::kEnemyShot))
+    return true;
 
   collectHits(contact.bodyA, nodeA, contact.bodyB, nodeB);
   collectHits(contact.bodyB, nodeB, contact.bodyA, nodeA);
@@ -116,22 +108,24 @@ void HelloWorld::collectHits(eng::PhysicsBody* moverBody, eng::Node* mover,
   impactPower = (std::abs(truncated(v.x)) + std::abs(truncated(v.y))) * impactPower;
   if (impactPower < 1) impactPower = 1;
 
-  if (other->tag() != kTagWall) {
+  if (other->tag() != tags::kWall) {
     if (!pendingHits->contains(other)) {
       // An enemy that has attacked and rests does not hurt by running into something.
       if (isEnemy(mover)) {
-        if (moverBody->angularDamping() != kRestingMark) pendingHits->add(other);
+        if (moverBody->angularDamping() != attackMark::kResting) pendingHits->add(other);
       } else {
         pendingHits->add(other);
       }
     }
     // Running into a shot that is not a magnet ends the dash: the shot hits in full.
-    if (other->tag() == kTagShot && textureOf(other) != bombhTex && !pendingHits->contains(mover)) {
+    if (other->tag() == tags::kEnemyShot && textureOf(other) != bombhTex &&
+        !pendingHits->contains(mover)) {
       attackState = 0;
       pendingHits->add(mover);
     }
   }
-  if ((mover->tag() == kTagShot || mover->tag() == kTagBolt) && !pendingHits->contains(mover))
+  if ((mover->tag() == tags::kEnemyShot || mover->tag() == tags::kBolt) &&
+      !pendingHits->contains(mover))
     pendingHits->add(mover);
 }
 
@@ -146,20 +140,20 @@ void HelloWorld::resolvePendingHits() {
       continue;
     }
     switch (node->tag()) {
-      case kTagEnemy:
-      case kTagLeader:
+      case tags::kEnemy:
+      case tags::kLeader:
         pendingHits->removeAt(i);
         strikeEnemy(node);
         break;
-      case kTagPlayer:
+      case tags::kPlayer:
         pendingHits->removeAt(i);
         strikePlayer();
         break;
-      case kTagShot:
+      case tags::kEnemyShot:
         pendingHits->removeAt(i);
         burstShot(node);
         break;
-      case kTagBolt:
+      case tags::kBolt:
         pendingHits->removeAt(i);
         if (eng::PhysicsBody* body = node->body()) body->removeFromWorld();
         node->removeFromParent(true);
@@ -178,7 +172,7 @@ void HelloWorld::strikeEnemy(eng::Node* enemy) {
   if (attackState == 0 && boltActive == 0) return;
 
   eng::PhysicsBody* body = enemy->body();
-  if (body && body->angularDamping() == kRestingMark) attackState = 2;
+  if (body && body->angularDamping() == attackMark::kResting) attackState = 2;
 
   const float damage = static_cast<float>(attackPower * impactPower) * ys;
   char text[32];
@@ -237,7 +231,7 @@ void HelloWorld::strikePlayer() {
     sparkAt(*this, playerSprite->position());
     // Once the battle is decided it stays decided: a stray shot on the hero's way out staggers
     // him but must not take the end buttons away.
-    if (battlePhase != 99) battlePhase = 96;
+    if (battlePhase != phase::kOver) battlePhase = phase::kStaggered;
     playerSprite->stopAllActions();
     playerSprite->setScale(u, u);
     playerSprite->runAction(
@@ -251,10 +245,10 @@ void HelloWorld::strikePlayer() {
     }
     eng::audio::stopMusic(true);
     eng::audio::playEffect("receive.mp3");
-    boltSprite->setOpacity(0);
+    boltSprite->setOpacity(boltMark::kNone);
     chainSprite->setOpacity(0);
     ringSprite->setOpacity(0);
-    playerBody->setCategoryMask(0);
+    playerBody->setCategoryMask(category::kNone);
     playerBody->setEnabled(false);
     pauseButton->setOpacity(0);
     runAfter(1.0f, &HelloWorld::dead1);
@@ -278,7 +272,7 @@ void HelloWorld::burstShot(eng::Node* shot) {
     addChild(effect);
     effect->setScale(uiScale);
     effect->setDuration(0.25f);
-    effect->setTag(kTagShotBurst);
+    effect->setTag(tags::kShotBurst);
     effect->restart();
     // A burst leaves the arena once its last particle is gone, so that a long battle's bursts
     // do not pile up in the layer.

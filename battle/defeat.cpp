@@ -23,9 +23,10 @@ void clearLabels(eng::ObjectArray& labels) {
 void HelloWorld::damage1() {
   attackState = 0;
   // A blow taken after the battle was decided (a stray bomb on the hero's way out) must not
-  // reopen play: the end buttons only answer in phase 99, and the battle would be stuck.
-  if (battlePhase == 99) return;
-  battlePhase = 98;
+  // reopen play: the end buttons only answer once the battle is over, and the battle would be
+  // stuck.
+  if (battlePhase == phase::kOver) return;
+  battlePhase = phase::kPlaying;
 }
 
 // Runs 1.0 s after the blow that felled the player.

@@ -264,7 +264,7 @@ void HelloWorld::dumpState(eng::JsonWriter& out) const {
   out.beginArray();
   for (const eng::Ref<eng::Node>& child : children()) {
     const int tag = child->tag();
-    if (tag != 7 && tag != 8 && tag != 10) continue;
+    if (tag != tags::kEnemyShot && tag != tags::kBolt && tag != tags::kShotBurst) continue;
     out.beginObject();
     out.field("tag", tag);
     dump::texture(out, child);

@@ -9,9 +9,6 @@
 
 namespace {
 
-// A body whose velocity limit is exactly this is the locked bolt target (enemies are made
-// with 200).
-constexpr float kBoltTargetLimit = 199.0f;
 constexpr int kTickTop = 250;
 
 // A texture the stage did not load is null and never matches.
@@ -97,9 +94,8 @@ void takeInitiative(HelloWorld& layer, eng::Sprite* unit, int& tick,
     giveNewMove(layer, unit, body);
   } else if (tick == 200 && draw(3) == 0) {
     giveNewMove(layer, unit, body);
-  } else if (tick == kTickTop && draw(10) == 0 && body->angularDamping() <= 1.0f) {
-    // The attack chain finds its attacker by this mark.
-    body->setAngularDamping(2.0f);
+  } else if (tick == kTickTop && draw(10) == 0 && body->angularDamping() <= attackMark::kResting) {
+    body->setAngularDamping(attackMark::kAttacking);
     tick = 0;
     (layer.*startAttack)();
   }
@@ -194,7 +190,8 @@ void collectBoost(HelloWorld& layer, eng::Sprite* marker) {
 void walkUnits(HelloWorld& layer) {
   if (!layer.unitArray || layer.unitArray->empty()) return;
   // Enemies take no initiative while their ticks stand still (opening, battle over).
-  const bool ticking = layer.battlePhase == 98 || layer.battlePhase == 96;
+  const bool ticking =
+      layer.battlePhase == phase::kPlaying || layer.battlePhase == phase::kStaggered;
   for (int i = layer.unitArray->count() - 1; i >= 0; --i) {
     // An attack started on this walk may have taken more than the visited unit away.
     if (i >= layer.unitArray->count()) continue;
@@ -202,18 +199,18 @@ void walkUnits(HelloWorld& layer) {
     if (!unit) break;
 
     eng::PhysicsBody* body = unit->body();
-    if (body && body->velocityLimit() == kBoltTargetLimit)
+    if (body && body->velocityLimit() == speedLimit::kLockedTarget)
       layer.boltSprite->setPosition(unit->position());
 
     clampToArena(layer, unit);
 
-    if (unit->tag() == 3) {
+    if (unit->tag() == tags::kEnemy) {
       faceThePlayer(layer, unit);
       if (ticking) takeInitiative(layer, unit, layer.enemyTick, &HelloWorld::enemyattack1);
-    } else if (unit->tag() == 9) {
+    } else if (unit->tag() == tags::kLeader) {
       faceThePlayer(layer, unit);
       if (ticking) takeInitiative(layer, unit, layer.bossTick, &HelloWorld::benemyattack1);
-    } else if (unit->tag() == 4 &&
+    } else if (unit->tag() == tags::kBoostMarker &&
                unit->position().distance(layer.playerSprite->position()) < 100 * layer.uiScale) {
       collectBoost(layer, unit);
     }
@@ -228,7 +225,7 @@ void HelloWorld::update(float dt) {
   (void)dt;
   walkUnits(*this);
   presentFrame();
-  if (battlePhase == 98 || battlePhase == 96) {
+  if (battlePhase == phase::kPlaying || battlePhase == phase::kStaggered) {
     if (enemyTick < kTickTop) ++enemyTick;
     if (bossTick < kTickTop) ++bossTick;
   }

@@ -20,7 +20,7 @@ int experiencePerStage(const HelloWorld& b, eng::Node* enemy) {
   using attack::Kind;
   const auto* sprite = dynamic_cast<const eng::Sprite*>(enemy);
   if (!sprite) return 0;
-  const bool leader = enemy->tag() == attack::kTagLeader;
+  const bool leader = enemy->tag() == tags::kLeader;
   switch (attack::kindOf(b, sprite)) {
     case Kind::Enemy1:
       return 10;

@@ -67,10 +67,10 @@ void HelloWorld::lvup2() {
 // Called when the last point is spent, by result2 or dead2 when there is none: the end phase.
 void HelloWorld::lvup3() {
   AdViewManager::showasta();
-  boltSprite->setOpacity(0);
+  boltSprite->setOpacity(boltMark::kNone);
   ringSprite->setOpacity(0);
   chainSprite->setOpacity(0);
-  battlePhase = 99;
+  battlePhase = phase::kOver;
   if (playerSprite->opacity() == 255 && flashOverlay->opacity() == 255) {
     boxParticle->stop();
     flashOverlay->runAction(act::fadeOut(1.0f));

@@ -100,5 +100,5 @@ void HelloWorld::ready2() {
   spawnQueue = 10;
   appear();
   pauseButton->setOpacity(255);
-  battlePhase = 98;
+  battlePhase = phase::kPlaying;
 }

@@ -20,9 +20,9 @@ eng::Sprite* addWall(HelloWorld& layer, eng::Size size, eng::Vec2 at, eng::Mater
   eng::Ref<eng::PhysicsBody> body = eng::PhysicsBody::edgeBox(size, material, 1.0f);
   body->setDynamic(false);
   wall->setBody(body);
-  body->setCategoryMask(8);
-  body->setCollisionMask(6);
-  body->setContactTestMask(6);
+  body->setCategoryMask(category::kWall);
+  body->setCollisionMask(category::kWallMeets);
+  body->setContactTestMask(category::kWallMeets);
   return wall;
 }
 
@@ -123,7 +123,7 @@ bool HelloWorld::init() {
   eng::Sprite* left = addWall(*this, {0, 2 * h}, {0, h}, {1.0f, 0.3f, 0.1f});
   eng::Sprite* right = addWall(*this, {0, 2 * h}, {3 * w, h}, {1.0f, 0.3f, 0.1f});
   ceilingBody = ceiling->body();
-  for (eng::Sprite* wall : {floor, ceiling, left, right}) wall->setTag(1);
+  for (eng::Sprite* wall : {floor, ceiling, left, right}) wall->setTag(tags::kWall);
 
   runAfter(1.0f, &HelloWorld::ready1);
 
@@ -134,7 +134,7 @@ bool HelloWorld::init() {
   touchListener->ended = [this](const eng::Touch& t) { onTouchEnded(t); };
   eng::input::addListener(touchListener, 100);
 
-  battlePhase = 101;
+  battlePhase = phase::kOpening;
   return true;
 }
 

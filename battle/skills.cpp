@@ -63,7 +63,7 @@ void HelloWorld::bolt1() {
   eng::audio::playEffect("just.mp3");
 
   eng::Ref<eng::Sprite> shot = eng::Sprite::createWithTexture(boltTex);
-  shot->setTag(8);
+  shot->setTag(tags::kBolt);
   shot->setScale(uiScale / 2);
   shot->setPosition(playerPrevX, playerPrevY);
   eng::Ref<eng::PhysicsBody> body =
@@ -71,10 +71,10 @@ void HelloWorld::bolt1() {
   body->setRotationEnabled(false);
   body->setLinearDamping(0);
   body->setGravityEnabled(false);
-  body->setCategoryMask(4);
-  body->setCollisionMask(10);
-  body->setContactTestMask(10);
-  body->setVelocityLimit(200);
+  body->setCategoryMask(category::kPlayerSide);
+  body->setCollisionMask(category::kPlayerSideMeets);
+  body->setContactTestMask(category::kPlayerSideMeets);
+  body->setVelocityLimit(speedLimit::kUnit);
   shot->setBody(body);
   addChild(shot);
 
@@ -94,7 +94,7 @@ void HelloWorld::bolt2() {
   boltActive = 0;
   for (int i = unitArray->count() - 1; i >= 0; --i) {
     auto* unit = unitArray->atAs<eng::Node>(i);
-    if (unit && (unit->tag() == 9 || unit->tag() == 3) && unit->body())
-      unit->body()->setVelocityLimit(200);
+    if (unit && (unit->tag() == tags::kLeader || unit->tag() == tags::kEnemy) && unit->body())
+      unit->body()->setVelocityLimit(speedLimit::kUnit);
   }
 }

@@ -389,12 +389,12 @@ void HelloWorld::ready1() {
                                          {5.0f, 0.4f, 0.0f});
   playerBody->setRotationEnabled(false);
   playerBody->setLinearDamping(0.075f);
-  playerBody->setCategoryMask(4);
-  playerBody->setCollisionMask(10);
-  playerBody->setContactTestMask(10);
-  playerBody->setVelocityLimit(400);
+  playerBody->setCategoryMask(category::kPlayerSide);
+  playerBody->setCollisionMask(category::kPlayerSideMeets);
+  playerBody->setContactTestMask(category::kPlayerSideMeets);
+  playerBody->setVelocityLimit(speedLimit::kPlayer);
   playerSprite->setBody(playerBody);
-  playerSprite->setTag(0);
+  playerSprite->setTag(tags::kPlayer);
 
   pendingHits = eng::make<eng::ObjectArray>();
   spreadShots = eng::make<eng::ObjectArray>();

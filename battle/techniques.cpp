@@ -34,7 +34,7 @@ struct Technique {
 // and the next volley after the interval. The repeats run on the layer; an attacker beaten in
 // the meantime is no longer a unit and is simply not found.
 void runTechnique(HelloWorld& b, const Technique& t, bool leader, Step self) {
-  const int tag = leader ? attack::kTagLeader : attack::kTagEnemy;
+  const int tag = leader ? tags::kLeader : tags::kEnemy;
   int& counter = leader ? b.bossTechRepeat : b.techRepeat;
   const int volleys = leader ? t.leaderVolleys : t.volleys;
   const int firing = counter;

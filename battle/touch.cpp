@@ -1,6 +1,6 @@
 // The three touch handlers of the battle: guard, target lock, drag charge and launch, bolt
-// release, boost markers, the aim ring, pause and resume. Opacities 0, 254 and 255 of a few
-// sprites are states here, tested exactly.
+// release, boost markers, the aim ring, pause and resume. Opacities of a few sprites are states
+// here, tested exactly (full opacity is "shown"; the bolt mark's are named in rules.h).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +123,8 @@ struct TouchSteps {
     eng::ObjectArray& units = *layer.unitArray;
     for (int i = units.count() - 1; i >= 0; --i) {
       auto* marker = units.atAs<eng::Sprite>(i);
-      if (!marker || marker->tag() != 4 || !reaches(at, marker) || layer.boostTouchDone != 0)
+      if (!marker || marker->tag() != tags::kBoostMarker || !reaches(at, marker) ||
+          layer.boostTouchDone != 0)
         continue;
       layer.boostTouchDone = 1;
       for (int tier = 1; tier < 7; ++tier) {
@@ -151,7 +152,7 @@ struct TouchSteps {
         act::together({act::scaleTo(0.05f, 1.5f * s()), act::rotateBy(0.05f, 720)}),
         act::together({act::scaleTo(0.05f, s()), act::rotateBy(0.05f, 720)}),
     }));
-    marker->setTag(4);
+    marker->setTag(tags::kBoostMarker);
     // The marker stands in its own hit-point slot so the two arrays keep the same length.
     layer.unitArray->add(marker);
     layer.unitHp->add(marker);
@@ -164,7 +165,7 @@ struct TouchSteps {
     for (int i = units.count() - 1; i >= 0; --i) {
       auto* unit = units.atAs<eng::Node>(i);
       if (!unit || !reaches(at, unit)) continue;
-      if (unit->tag() == 9 || unit->tag() == 3) lock(unit);
+      if (unit->tag() == tags::kLeader || unit->tag() == tags::kEnemy) lock(unit);
     }
   }
 
@@ -172,9 +173,10 @@ struct TouchSteps {
     eng::ObjectArray& units = *layer.unitArray;
     for (int i = units.count() - 1; i >= 0; --i) {
       auto* unit = units.atAs<eng::Node>(i);
-      if (unit && unit->tag() == target->tag() && unit->body()) unit->body()->setVelocityLimit(200);
+      if (unit && unit->tag() == target->tag() && unit->body())
+        unit->body()->setVelocityLimit(speedLimit::kUnit);
     }
-    if (target->body()) target->body()->setVelocityLimit(199);
+    if (target->body()) target->body()->setVelocityLimit(speedLimit::kLockedTarget);
     layer.lockThisTouch = 1;
     eng::audio::playEffect("target.mp3");
     layer.boltSprite->setPosition(target->position());
@@ -233,7 +235,7 @@ struct TouchSteps {
     layer.flashOverlay->setScale(1.1f * s());
     layer.flashOverlay->setPosition(0.5f * w + layer.cameraX, 0.5f * h + layer.cameraY);
     layer.flashOverlay->setOpacity(255);
-    layer.battlePhase = 97;
+    layer.battlePhase = phase::kPaused;
     eng::ObjectArray& units = *layer.unitArray;
     for (int i = units.count() - 1; i >= 0; --i) {
       auto* unit = units.atAs<eng::Node>(i);
@@ -261,13 +263,14 @@ struct TouchSteps {
     }
     layer.flashOverlay->setScale(s());
     layer.flashOverlay->setOpacity(0);
-    layer.battlePhase = 98;
+    layer.battlePhase = phase::kPlaying;
     layer.resume();
     layer.remove2();
   }
 
   static bool isFighter(const eng::Node* unit) {
-    return unit->tag() == 3 || unit->tag() == 0 || unit->tag() == 9;
+    return unit->tag() == tags::kEnemy || unit->tag() == tags::kPlayer ||
+           unit->tag() == tags::kLeader;
   }
 };
 
@@ -276,7 +279,7 @@ struct TouchSteps {
 // Touch down. Claims every touch so that its moves and end come here too.
 bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
   const eng::Vec2 at = touch.location;
-  if (battlePhase == 98 && playerSprite->opacity() == 255) {
+  if (battlePhase == phase::kPlaying && playerSprite->opacity() == 255) {
     const TouchSteps steps{*this};
     attackState = attackState == 1 ? 2 : 0;
     steps.guard();
@@ -286,8 +289,8 @@ bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
     touchStartX = lastTouchX = at.x;
     touchStartY = lastTouchY = at.y;
     dragLength = 0;
-    if (boltSprite->opacity() == 0 && !unitArray->empty()) steps.lockTargets(at);
-  } else if (battlePhase == 99) {
+    if (boltSprite->opacity() == boltMark::kNone && !unitArray->empty()) steps.lockTargets(at);
+  } else if (battlePhase == phase::kOver) {
     pressEndButton(touch);
   }
   return true;
@@ -295,7 +298,7 @@ bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
 
 // Each move of a claimed touch: the path grows and the charge climbs one level at most.
 void HelloWorld::onTouchMoved(const eng::Touch& touch) {
-  if (battlePhase != 98 || playerSprite->opacity() != 255) return;
+  if (battlePhase != phase::kPlaying || playerSprite->opacity() != 255) return;
   const TouchSteps steps{*this};
   const eng::Vec2 at = touch.location;
   moveCount += 1;
@@ -341,7 +344,7 @@ void HelloWorld::onTouchMoved(const eng::Touch& touch) {
 void HelloWorld::onTouchEnded(const eng::Touch& touch) {
   const TouchSteps steps{*this};
   const eng::Vec2 at = touch.location;
-  const bool playing = battlePhase == 98;
+  const bool playing = battlePhase == phase::kPlaying;
   const bool tapping = dragLevel == 0 && lockThisTouch == 0;  // no charge, no lock this touch
   const bool nearPlayer = steps.reaches(at, playerSprite);
 
@@ -354,7 +357,7 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
     return;
   }
   // E2: fire at the mark.
-  if (playing && tapping && boltSprite->opacity() >= 254 && nearPlayer) {
+  if (playing && tapping && boltSprite->opacity() >= boltMark::kOnGround && nearPlayer) {
     steps.dismissShield();
     chainSprite->setOpacity(0);
     steps.releaseBolt();
@@ -367,16 +370,18 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
     return;
   }
   // E4: with the ring shown and no mark, fire at the ground point.
-  if (playing && tapping && ringSprite->opacity() == 255 && boltSprite->opacity() == 0) {
+  if (playing && tapping && ringSprite->opacity() == 255 &&
+      boltSprite->opacity() == boltMark::kNone) {
     boltSprite->setPosition(at + steps.camera());
-    boltSprite->setOpacity(254);
+    boltSprite->setOpacity(boltMark::kOnGround);
     steps.releaseBolt();
     return;
   }
   // E5: a tap on the ground mark takes it away.
-  if (playing && tapping && boltSprite->opacity() == 254 && steps.reaches(at, boltSprite)) {
+  if (playing && tapping && boltSprite->opacity() == boltMark::kOnGround &&
+      steps.reaches(at, boltSprite)) {
     eng::audio::playEffect("target.mp3");
-    boltSprite->setOpacity(0);
+    boltSprite->setOpacity(boltMark::kNone);
     chainSprite->setOpacity(0);
     return;
   }
@@ -400,12 +405,12 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
     return;
   }
   // E9: resume.
-  if (battlePhase == 97 && tapping && steps.reaches(at, pauseButton)) {
+  if (battlePhase == phase::kPaused && tapping && steps.reaches(at, pauseButton)) {
     steps.resumeBattle();
     return;
   }
   // E10: a release while staggered only resets the charge indicator.
-  if (battlePhase == 96) {
+  if (battlePhase == phase::kStaggered) {
     boundSprite->setOpacity(0);
     boundSprite->setTexture(boundTex1);
     return;

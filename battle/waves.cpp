@@ -156,7 +156,7 @@ void spawnOne(HelloWorld& layer, const StagePlan& plan) {
   }
 
   // Stage 1's ordinary enemies bounce less than everything else.
-  const float restitution = stagelv == 1 && tag == 3 ? 1.0f : 2.0f;
+  const float restitution = stagelv == 1 && tag == tags::kEnemy ? 1.0f : 2.0f;
   const KindLook& look = lookOf(kind);
   eng::Ref<eng::Sprite> enemy = eng::Sprite::createWithTexture(layer.*look.texture);
   enemy->setPosition(layer.spawnX, layer.spawnY);
@@ -169,10 +169,10 @@ void spawnOne(HelloWorld& layer, const StagePlan& plan) {
       eng::PhysicsBody::circle(look.radius * s, {1.0f, restitution, 5.0f});
   body->setRotationEnabled(false);
   body->setLinearDamping(0.05f);
-  body->setVelocityLimit(200.0f);
-  body->setCategoryMask(2);
-  body->setCollisionMask(12);
-  body->setContactTestMask(12);
+  body->setVelocityLimit(speedLimit::kUnit);
+  body->setCategoryMask(category::kEnemySide);
+  body->setCollisionMask(category::kEnemySideMeets);
+  body->setContactTestMask(category::kEnemySideMeets);
   body->setGravityEnabled(look.gravity);
   enemy->setBody(body);
   enemy->setTag(tag);

@@ -144,7 +144,7 @@ class HeavyBattle {
   }
   int shotCount() const {
     int n = 0;
-    for (const eng::Ref<eng::Node>& c : battle_->children()) n += c->tag() == attack::kTagShot;
+    for (const eng::Ref<eng::Node>& c : battle_->children()) n += c->tag() == tags::kEnemyShot;
     return n;
   }
 

@@ -23,10 +23,6 @@ constexpr float kScreenH = 720.0f;
 // A finger stays this far inside the screen's edges.
 constexpr float kEdge = 8.0f;
 
-constexpr int kTagEnemy = 3;
-constexpr int kTagMarker = 4;
-constexpr int kTagLeader = 9;
-
 // Frames a mark may stay shown after a tap fired at it before the player fires again.
 constexpr int kRefireFrames = 60;
 
@@ -96,7 +92,7 @@ struct BattleView {
     if (!b.unitArray) return out;
     for (int i = 0; i < b.unitArray->count(); ++i) {
       auto* node = b.unitArray->atAs<eng::Node>(i);
-      if (node && node->parent() && (node->tag() == kTagEnemy || node->tag() == kTagLeader))
+      if (node && node->parent() && (node->tag() == tags::kEnemy || node->tag() == tags::kLeader))
         out.push_back(node);
     }
     return out;
@@ -256,12 +252,12 @@ void Player::playBattle(HelloWorld& b) {
   const BattleView view{b};
   if (!b.playerSprite || !b.unitArray) return;
 
-  if (b.battlePhase == 97) {  // paused (by a stray tap): carry on
+  if (b.battlePhase == phase::kPaused) {  // paused (by a stray tap): carry on
     tap(view.toScreen(b.pauseButton->position()));
     rest(5, 10);
     return;
   }
-  if (b.battlePhase == 99) {
+  if (b.battlePhase == phase::kOver) {
     pressStageButton(b);
     return;
   }
@@ -269,7 +265,8 @@ void Player::playBattle(HelloWorld& b) {
     spendPoint(b);
     return;
   }
-  if (b.battlePhase != 98 || b.playerSprite->opacity() != 255 || b.enemiesLeft == 0) return;
+  if (b.battlePhase != phase::kPlaying || b.playerSprite->opacity() != 255 || b.enemiesLeft == 0)
+    return;
 
   const std::vector<eng::Node*> foes = view.foes();
   eng::Node* target = view.nearest(foes, false);
@@ -278,7 +275,7 @@ void Player::playBattle(HelloWorld& b) {
   // A shown mark is fired at once, by a tap on the hero. A burst hides the mark as it goes; a
   // mark still shown a second after the tap (the tap missed, or it marks a beaten enemy's
   // place) is fired at again.
-  if (b.boltSprite->opacity() >= 254) {
+  if (b.boltSprite->opacity() >= boltMark::kOnGround) {
     const uint64_t now = eng::engine::frame();
     if (!firedAtMark_ || (b.boltActive == 0 && now - firedAt_ > kRefireFrames)) {
       firedAtMark_ = true;
@@ -308,7 +305,8 @@ void Player::playBattle(HelloWorld& b) {
 
 bool Player::spendPoint(HelloWorld& b) {
   // The choices are shown (and take taps) once the level-up screen has popped them in.
-  if (b.battlePhase != 98 || !b.boostIcon || b.boostIcon->opacity() != 255) return false;
+  if (b.battlePhase != phase::kPlaying || !b.boostIcon || b.boostIcon->opacity() != 255)
+    return false;
   eng::Sprite* choice = nullptr;
   switch (pickSkill(b.rl, b.bl, b.yl, b.pl)) {
     case Skill::Boost:
@@ -371,11 +369,11 @@ bool Player::planBoostMarker(HelloWorld& b, eng::Node* target) {
     auto* unit = b.unitArray->atAs<eng::Node>(i);
     if (!unit || unit == b.playerSprite) continue;
     const int tag = unit->tag();
-    if ((tag == kTagEnemy || tag == kTagLeader || tag == kTagMarker) &&
+    if ((tag == tags::kEnemy || tag == tags::kLeader || tag == tags::kBoostMarker) &&
         static_cast<float>(manhattan(drop, unit->position())) < reach + 40)
       return false;
   }
-  if (b.boltSprite->opacity() == 254 &&
+  if (b.boltSprite->opacity() == boltMark::kOnGround &&
       static_cast<float>(manhattan(drop, b.boltSprite->position())) < reach + 40)
     return false;
   tap(at);

@@ -1,0 +1,60 @@
+// The battle's rules by name: the phases of battlePhase, the node tags, the physics categories and
+// masks, and the marks the game reads back from speed limits and opacities. The values are the
+// ones the state dump shows.
+#pragma once
+
+// battlePhase: where the battle stands; touches, the tick counters and the camera read it.
+namespace phase {
+constexpr int kOpening = 101;   // from set-up to the end of the opening captions
+constexpr int kPlaying = 98;    // the player's turn: touches launch, lock, boost and pause
+constexpr int kPaused = 97;     // the pause button was pressed; the layer is paused
+constexpr int kStaggered = 96;  // the player was struck down and recovers (damage1)
+constexpr int kOver = 99;       // won or lost: results, level-up screen and end buttons
+}  // namespace phase
+
+// Node tags; every other node keeps the default -1.
+namespace tags {
+constexpr int kPlayer = 0;
+constexpr int kWall = 1;
+constexpr int kEnemy = 3;
+constexpr int kBoostMarker = 4;
+constexpr int kEnemyShot = 7;
+constexpr int kBolt = 8;  // the player's bolt
+constexpr int kLeader = 9;
+constexpr int kShotBurst = 10;  // the effect left where a shot burst
+}  // namespace tags
+
+// Physics categories. A body collides with, and reports contacts with, the same categories: the
+// two sides meet each other and the walls, the walls meet both sides.
+namespace category {
+constexpr int kNone = 0;        // a fallen player's body, which meets nothing any more
+constexpr int kEnemySide = 2;   // enemies, leaders, enemy shots
+constexpr int kPlayerSide = 4;  // the player, the bolt
+constexpr int kWall = 8;
+constexpr int kEnemySideMeets = kPlayerSide | kWall;
+constexpr int kPlayerSideMeets = kEnemySide | kWall;
+constexpr int kWallMeets = kEnemySide | kPlayerSide;
+}  // namespace category
+
+// Speed limits, in arena units per second. A locked bolt target is told apart from the other
+// units by its limit: one less than every enemy's, leader's and shot's.
+namespace speedLimit {
+constexpr float kPlayer = 400.0f;
+constexpr float kUnit = 200.0f;
+constexpr float kLockedTarget = 199.0f;
+}  // namespace speedLimit
+
+// An enemy's or leader's body carries its attack mark in its angular damping: 0 as made, raised
+// to kAttacking when it starts an attack (the attack chain finds its attacker by it), back to
+// kResting when the chain ends.
+namespace attackMark {
+constexpr float kResting = 1.0f;
+constexpr float kAttacking = 2.0f;
+}  // namespace attackMark
+
+// The bolt target mark's opacity says where the mark is.
+namespace boltMark {
+constexpr int kNone = 0;        // no target
+constexpr int kOnUnit = 255;    // on a locked enemy or leader
+constexpr int kOnGround = 254;  // on a point of the ground, the bolt aimed there
+}  // namespace boltMark
