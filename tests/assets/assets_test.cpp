@@ -59,7 +59,8 @@ Size expectedSize(const std::string& n) {
     return false;
   };
   if (endsWith(n, ".jpg")) return {1920, 1920};
-  if (in({"back2.png", "title.png", "manual1.png", "stage.png"})) return {640, 960};
+  if (n == "back2.png") return {1280, 1440};  // reaches past the screen on every side
+  if (in({"title.png", "manual1.png", "stage.png"})) return {640, 960};
   if (n.rfind("run", 0) == 0) return {240, 200};
   if (in({"enemy2.png", "enemy22.png", "enemy2boss.png", "enemy22boss.png"})) return {267, 267};
   if (n.find("boss") != std::string::npos) return {400, 400};
@@ -77,8 +78,8 @@ Size expectedSize(const std::string& n) {
   if (n == "chain2.png") return {64, 16};
   if (n == "pausebutton.png") return {96, 96};
   if (n.rfind("waza", 0) == 0) return {560, 90};
-  if (n == "expbar.png") return {400, 44};
-  if (n == "expbar2.png") return {320, 44};
+  if (n == "expbar.png") return {560, 44};
+  if (n == "expbar2.png") return {480, 44};
   if (n.rfind("st", 0) == 0 && n != "stageb.png") return {400, 72};
   if (n.rfind("ready", 0) == 0) return {600, 120};
   if (n == "levelup.png") return {220, 220};
@@ -110,6 +111,12 @@ class AssetTest : public ::testing::Test {
   }
   static int alpha(const eng::Texture* t, int x, int y) {
     return t->pixels()[(static_cast<size_t>(y) * t->width() + x) * 4 + 3];
+  }
+  // A label's text as the game draws it (the installed label face, outline included).
+  eng::Image labelImage(const std::string& text, float fontSize) {
+    eng::Image img;
+    EXPECT_TRUE(backend_.renderText(text, "HiraKakuProN-W6", fontSize, img)) << text;
+    return img;
   }
 
  private:
@@ -398,6 +405,151 @@ TEST_F(AssetTest, ParticleDefinitionsParseAndNameTheirTextures) {
       EXPECT_GT(p->duration(), 0.0f) << n;
   }
   EXPECT_EQ(definitions, 14);
+}
+
+// The battle's banners hold their labels: each label, drawn in the real font with its outline
+// where the game centres it, lies inside its banner picture drawn where the game centres that
+// (x as a share of the 480-point screen, scale 0.75), with a margin on both sides. A banner may
+// run past the screen's edge; a label must not.
+TEST_F(AssetTest, BannersHoldTheirLongestLabels) {
+  constexpr float kScreenWidth = 480, kScale = 0.75f, kMargin = 4;
+  const struct Case {
+    const char* banner;
+    float bannerX, labelX, fontSize;
+    std::vector<std::string> texts;  // the longest each label can show
+  } cases[] = {
+      {"expbar2.png", 0.65f, 0.86f, 22.5f, {"10Combo!"}},
+      {"expbar2.png", 0.65f, 0.84f, 22.5f, {"『強』LV.7", "『射』LV.7", "『弾』LV.7"}},
+      {"expbar.png", 0.4f, 0.15f, 22.5f, {"EXP+99999"}},
+      {"waza.png", 0.5f, 0.5f, 37.5f, {"遠距離攻撃", "直接攻撃", "磁力攻撃"}},
+      {"waza2.png", 0.5f, 0.5f, 37.5f, {"遠距離攻撃", "直接攻撃", "磁力攻撃"}},
+  };
+  for (const Case& c : cases) {
+    eng::Texture* t = load(c.banner);
+    const int w = t->width(), h = t->height();
+    // The banner's solid run along its middle row, in screen points.
+    int first = w, last = -1;
+    for (int x = 0; x < w; ++x)
+      if (alpha(t, x, h / 2) > 128) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    ASSERT_LE(first, last) << c.banner;
+    const float centre = c.bannerX * kScreenWidth;
+    const float bannerLeft = centre + (static_cast<float>(first) - w / 2.0f) * kScale;
+    const float bannerRight = centre + (static_cast<float>(last + 1) - w / 2.0f) * kScale;
+    // Its solid rows at the middle column, in points from the banner's centre.
+    int top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+      if (alpha(t, w / 2, y) > 128) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    const float bannerHalfHeight = static_cast<float>(bottom + 1 - top) * kScale / 2;
+    for (const std::string& text : c.texts) {
+      SCOPED_TRACE(std::string(c.banner) + " / " + text);
+      eng::Image img = labelImage(text, c.fontSize);
+      int inkLeft = img.width, inkRight = -1, inkTop = img.height, inkBottom = -1;
+      for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+          if (img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) +
+                        static_cast<size_t>(x)) *
+                           4 +
+                       3] > 128) {
+            inkLeft = std::min(inkLeft, x);
+            inkRight = std::max(inkRight, x);
+            inkTop = std::min(inkTop, y);
+            inkBottom = std::max(inkBottom, y);
+          }
+      ASSERT_LE(inkLeft, inkRight);
+      const float labelLeft =
+          c.labelX * kScreenWidth + static_cast<float>(inkLeft) - img.width / 2.0f;
+      const float labelRight =
+          c.labelX * kScreenWidth + static_cast<float>(inkRight + 1) - img.width / 2.0f;
+      EXPECT_GE(labelLeft, 0.0f);
+      EXPECT_LE(labelRight, kScreenWidth);
+      EXPECT_LE(bannerLeft, std::max(0.0f, labelLeft - kMargin));
+      EXPECT_GE(bannerRight, std::min(kScreenWidth, labelRight + kMargin));
+      // The letters (outline aside) stand inside the banner's height.
+      const float inkHalfHeight = std::max(img.height / 2.0f - static_cast<float>(inkTop),
+                                           static_cast<float>(inkBottom + 1) - img.height / 2.0f) -
+                                  static_cast<float>(img.margin);
+      EXPECT_LE(inkHalfHeight, bannerHalfHeight);
+    }
+  }
+}
+
+// WCAG relative luminance of a straight sRGB colour (0..1 channels).
+double luminance(double r, double g, double b) {
+  auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+// Every shot reads at the size it is drawn on every arena background: sampled all over each
+// background, a good share of the shot's drawn pixels differ from what lies behind them by a
+// luminance contrast of at least 3:1 (a dark rim on light ground, a bright core or glow on
+// dark ground).
+TEST_F(AssetTest, ProjectilesStandOutOnEveryBackground) {
+  const std::pair<const char*, float> shots[] = {
+      {"bomb.png", 0.375f},   {"bombh.png", 0.25f},   {"bomb2.png", 0.375f},
+      {"bombr.png", 0.375f},  {"bolt.png", 0.375f},   {"bombe.png", 0.375f},
+      {"bombe2.png", 0.375f}, {"bombe3.png", 0.375f}, {"bombe4.png", 0.375f}};
+  const char* backgrounds[] = {"back.jpg", "backlv2.jpg", "backlv3.jpg", "back1boss.jpg",
+                               "laststage.jpg"};
+  constexpr float kBackgroundScale = 0.75f;
+  constexpr double kMinShare = 0.2;  // the pictures before this check: 0 to 0.17
+  for (const auto& [name, scale] : shots) {
+    eng::Texture* t = load(name);
+    // The shot at its drawn size: each drawn pixel averages the picture pixels it covers.
+    const int size = std::max(1, static_cast<int>(std::lround(t->width() * scale)));
+    std::vector<double> shot(static_cast<size_t>(size * size) * 4, 0.0);  // premultiplied
+    for (int y = 0; y < t->height(); ++y)
+      for (int x = 0; x < t->width(); ++x) {
+        const uint8_t* p = &t->pixels()[(static_cast<size_t>(y) * t->width() + x) * 4];
+        const int dx = std::min(size - 1, static_cast<int>(x * scale));
+        const int dy = std::min(size - 1, static_cast<int>(y * scale));
+        double* d = &shot[static_cast<size_t>(dy * size + dx) * 4];
+        const double a = p[3] / 255.0;
+        for (int c = 0; c < 3; ++c) d[c] += p[c] / 255.0 * a;
+        d[3] += a;
+      }
+    const double perDrawn = 1.0 / (static_cast<double>(t->width()) * t->height() / (size * size));
+    for (double& v : shot) v *= perDrawn;
+    int footprint = 0;
+    for (int i = 0; i < size * size; ++i) footprint += shot[static_cast<size_t>(i) * 4 + 3] >= 0.5;
+    ASSERT_GT(footprint, 0) << name;
+
+    for (const char* bgName : backgrounds) {
+      eng::Texture* bg = load(bgName);
+      const int bw = bg->width(), bh = bg->height();
+      double worst = 1.0;
+      for (int py = 0; py < 24; ++py)
+        for (int px = 0; px < 24; ++px) {
+          // Above the floor line (144 picture pixels over the bottom edge), where shots fly.
+          const int ox = (px * bw) / 24 + bw / 48, oy = (py * (bh - 144 - size * 2)) / 23;
+          int clear = 0;
+          for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+              const double* s = &shot[static_cast<size_t>(y * size + x) * 4];
+              if (s[3] < 0.5) continue;
+              const int bx = std::min(bw - 1, ox + static_cast<int>(x / kBackgroundScale));
+              const int by = std::min(bh - 1, oy + static_cast<int>(y / kBackgroundScale));
+              const uint8_t* b = &bg->pixels()[(static_cast<size_t>(by) * bw + bx) * 4];
+              double back[3], over[3];
+              for (int c = 0; c < 3; ++c) {
+                back[c] = b[c] / 255.0;
+                over[c] = s[c] + back[c] * (1 - s[3]);
+              }
+              const double l1 = luminance(over[0], over[1], over[2]);
+              const double l2 = luminance(back[0], back[1], back[2]);
+              const double ratio = (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+              clear += ratio >= 3.0;
+            }
+          worst = std::min(worst, static_cast<double>(clear) / footprint);
+        }
+      EXPECT_GE(worst, kMinShare) << name << " on " << bgName;
+    }
+  }
 }
 
 }  // namespace

@@ -263,10 +263,13 @@ Canvas rift() {
   return c;
 }
 
+// The screen-wide dimming overlay. It follows the camera a frame late and is also drawn at 1.1
+// times its scale, so it reaches well past the screen on every side (the camera moves at most
+// about 135 points a frame); the screen-sized middle is darkest at its corners.
 Canvas overlay() {
-  Canvas c(640, 960);
+  Canvas c(1280, 1440);
   c.paintAll([](Vec p) {
-    float r = length(p - Vec{320, 480}) / 577.0f;
+    float r = std::min(length(p - Vec{640, 720}) / 577.0f, 1.25f);
     return Rgba{0.02f, 0.03f, 0.09f, 0.62f + 0.2f * r * r};
   });
   return c;

@@ -438,7 +438,9 @@ void Canvas::drawScaled(const Canvas& src, float x, float y, float w, float h) {
   int ty1 = std::min(height_, static_cast<int>(std::ceil(y + h)));
   for (int ty = ty0; ty < ty1; ++ty)
     for (int tx = tx0; tx < tx1; ++tx) {
-      int u0 = static_cast<int>((tx - x) * sx), v0 = static_cast<int>((ty - y) * sy);
+      // A target pixel only partly covered at the left or top edge starts at the source's edge.
+      int u0 = std::max(0, static_cast<int>((tx - x) * sx));
+      int v0 = std::max(0, static_cast<int>((ty - y) * sy));
       int u1 = std::max(u0 + 1, static_cast<int>((tx + 1 - x) * sx));
       int v1 = std::max(v0 + 1, static_cast<int>((ty + 1 - y) * sy));
       u1 = std::min(u1, src.width_);

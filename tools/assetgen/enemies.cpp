@@ -309,7 +309,6 @@ void fortress(Frame& f, bool) {  // tarquell: armoured cannon fortress
   f.inked(visor, hex(0x0a1630));
   f.c.glow(roundRect(f.v(64, 40), f.l(9), f.l(2), f.l(2)), f.l(2.5f), hex(0x40f0ff));
   f.c.fill(roundRect(f.v(64, 40), f.l(9), f.l(2), f.l(2)), hex(0xd0ffff));
-  crown(f, {40, 18}, 24);
 }
 
 void squid(Frame& f, bool) {  // vesk: magnetic jelly with orbiting orbs and tendrils
@@ -334,7 +333,6 @@ void squid(Frame& f, bool) {  // vesk: magnetic jelly with orbiting orbs and ten
   f.c.fill(outlineOf(ellipse(f.v(50, 50), f.l(44), f.l(22)), f.l(0.8f)), hex(0xff9ae8, 0.7f));
   eye(f, {60, 44}, 9, hex(0x40ffd0));
   eye(f, {78, 46}, 6, hex(0x40ffd0));
-  crown(f, {46, 16}, 22);
 }
 
 void golem(Frame& f, bool) {  // gorlith: stone golem studded with crystal blades
@@ -363,7 +361,6 @@ void golem(Frame& f, bool) {  // gorlith: stone golem studded with crystal blade
   f.c.fill(roundRect(f.v(70, 44), f.l(6), f.l(1.6f), f.l(1.5f)), hex(0xf4e0ff));
   f.inked(roundRect(f.v(64, 66), f.l(14), f.l(5), f.l(2)), hex(0x2a3040));
   fangs(f, {64, 62}, 22, 4);
-  crown(f, {46, 20}, 24);
 }
 
 struct Kind {

@@ -67,23 +67,27 @@ Canvas banner(bool leader) {
   return c;
 }
 
-// Experience slot: a dark translucent bar with a green marker on the left.
+// Experience slot: a dark translucent bar with a green marker at its right end. It is drawn
+// centred on 0.4 of the screen's width while its caption is centred on 0.15, so the bar reaches
+// past the screen's left edge to hold the longest caption ("EXP+" and five digits).
 Canvas expSlot() {
-  Canvas c(400, 44);
-  Shape bar = roundRect({200, 22}, 196, 18, 18);
-  c.fill(bar, linear({0, 4}, {0, 40}, hex(0x1a2a3a, 0.8f), hex(0x060a12, 0.8f)));
+  Canvas c(560, 44);
+  Shape bar = roundRect({226, 22}, 242, 18, 18);
+  c.fill(bar, linear({0, 4}, {0, 40}, hex(0x1a2a3a, 0.85f), hex(0x060a12, 0.85f)));
   c.fill(outlineOf(bar, 2.5f), hex(0x6aff9a, 0.9f));
-  c.fill(roundRect({30, 22}, 14, 10, 6), linear({0, 12}, {0, 32}, hex(0xc0ffd0), hex(0x20b050)));
+  c.fill(roundRect({448, 22}, 14, 10, 6), linear({0, 12}, {0, 32}, hex(0xc0ffd0), hex(0x20b050)));
   return c;
 }
 
-// Caption plate for combos and skill levels: gold-trimmed with a star at the left.
+// Caption plate for combos and skill levels: gold-trimmed with a star at the left. It is drawn
+// centred on 0.65 of the screen's width with its caption centred on 0.84 to 0.86, so the plate
+// runs on past the screen's right edge to hold "10Combo!" and "LV.7".
 Canvas captionPlate() {
-  Canvas c(320, 44);
-  Shape bar = roundRect({160, 22}, 156, 18, 6);
-  c.fill(bar, linear({0, 4}, {0, 40}, hex(0x5a1a3a, 0.9f), hex(0x1a0616, 0.9f)));
+  Canvas c(480, 44);
+  Shape bar = roundRect({300, 22}, 216, 18, 6);
+  c.fill(bar, linear({0, 4}, {0, 40}, hex(0x5a1a3a, 0.92f), hex(0x1a0616, 0.92f)));
   c.fill(outlineOf(bar, 3), linear({0, 4}, {0, 40}, hex(0xfff0a0), hex(0xd08a10)));
-  c.inked(star({26, 22}, 5, 14, 6, 0), radial({26, 20}, 14, hex(0xffffff), hex(0xffb020)), 1.5f,
+  c.inked(star({110, 22}, 5, 14, 6, 0), radial({110, 20}, 14, hex(0xffffff), hex(0xffb020)), 1.5f,
           kInk);
   return c;
 }

@@ -1,6 +1,6 @@
 // Projectiles and the hero's guard and chain: each shot kind has its own colour and shape so it
-// reads at 15 screen points. Blades vary only across their width, since the game stretches them
-// forty-fold along their length.
+// reads at 15 screen points on every background. Blades vary only across their width, since the
+// game stretches them forty-fold along their length.
 #include <string>
 
 #include "tools/assetgen/canvas.h"
@@ -12,49 +12,71 @@ using namespace gen;
 
 const Rgba kInk = hex(0x0c1026);
 
-Canvas bomb() {  // a round black bomb with a lit fuse
+// A glow that fades to nothing between `inner` and `outer` from the centre, so that it ends inside
+// a small picture instead of being cut square at its edges.
+void halo(Canvas& c, Vec centre, float inner, float outer, Rgba col) {
+  c.fill(circle(centre, outer), [=](Vec p) {
+    float t = std::clamp((length(p - centre) - inner) / (outer - inner), 0.0f, 1.0f);
+    return withAlpha(col, col.a * (1 - t) * (1 - t));
+  });
+}
+
+// The small shots are drawn at about 15 screen points: each has a hot glow around a heavy dark
+// outline around a bright core, so one of the three stands out on any background.
+Canvas bomb() {  // a round bomb with a lit fuse, glowing orange-hot
   Canvas c(40, 40);
-  Shape b = circle({19, 23}, 14);
-  c.inked(b, radial({14, 18}, 22, hex(0x5a6070), hex(0x0e1018)), 2.5f, kInk);
-  c.fill(ellipse({14, 17}, 4, 2.5f), hex(0xffffff, 0.6f));
-  c.inked(roundRect({26, 10}, 4, 3, 1), hex(0x8a8f9a), 1.5f, kInk);
-  c.glow(circle({31, 6}, 2), 3, hex(0xffa020));
-  c.fill(star({31, 6}, 5, 5, 2, 0), hex(0xfff2a0));
+  Shape b = circle({19, 22}, 12);
+  halo(c, {19, 22}, 14, 18, hex(0xffb030, 0.8f));
+  c.inked(b, radial({15, 18}, 17, hex(0xd0dcf4), hex(0x3a4260)), 4, hex(0x06080e));
+  c.fill(circle({19, 22}, 6), radial({18, 21}, 6.5f, hex(0xfff6c0), hex(0xff7a20)));
+  c.fill(ellipse({14, 16}, 3.5f, 2.2f), hex(0xffffff, 0.85f));
+  c.inked(roundRect({27, 9}, 3.5f, 3, 1), hex(0xd0d6e0), 2.5f, hex(0x06080e));
+  halo(c, {32, 5}, 1, 5, hex(0xffe040));
+  c.fill(star({32, 5}, 5, 5.5f, 2.2f, 0), hex(0xffffff));
   return c;
 }
 
-Canvas energyShot() {  // bomb2: the enemies' magenta energy orb
+Canvas energyShot() {  // bomb2: the enemies' magenta energy orb in a dark rim
   Canvas c(80, 80);
-  c.glow(circle({40, 40}, 22), 6, hex(0xff2ad0, 0.85f));
-  c.fill(circle({40, 40}, 24), radial({40, 40}, 24, hex(0xffffff), hex(0xff40d8)));
-  c.fill(outlineOf(circle({40, 40}, 30), 3), hex(0xffa0f0, 0.8f));
+  halo(c, {40, 40}, 29, 40, hex(0xff40d8, 0.7f));
+  c.inked(circle({40, 40}, 24), radial({40, 40}, 24, hex(0xffffff), hex(0xff6ae0)), 6,
+          hex(0x2a0620));
   for (int i = 0; i < 4; ++i)
-    c.fill(arc({40, 40}, 34, 3, i * 90.0f, i * 90.0f + 40), hex(0xffd0f8, 0.9f));
+    c.inked(arc({40, 40}, 34, 3, i * 90.0f, i * 90.0f + 40), hex(0xffd0f8), 1.5f, hex(0x2a0620));
   return c;
 }
 
 Canvas shell() {  // bombr: a steel cannon shell with a hot red band and glowing rim
   Canvas c(80, 80);
-  c.glow(circle({40, 40}, 20), 8, hex(0xff6a20, 0.7f));
+  halo(c, {40, 40}, 27, 40, hex(0xff6a20, 0.7f));
   Shape s = circle({40, 40}, 22);
-  c.inked(s, radial({32, 32}, 34, hex(0xe8eef8), hex(0x4a5670)), 4, kInk);
-  c.shade(roundRect({40, 40}, 24, 5, 0), solid(hex(0xff3a1a)));
+  c.inked(s, radial({32, 32}, 34, hex(0xffffff), hex(0xa0b0c8)), 5, kInk);
+  c.shade(roundRect({40, 40}, 24, 5, 0), solid(hex(0xff5a30)));
   c.fill(circle({40, 40}, 7), radial({40, 40}, 7, hex(0xfff0a0), hex(0xff7a20)));
   c.fill(ellipse({32, 30}, 6, 3.5f), hex(0xffffff, 0.6f));
   return c;
 }
 
-// A blade beam: across its width a white core inside an icy glow, uniform along its length.
+// A blade beam: across its width a white core, a band of its colour, a dark edge and a glow
+// beyond it; uniform along its length.
 Canvas blade(bool vertical, Rgba edge) {
   Canvas c(40, 40);
+  const Rgba ink = hex(0x050a1e);
   c.paintAll([&](Vec p) {
     float across = vertical ? p.x : p.y;
     float along = vertical ? p.y : p.x;
     float d = std::fabs(across - 20) / 20;  // 0 centre .. 1 edge
     float ends = std::clamp(std::min(along, 40 - along) / 3.0f, 0.0f, 1.0f);
-    Rgba col = mix(hex(0xffffff), edge, std::clamp(d * 2.2f, 0.0f, 1.0f));
-    float alpha = d < 0.3f ? 1.0f : std::max(0.0f, 1 - (d - 0.3f) / 0.7f);
-    col.a = alpha * alpha * ends;
+    Rgba col;
+    if (d < 0.5f) {
+      col = mix(hex(0xffffff), lighter(edge, 0.3f), std::clamp((d - 0.2f) / 0.25f, 0.0f, 1.0f));
+    } else if (d < 0.74f) {
+      col = mix(darker(edge, 0.3f), ink, std::clamp((d - 0.5f) / 0.05f, 0.0f, 1.0f));
+    } else {
+      float t = (d - 0.74f) / 0.26f;
+      col = withAlpha(lighter(edge, 0.35f), 0.6f * (1 - t));
+    }
+    col.a *= ends;
     return col;
   });
   return c;
@@ -62,19 +84,22 @@ Canvas blade(bool vertical, Rgba edge) {
 
 Canvas magnet() {  // bombh: green orb holding a red-and-silver horseshoe magnet
   Canvas c(60, 60);
-  c.glow(circle({30, 30}, 22), 3, hex(0x60ff60, 0.8f));
-  c.inked(circle({30, 30}, 25), radial({24, 22}, 34, hex(0xc8ff9a), hex(0x1a8a2a)), 3, kInk);
-  c.inked(arc({30, 28}, 10, 7, 0, 180), hex(0xd02020), 2, kInk);
-  c.inked(roundRect({20, 22}, 3.5f, 5, 1) | roundRect({40, 22}, 3.5f, 5, 1), hex(0xf0f4ff), 2,
-          kInk);
+  halo(c, {30, 30}, 24, 30, hex(0xe0ff50, 0.7f));
+  c.inked(circle({30, 30}, 19.5f), radial({26, 24}, 26, hex(0xffffff), hex(0xb0ff88)), 6, kInk);
+  // A horseshoe magnet standing upright: red arms joined at the bottom, silver poles on top.
+  Shape arms = roundRect({24, 30}, 2.8f, 6, 0) | roundRect({36, 30}, 2.8f, 6, 0) |
+               (ring({30, 35}, 6, 5.6f) & roundRect({30, 40}, 10, 5, 0));
+  c.inked(arms, hex(0xff3a3a), 2.2f, kInk);
+  c.inked(roundRect({24, 22}, 2.8f, 2.5f, 0.5f) | roundRect({36, 22}, 2.8f, 2.5f, 0.5f),
+          hex(0xffffff), 2.2f, kInk);
   return c;
 }
 
 Canvas heroBolt() {  // bolt: the hero's golden star shot
   Canvas c(40, 40);
-  c.glow(circle({20, 20}, 10), 4, hex(0xffb020, 0.9f));
-  c.inked(star({20, 20}, 5, 17, 8, 0), radial({20, 18}, 17, hex(0xffffff), hex(0xffb82a)), 2,
-          hex(0x7a3a08));
+  halo(c, {20, 20}, 10, 20, hex(0xffc030, 0.55f));
+  c.inked(star({20, 20}, 5, 16.5f, 8.5f, 0), radial({20, 18}, 16, hex(0xffffff), hex(0xffd050)),
+          3.5f, hex(0x4a1a04));
   return c;
 }
 
