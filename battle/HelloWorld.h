@@ -461,9 +461,9 @@ class HelloWorld : public eng::Layer {
   void lvup15();
 
   // --- choices.cpp: level-up choices and end buttons -----------------------------------------
-  // Touch-ended case E0: true when the touch took a level-up choice.
+  // The first thing a touch ending tries: true when the touch took a level-up choice.
   bool chooseLevelUp(const eng::Touch& touch);
-  // Touch-began step B6: the end buttons.
+  // A touch going down once the battle is over: the end buttons.
   void pressEndButton(const eng::Touch& touch);
 
   // --- dump.cpp: the battle's part of the state dump -----------------------------------------

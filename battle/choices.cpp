@@ -105,7 +105,7 @@ void leaveBattle(HelloWorld& b, bool toStageSelect) {
 
 }  // namespace
 
-// Touch-ended case E0, tried before every battle case: a touch on a choice of the level-up
+// Tried first when a touch ends, before every other case: a touch on a choice of the level-up
 // screen spends one point on it. The choices' visibility is not tested, so they take touches
 // as soon as the points are there.
 bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
@@ -124,8 +124,8 @@ bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
   return false;
 }
 
-// Touch-began step B6, in the end phase: the first end button within reach of the touch acts.
-// The reach uses the camera as it stood when the buttons were placed.
+// When a touch goes down once the battle is over: the first end button within reach of the touch
+// acts. The reach uses the camera as it stood when the buttons were placed.
 void HelloWorld::pressEndButton(const eng::Touch& touch) {
   if (battlePhase != phase::kOver) return;
   auto hit = [&](const eng::Node* button) {

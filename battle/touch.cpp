@@ -158,8 +158,8 @@ struct TouchSteps {
     layer.unitHp->add(marker);
   }
 
-  // B5: every unit within reach locks in turn, the earlier in unitArray last; leaders and
-  // enemies keep separate locks.
+  // Every unit within reach of a touch going down locks in turn, the earlier in unitArray last;
+  // leaders and enemies keep separate locks.
   void lockTargets(eng::Vec2 at) const {
     eng::ObjectArray& units = *layer.unitArray;
     for (int i = units.count() - 1; i >= 0; --i) {
@@ -190,7 +190,8 @@ struct TouchSteps {
     }
   }
 
-  // E1: the drag becomes the player's velocity, its charge the damage multiplier.
+  // A charged drag released: the drag becomes the player's velocity, its charge the damage
+  // multiplier.
   void launch(eng::Vec2 at) const {
     layer.lockThisTouch = 0;
     layer.touchEndX = at.x;
@@ -228,7 +229,8 @@ struct TouchSteps {
     beam->restart();
   }
 
-  // E8: the fighters freeze and show their hit points; the layer's timers stop.
+  // The pause button tapped: the fighters freeze and show their hit points; the layer's timers
+  // stop.
   void pauseBattle() const {
     const float w = layer.visibleSize.width, h = layer.visibleSize.height;
     eng::audio::playEffect("target.mp3");
@@ -253,7 +255,7 @@ struct TouchSteps {
     layer.pause();
   }
 
-  // E9.
+  // The pause button tapped again: the fighters move on and their hit points go.
   void resumeBattle() const {
     eng::audio::playEffect("target.mp3");
     eng::ObjectArray& units = *layer.unitArray;
@@ -348,28 +350,28 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
   const bool tapping = dragLevel == 0 && lockThisTouch == 0;  // no charge, no lock this touch
   const bool nearPlayer = steps.reaches(at, playerSprite);
 
-  // E0: a level-up choice.
+  // A level-up choice, tried before everything else.
   if (chooseLevelUp(touch)) return;
 
-  // E1: launch.
+  // A charged drag launches the player.
   if (playing && dragLevel > 0 && playerSprite->opacity() == 255) {
     steps.launch(at);
     return;
   }
-  // E2: fire at the mark.
+  // A tap on the player with a target marked fires at the mark.
   if (playing && tapping && boltSprite->opacity() >= boltMark::kOnGround && nearPlayer) {
     steps.dismissShield();
     chainSprite->setOpacity(0);
     steps.releaseBolt();
     return;
   }
-  // E3: with the ring shown, a tap on the player drops a boost marker there.
+  // With the ring shown, a tap on the player drops a boost marker there.
   if (playing && tapping && ringSprite->opacity() == 255 && nearPlayer) {
     steps.dismissShield();
     steps.tapBoostMarker(at);
     return;
   }
-  // E4: with the ring shown and no mark, fire at the ground point.
+  // With the ring shown and no mark, fire at the ground point.
   if (playing && tapping && ringSprite->opacity() == 255 &&
       boltSprite->opacity() == boltMark::kNone) {
     boltSprite->setPosition(at + steps.camera());
@@ -377,7 +379,7 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
     steps.releaseBolt();
     return;
   }
-  // E5: a tap on the ground mark takes it away.
+  // A tap on the ground mark takes it away.
   if (playing && tapping && boltSprite->opacity() == boltMark::kOnGround &&
       steps.reaches(at, boltSprite)) {
     eng::audio::playEffect("target.mp3");
@@ -385,13 +387,13 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
     chainSprite->setOpacity(0);
     return;
   }
-  // E6: the end of a touch that locked a target.
+  // The end of a touch that locked a target.
   if (playing && dragLevel == 0 && lockThisTouch == 1) {
     lockThisTouch = 0;
     steps.dismissShield();
     return;
   }
-  // E7: show the aim ring.
+  // A tap on the player shows the aim ring.
   if (playing && tapping && nearPlayer && ringSprite->opacity() == 0) {
     eng::audio::playEffect("target.mp3");
     ringSprite->runAction(
@@ -399,23 +401,23 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
     steps.dismissShield();
     return;
   }
-  // E8: pause.
+  // A tap on the pause button pauses.
   if (playing && tapping && steps.reaches(at, pauseButton) && pauseButton->opacity() == 255) {
     steps.pauseBattle();
     return;
   }
-  // E9: resume.
+  // Paused, a tap on the pause button resumes.
   if (battlePhase == phase::kPaused && tapping && steps.reaches(at, pauseButton)) {
     steps.resumeBattle();
     return;
   }
-  // E10: a release while staggered only resets the charge indicator.
+  // A release while staggered only resets the charge indicator.
   if (battlePhase == phase::kStaggered) {
     boundSprite->setOpacity(0);
     boundSprite->setTexture(boundTex1);
     return;
   }
-  // E11: anywhere else, a boost marker.
+  // Anywhere else, a tap drops or upgrades a boost marker.
   if (playing && tapping) {
     steps.dismissShield();
     steps.tapBoostMarker(at);

@@ -210,20 +210,20 @@ TEST_F(ControlsTest, WithTheRingShownTouchingEnemiesFiresAtOnce) {
 
 TEST_F(ControlsTest, AimingRingGroundShotAndMarks) {
   HelloWorld& b = startPlay();
-  // E7: a tap on the player shows the ring.
+  // A tap on the player shows the ring.
   tap(kPlayerAt);
   runFrames(16);
   EXPECT_EQ(b.ringSprite->opacity(), 255);
   EXPECT_FLOAT_EQ(b.ringSprite->scale(), u);
   EXPECT_TRUE(childrenTagged(4).empty());
 
-  // E3: with the ring shown, a tap on the player drops a marker there.
+  // With the ring shown, a tap on the player drops a marker there.
   tap(kPlayerAt + eng::Vec2{30, 0});
   ASSERT_EQ(childrenTagged(4).size(), 1u);
   EXPECT_EQ(childrenTagged(4)[0]->position(), (kPlayerAt + eng::Vec2{30, 0}));
   EXPECT_TRUE(childrenTagged(8).empty());
 
-  // E4: with the ring shown and no mark, a tap on the ground fires there.
+  // With the ring shown and no mark, a tap on the ground fires there.
   b.cameraX = 50;
   b.cameraY = 20;
   b.playerPrevX = kPlayerAt.x;
@@ -238,7 +238,7 @@ TEST_F(ControlsTest, AimingRingGroundShotAndMarks) {
   EXPECT_EQ(b.boltSprite->opacity(), 0);
   EXPECT_EQ(b.ringSprite->opacity(), 0);
 
-  // E5: a tap on a mark left on the ground takes it away.
+  // A tap on a mark left on the ground takes it away.
   b.boltSprite->setPosition(kFar + eng::Vec2{50, 20});
   b.boltSprite->setOpacity(254);
   b.chainSprite->setOpacity(255);
@@ -249,7 +249,7 @@ TEST_F(ControlsTest, AimingRingGroundShotAndMarks) {
   EXPECT_EQ(effectCount("target.mp3"), targets + 1);
   EXPECT_EQ(childrenTagged(4).size(), 1u);
 
-  // E2: with a target marked, a tap on the player fires at it.
+  // With a target marked, a tap on the player fires at it.
   b.cameraX = b.cameraY = 0;
   b.boltSprite->setOpacity(255);
   b.chainSprite->setOpacity(255);
