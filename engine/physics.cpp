@@ -139,6 +139,9 @@ struct PhysicsWorld::Impl {
     if (wanted && bi.inSpaceOf != self) {
       cpSpaceAddBody(space, bi.body);
       for (cpShape* s : bi.shapes) cpSpaceAddShape(space, s);
+      // Chipmunk sums a body's mass and moment from its shapes only once they are in the space,
+      // and then overwrites the infinite moment of a body that never turns.
+      b->applyMass();
       bi.inSpaceOf = self;
       bi.reindex = false;
     }
@@ -188,8 +191,9 @@ struct PhysicsWorld::Impl {
     return b->impl_->inSpaceOf == self && cpBodyGetType(b->impl_->body) == CP_BODY_TYPE_DYNAMIC;
   }
 
-  // Damping and the speed cap after a substep of length dt.
-  void afterSubstep(float dt) {
+  // Damping and the speed cap after a substep of length dt; returns the fastest speed left.
+  float afterSubstep(float dt) {
+    float fastest = 0;
     for (PhysicsBody* b : bodies) {
       if (!simulated(b)) continue;
       cpBody* body = b->impl_->body;
@@ -198,16 +202,24 @@ struct PhysicsWorld::Impl {
       if (linear != 1) cpBodySetVelocity(body, cpvmult(cpBodyGetVelocity(body), linear));
       if (angular != 1) cpBodySetAngularVelocity(body, cpBodyGetAngularVelocity(body) * angular);
       b->capSpeed();
+      fastest = std::max(fastest, static_cast<float>(cpvlength(cpBodyGetVelocity(body))));
     }
+    return fastest;
   }
 
-  int substepsFor(float frameDt) const {
-    float fastest = kSlowestCheckedSpeed;
+  float fastestSpeed() const {
+    float fastest = 0;
     for (const PhysicsBody* b : bodies)
       if (simulated(b))
         fastest =
             std::max(fastest, static_cast<float>(cpvlength(cpBodyGetVelocity(b->impl_->body))));
-    float n = std::ceil(fastest * frameDt / kMaxTravelPerSubstep);
+    return fastest;
+  }
+
+  // Substeps that keep a body at this speed within kMaxTravelPerSubstep over the given time.
+  static int substepsFor(float fastest, float time) {
+    fastest = std::max(fastest, kSlowestCheckedSpeed);
+    float n = std::ceil(fastest * time / kMaxTravelPerSubstep);
     return std::clamp(static_cast<int>(std::min(n, float(kMaxSubsteps))), 1, kMaxSubsteps);
   }
 
@@ -516,20 +528,33 @@ void PhysicsWorld::remove(PhysicsBody* body) {
 }
 
 // Frame step 4 and 5: the substeps of this frame, then the nodes follow their bodies.
+//
+// The frame is cut into equal substeps short enough for its fastest body. A bounce can leave a
+// body faster than that (restitution above 1): the rest of the frame is then cut again, finer,
+// so that no body travels more than kMaxTravelPerSubstep in any substep (up to kMaxSubsteps a
+// frame). Each substep is one Chipmunk step, the changes made inside its callbacks, then the
+// damping and the speed cap.
 void PhysicsWorld::stepFrame() {
-  float frameDt = speed_ / 60;
+  const float frameDt = speed_ / 60;
+  int taken = 0;
   if (frameDt > 0) {
-    int n = impl_->substepsFor(frameDt);
-    lastSubsteps_ = n;
-    float dt = frameDt / static_cast<float>(n);
-    for (int i = 0; i < n; ++i) {
+    float left = frameDt;
+    int remaining = Impl::substepsFor(impl_->fastestSpeed(), left);
+    while (remaining > 0) {
+      const float dt = remaining == 1 ? left : left / static_cast<float>(remaining);
       cpSpaceStep(impl_->space, dt);
       impl_->flush();
-      impl_->afterSubstep(dt);
+      const float fastest = impl_->afterSubstep(dt);
+      if (onSubstep_) onSubstep_(dt);
+      ++taken;
+      --remaining;
+      left -= dt;
+      if (remaining > 0)
+        remaining = std::max(
+            remaining, std::min(Impl::substepsFor(fastest, left), kMaxSubsteps - taken));
     }
-  } else {
-    lastSubsteps_ = 0;
   }
+  lastSubsteps_ = taken;
   for (PhysicsBody* b : impl_->bodies) {
     if (!b->node_ || !impl_->simulated(b)) continue;
     b->node_->setPositionFromBody(b->position());

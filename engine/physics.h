@@ -7,6 +7,9 @@
 // - a contact's restitution and friction are the products of the two shapes' values;
 // - gravity can be switched off per body; static bodies never move.
 // Each frame advances speed/60 simulated seconds in enough substeps that no body passes a wall.
+// A body that strikes a wall leaves it with the contact's restitution times its approach speed
+// along the wall's normal (then capped), keeps its speed along the wall less what friction
+// takes, and sinks into it no deeper than it travels in one substep.
 #pragma once
 
 #include <functional>
@@ -139,8 +142,12 @@ class PhysicsWorld {
   // Bodies in this world, enabled or not.
   int bodyCount() const;
   // How many substeps the last frame took: enough that the fastest body moves at most a few
-  // units per substep (never fewer than a body at speed 200 needs).
+  // units per substep (never fewer than a body at speed 200 needs), more when a bounce made a
+  // body faster during the frame.
   int lastSubsteps() const { return lastSubsteps_; }
+  // Called after every substep, once damping and the speed cap are applied, for tools that watch
+  // the motion between frames (tests of contacts, benchmarks).
+  void setSubstepWatch(std::function<void(float dt)> fn) { onSubstep_ = std::move(fn); }
 
   struct Impl;
   Impl* impl() const { return impl_.get(); }
@@ -154,6 +161,7 @@ class PhysicsWorld {
   float speed_ = 1;
   int lastSubsteps_ = 0;
   std::function<bool(const Contact&)> contactBegin_;
+  std::function<void(float)> onSubstep_;
 };
 
 }  // namespace eng
