@@ -550,8 +550,8 @@ void PhysicsWorld::stepFrame() {
       --remaining;
       left -= dt;
       if (remaining > 0)
-        remaining = std::max(
-            remaining, std::min(Impl::substepsFor(fastest, left), kMaxSubsteps - taken));
+        remaining =
+            std::max(remaining, std::min(Impl::substepsFor(fastest, left), kMaxSubsteps - taken));
     }
   }
   lastSubsteps_ = taken;
