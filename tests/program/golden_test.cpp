@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint64_t kGoldenDumpHash = 0x5c8b1bef830ff195;
-constexpr uint64_t kGoldenTraceHash = 0x67e0f185cb4f4616;
+constexpr uint64_t kGoldenDumpHash = 0xa3668ca919a04be9;
+constexpr uint64_t kGoldenTraceHash = 0xbf0bf84bd7cd631d;
 
 uint64_t fnv1a(const std::string& text) {
   uint64_t h = 1469598103934665603ull;
@@ -29,7 +29,7 @@ std::string hex(uint64_t value) {
 class Golden : public e2e::ProgramRuns {};
 
 TEST_F(Golden, TheFixedRunDumpsAndTracesAsItAlwaysHas) {
-  std::string script = "seed 20261224\nstart battle 10\nautoplay on\n";
+  std::string script = "seed 3\nstart battle 10\nautoplay on\n";
   for (int i = 0; i < 60; ++i) script += "wait 5\ndump\n";
   const e2e::fs::path trace = dir / "trace.jsonl";
   const e2e::Result r = runHeadless(script, "golden", "profile", {"--trace", trace.string()});
