@@ -431,10 +431,15 @@ class HelloWorld : public eng::Layer {
   // Called by the contact handler for each enemy whose hit points drop below 1.
   void defeatEnemy(eng::Node* enemy, eng::PhysicsBody* body);
 
-  // --- touch.cpp: the three touch handlers (listener at fixed priority 100) ------------------
+  // --- touch.cpp: the touch handlers (listener at fixed priority 100) -----------------------
+  // The listener is there from set-up, a second before ready1 makes the sprites the handlers
+  // use, and stays through the opening: touches act only while playing, paused, staggered or
+  // over, phases that come after ready1. In the opening a touch is claimed and ignored.
+  bool touchesAct() const;
   bool onTouchBegan(const eng::Touch& touch);
   void onTouchMoved(const eng::Touch& touch);
   void onTouchEnded(const eng::Touch& touch);
+  void onTouchCancelled(const eng::Touch& touch);
   // The handlers' reach test: the truncated x and y distances between the touch's arena point
   // (screen point + camera) and the node, summed, below `reach`. The end buttons pass the
   // frozen button camera instead of the live one.

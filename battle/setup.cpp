@@ -132,6 +132,7 @@ bool HelloWorld::init() {
   touchListener->began = [this](const eng::Touch& t) { return onTouchBegan(t); };
   touchListener->moved = [this](const eng::Touch& t) { onTouchMoved(t); };
   touchListener->ended = [this](const eng::Touch& t) { onTouchEnded(t); };
+  touchListener->cancelled = [this](const eng::Touch& t) { onTouchCancelled(t); };
   eng::input::addListener(touchListener, 100);
 
   battlePhase = phase::kOpening;

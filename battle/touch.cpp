@@ -278,8 +278,14 @@ struct TouchSteps {
 
 }  // namespace
 
+bool HelloWorld::touchesAct() const {
+  return battlePhase == phase::kPlaying || battlePhase == phase::kPaused ||
+         battlePhase == phase::kStaggered || battlePhase == phase::kOver;
+}
+
 // Touch down. Claims every touch so that its moves and end come here too.
 bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
+  if (!touchesAct()) return true;
   const eng::Vec2 at = touch.location;
   if (battlePhase == phase::kPlaying && playerSprite->opacity() == 255) {
     const TouchSteps steps{*this};
@@ -300,6 +306,7 @@ bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
 
 // Each move of a claimed touch: the path grows and the charge climbs one level at most.
 void HelloWorld::onTouchMoved(const eng::Touch& touch) {
+  if (!touchesAct()) return;
   if (battlePhase != phase::kPlaying || playerSprite->opacity() != 255) return;
   const TouchSteps steps{*this};
   const eng::Vec2 at = touch.location;
@@ -344,6 +351,7 @@ void HelloWorld::onTouchMoved(const eng::Touch& touch) {
 
 // Touch up: the first case whose condition holds acts.
 void HelloWorld::onTouchEnded(const eng::Touch& touch) {
+  if (!touchesAct()) return;
   const TouchSteps steps{*this};
   const eng::Vec2 at = touch.location;
   const bool playing = battlePhase == phase::kPlaying;
@@ -421,5 +429,18 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
   if (playing && tapping) {
     steps.dismissShield();
     steps.tapBoostMarker(at);
+  }
+}
+
+// A touch taken away before its end (the built-in player handing the finger back): the gesture
+// is dropped without acting. A charge that was building is lost, and a lock made by this touch
+// stays on its target as after any locking touch.
+void HelloWorld::onTouchCancelled(const eng::Touch&) {
+  if (!touchesAct()) return;
+  lockThisTouch = 0;
+  if (dragLevel > 0) {
+    dragLevel = 0;
+    boundSprite->setOpacity(0);
+    boundSprite->setTexture(boundTex1);
   }
 }

@@ -169,8 +169,10 @@ void Player::send(const Planned& event) {
   fingerDown_ = event.phase == Phase::Began || event.phase == Phase::Moved;
 }
 
+// The finger is taken off as a cancel: handing the touches back must not press whatever it was
+// over (a release on the pause button pauses, one on the hero fires).
 void Player::letGo() {
-  if (fingerDown_) send({Phase::Ended, lastPoint_});
+  if (fingerDown_) send({Phase::Cancelled, lastPoint_});
   plan_.clear();
   launchTarget_ = nullptr;
   fingerDown_ = false;
@@ -182,11 +184,14 @@ void Player::tap(Vec2 at, Aim upAim) {
 }
 
 void Player::beforeFrame() {
+  // In the background no frame runs to take a touch: the player waits with the game (a touch
+  // queued now would arrive with every other one on the first frame back).
+  if (!eng::engine::frameLoopRunning()) return;
   eng::Scene* scene = eng::engine::activeScene();
   const eng::Node* layer = activeLayer(scene);
   if (layer != screen_) {
     // A new screen (or the blank middle of a fade): whatever the finger was doing is over.
-    if (fingerDown_ && layer) send({Phase::Ended, lastPoint_});
+    if (fingerDown_ && layer) send({Phase::Cancelled, lastPoint_});
     fingerDown_ = false;
     plan_.clear();
     launchTarget_ = nullptr;

@@ -54,8 +54,10 @@ class Player {
 
   // Before every game frame while the player has the touches: looks at the running screen and
   // queues at most one touch event, which the engine delivers at the start of that frame.
+  // Nothing while the frame loop is stopped (the app in the background).
   void beforeFrame();
-  // Lifts a finger that is down and forgets the gesture (the touches are handed back).
+  // Takes a finger that is down off the screen as a cancelled touch, so that nothing under it is
+  // pressed, and forgets the gesture (the touches are handed back).
   void letGo();
   bool fingerDown() const { return fingerDown_; }
 

@@ -61,7 +61,10 @@ void Recorder::begin(uint64_t seed, const std::string& start) {
   };
   listener_->moved = [this](const eng::Touch& t) { touch("move", t); };
   listener_->ended = [this](const eng::Touch& t) { touch("up", t); };
-  // A script has no cancelled touch; the game's listeners read a cancel as an end.
+  // A script has no cancelled touch. Only the built-in player cancels one: when a script takes
+  // the touches back (script runs are not recorded) or when a screen changes under its finger
+  // (every change fades through a blank screen first, which lifts it). Should one come, the end
+  // is the nearest a script can say.
   listener_->cancelled = [this](const eng::Touch& t) { touch("up", t); };
   watch();
 }

@@ -393,5 +393,54 @@ TEST_F(ControlsTest, OutsidePlayNoBattleCaseActs) {
   }
 }
 
+// A touch taken away before its end (the built-in player handing the finger back) acts on
+// nothing a release there would: no pause, no aim ring, no marker, no launch. A charge it built
+// is dropped with its indicator; a lock it made holds, and the next tap is an ordinary one.
+TEST_F(ControlsTest, ACancelledTouchActsOnNothing) {
+  using eng::input::Phase;
+  struct Case {
+    const char* what;
+    int moves;  // 60 points each along x
+  };
+  for (const Case c : {Case{"pause", 0}, Case{"player", 0}, Case{"ground", 0},
+                       Case{"charged drag", 6}, Case{"enemy", 0}}) {
+    SCOPED_TRACE(c.what);
+    HelloWorld& b = startPlay();
+    b.pauseButton->setOpacity(255);
+    const std::string what = c.what;
+    eng::Sprite* enemy = what == "enemy" ? addUnit({300, 500}) : nullptr;
+    const eng::Vec2 at = what == "pause"    ? b.pauseButton->position()
+                         : what == "player" ? kPlayerAt
+                         : enemy            ? enemy->position()
+                                            : kFar;
+    const int units = b.unitArray->count();
+    eng::input::queue(Phase::Began, at);
+    for (int i = 1; i <= c.moves; ++i)
+      eng::input::queue(Phase::Moved, at + eng::Vec2{60.0f * i, 0});
+    runFrames(1);
+    if (c.moves) {
+      EXPECT_EQ(b.dragLevel, 1);
+      EXPECT_EQ(b.boundSprite->opacity(), 255);
+    }
+    eng::input::queue(Phase::Cancelled, at + eng::Vec2{60.0f * c.moves, 0});
+    runFrames(2);  // actions a release would run have taken effect
+
+    EXPECT_EQ(b.battlePhase, 98);
+    EXPECT_FALSE(b.paused());
+    EXPECT_EQ(b.ringSprite->opacity(), 0);
+    EXPECT_EQ(b.unitArray->count(), units) << "no boost marker";
+    EXPECT_EQ(b.playerBody->velocity(), (eng::Vec2{0, 0})) << "no launch";
+    EXPECT_EQ(b.dragLevel, 0);
+    EXPECT_EQ(b.boundSprite->opacity(), 0);
+    EXPECT_EQ(b.boundSprite->texture(), b.boundTex1);
+    EXPECT_EQ(b.lockThisTouch, 0);
+    if (enemy) {
+      EXPECT_EQ(enemy->body()->velocityLimit(), 199) << "the lock holds";
+      tap(kFar);
+      EXPECT_EQ(b.unitArray->count(), units + 1) << "the next tap drops a marker";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace battle_test

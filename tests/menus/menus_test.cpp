@@ -2,6 +2,7 @@
 // and where they lead.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,111 @@ TEST_F(MenusTest, HundredRoundTripsThroughEveryScreen) {
     ASSERT_NE(running<titlescene>(), nullptr) << "trip " << trip;
     ASSERT_EQ(eng::engine::activeScene()->children().size(), 1u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Where a finger can land on whatever is on the screen now: every button, tile and choice it
+// shows, at its place on the screen, and the two places of the crash that was (the middle of the
+// screen, stage 1's tile). The battle's sprites are only looked at once ready1 has made them; of
+// the two end buttons that leave, only the one to the title or only the one to the stage select.
+std::vector<eng::Vec2> spotsOnScreen(eng::Scene* scene, bool leaveToTitle) {
+  std::vector<eng::Vec2> spots = {{240, 360}, {240, 684}};
+  if (!scene) return spots;
+  for (const eng::Ref<eng::Node>& child : scene->children()) {
+    if (auto* title = dynamic_cast<titlescene*>(child.get())) {
+      // Play last, so that the others (the manual among them) are touched before leaving.
+      spots.clear();
+      for (const eng::Node* n :
+           {title->rankingButton, title->otherButton, title->manualButton, title->playButton})
+        spots.push_back(n->position());
+    } else if (auto* select = dynamic_cast<stage*>(child.get())) {
+      for (const eng::Sprite* tile : select->stageTiles) spots.push_back(tile->position());
+    } else if (auto* b = dynamic_cast<HelloWorld*>(child.get())) {
+      if (!b->playerSprite) continue;
+      const eng::Vec2 camera{b->cameraX, b->cameraY};
+      const eng::Vec2 buttonCamera{b->buttonCameraX, b->buttonCameraY};
+      for (const eng::Node* n :
+           {static_cast<const eng::Node*>(b->playerSprite),
+            static_cast<const eng::Node*>(b->pauseButton),
+            static_cast<const eng::Node*>(b->boostIcon), static_cast<const eng::Node*>(b->boltIcon),
+            static_cast<const eng::Node*>(b->boundIcon), static_cast<const eng::Node*>(b->hpIcon)})
+        spots.push_back(n->position() - camera);
+      for (const eng::Node* n :
+           {leaveToTitle ? b->titleButton : b->stageButton, b->shareButton, b->reviewButton})
+        spots.push_back(n->position() - buttonCamera);
+    }
+  }
+  return spots;
+}
+
+// A finger on the screen every third frame from the title to a battle's end buttons, by the
+// stage button to a second battle and by its title button back to the title, through every fade
+// (both the screen going and the one coming) and the battles' openings: down, a move, up, at the
+// screens' buttons, tiles and choices and at random points in turn, with now and then a longer
+// drag. Each battle is won by force a few seconds into play, with level-ups to spend. Nothing
+// may crash (the sanitizer build checks every access too).
+TEST_F(MenusTest, TouchesEveryThreeFramesFromTheTitleThroughABattleAndBack) {
+  using eng::input::Phase;
+  eng::store::setInt("best", 3);
+  eng::engine::runScene(titlescene::createScene());
+  std::mt19937 dice(15);
+  std::uniform_real_distribution<float> across(0, w), up(0, h);
+
+  bool sawStage = false, sawPlay = false, home = false;
+  int ends = 0;                  // battles that reached their end phase
+  HelloWorld* battle = nullptr;  // the battle on screen, and the frame its play began
+  uint64_t playFrom = 0;
+  bool won = false, ended = false;
+  const uint64_t last = eng::engine::frame() + 60 * 180;
+  for (int gesture = 0; !home && eng::engine::frame() < last; ++gesture) {
+    eng::Scene* scene = eng::engine::activeScene();
+    const std::vector<eng::Vec2> spots = spotsOnScreen(scene, ends >= 2);
+    const eng::Vec2 at = gesture % 2 ? eng::Vec2{across(dice), up(dice)}
+                                     : spots[static_cast<size_t>(gesture / 2) % spots.size()];
+    const int moves = gesture % 8 == 7 ? 6 : 1;
+    eng::input::queue(Phase::Began, at);
+    runFrames(1);
+    for (int m = 1; m <= moves; ++m) {
+      eng::input::queue(Phase::Moved, at + eng::Vec2{12.0f * m, -9.0f * m});
+      runFrames(1);
+    }
+    eng::input::queue(Phase::Ended, at + eng::Vec2{12.0f * moves, -9.0f * moves});
+    runFrames(1);
+
+    sawStage = sawStage || running<stage>();
+    HelloWorld* now = running<HelloWorld>();
+    if (now != battle) {
+      battle = now;
+      won = ended = false;
+      playFrom = 0;
+    }
+    if (battle && battle->battlePhase == 98 && playFrom == 0) playFrom = eng::engine::frame();
+    if (playFrom) sawPlay = true;
+    if (battle && battle->battlePhase == 99 && !ended) {
+      ended = true;
+      ++ends;
+    }
+    home = ends >= 2 && running<titlescene>();
+
+    if (battle && !won && playFrom && eng::engine::frame() - playFrom > 5 * 60) {
+      for (int i = battle->unitArray->count() - 1; i >= 0; --i) {
+        auto* enemy = battle->unitArray->atAs<eng::Node>(i);
+        if (!enemy || enemy->tag() != 3 || !enemy->parent()) continue;
+        won = true;
+        battle->levelUpsPending = 2;
+        battle->enemiesLeft = 1;
+        battle->defeatEnemy(enemy, enemy->body());
+        break;
+      }
+    }
+  }
+  EXPECT_TRUE(sawStage);
+  EXPECT_TRUE(sawPlay);
+  EXPECT_EQ(ends, 2);
+  EXPECT_TRUE(home) << "the end buttons never led back to the title";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct SeenTouch {
   eng::Vec2 at;
   int dragLevel;  // the battle's charge when the event arrived (before the battle handles it)
   int moveCount;
+  uint64_t frame;
 };
 
 // Watches every touch ahead of the game, without taking it.
@@ -37,6 +38,7 @@ class Watcher {
     };
     listener_->moved = [this](const eng::Touch& t) { note(Phase::Moved, t); };
     listener_->ended = [this](const eng::Touch& t) { note(Phase::Ended, t); };
+    listener_->cancelled = [this](const eng::Touch& t) { note(Phase::Cancelled, t); };
     eng::input::addListener(listener_, INT_MIN);
   }
   ~Watcher() { eng::input::removeListener(listener_); }
@@ -44,8 +46,8 @@ class Watcher {
 
  private:
   void note(Phase phase, const eng::Touch& t) {
-    seen.push_back(
-        {phase, t.location, battle_ ? battle_->dragLevel : 0, battle_ ? battle_->moveCount : 0});
+    seen.push_back({phase, t.location, battle_ ? battle_->dragLevel : 0,
+                    battle_ ? battle_->moveCount : 0, eng::engine::frame()});
   }
   HelloWorld* battle_;
   eng::Ref<eng::TouchListener> listener_;
@@ -109,10 +111,53 @@ TEST_F(AutoplayBattle, OneFingerThatStaysOnTheScreenAndLiftsWhenLetGo) {
         << "a touch off the screen at (" << t.at.x << ", " << t.at.y << ")";
     // Down, moves, up; never a second finger.
     EXPECT_EQ(t.phase == Phase::Began, !down);
-    down = t.phase != Phase::Ended;
+    down = t.phase != Phase::Ended && t.phase != Phase::Cancelled;
   }
   EXPECT_FALSE(down) << "the last touch was left down";
-  EXPECT_EQ(watcher.seen.back().phase, Phase::Ended);
+  EXPECT_EQ(watcher.seen.back().phase, Phase::Cancelled) << "let go as a cancel, not a release";
+}
+
+// The touches the player would have made in the background all came on the first frame back:
+// while the frame loop is stopped it queues nothing, and afterwards it goes on one event a frame.
+TEST_F(AutoplayBattle, QueuesNothingWhileTheGameIsInTheBackground) {
+  HelloWorld& b = startBattle(1);
+  Watcher watcher(&b);
+  autoplay::Player player(8);
+  play(player, 12 * 60);
+  ASSERT_EQ(b.battlePhase, 98);
+  while (!player.fingerDown()) play(player, 1);  // in the middle of a gesture
+  eng::engine::stopFrameLoop();
+  play(player, 300);
+  eng::engine::startFrameLoop();
+  const size_t before = watcher.seen.size();
+  const uint64_t back = eng::engine::frame() + 1;
+  play(player, 4 * 60);
+  size_t onFirstFrame = 0;
+  for (size_t i = before; i < watcher.seen.size(); ++i)
+    onFirstFrame += watcher.seen[i].frame == back;
+  EXPECT_LE(onFirstFrame, 1u);
+  EXPECT_GT(watcher.seen.size() - before, 20u) << "the player plays on once back";
+}
+
+// Taking the touches back while the player's finger is on the pause button (seen as a pause on
+// stage 9) must not press it: the finger leaves as a cancel.
+TEST_F(AutoplayBattle, TakingTheFingerBackOverThePauseButtonPressesNothing) {
+  HelloWorld& b = startBattle(9);
+  Watcher watcher(&b);
+  autoplay::Player player(1);
+  // A release now would pause: play on, no charge, no lock this touch, within the button's reach.
+  auto overPause = [&] {
+    if (!player.fingerDown() || watcher.seen.empty() || b.battlePhase != 98) return false;
+    return b.dragLevel == 0 && b.lockThisTouch == 0 && b.pauseButton->opacity() == 255 &&
+           HelloWorld::withinReach(watcher.seen.back().at, {b.cameraX, b.cameraY}, b.pauseButton,
+                                   100 * b.uiScale);
+  };
+  for (int frames = 0; frames < 180 * 60 && !overPause(); ++frames) play(player, 1);
+  ASSERT_TRUE(overPause()) << "the finger never came over the pause button";
+  player.letGo();
+  runFrames(3);
+  EXPECT_EQ(b.battlePhase, 98);
+  EXPECT_FALSE(b.paused());
 }
 
 // The script runner on a scene the player has nothing to do on: only the script touches.
