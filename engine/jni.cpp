@@ -84,6 +84,9 @@ void appendUnit(std::string& out, char32_t unit) {
 }  // namespace
 
 JavaVM* javaVM() {
+#if defined(__EMSCRIPTEN__)
+  return nullptr;  // a page has no Java VM, and nothing to look one up with
+#endif
   void* entry = dlsym(RTLD_DEFAULT, "JNI_GetCreatedJavaVMs");
   if (!entry) return nullptr;
   const auto getCreated = reinterpret_cast<GetCreatedJavaVMs>(entry);

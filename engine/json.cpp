@@ -5,17 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace eng {
+#include "engine/decimal_text.h"
 
-namespace {
-// Numbers keep a decimal point when they are floats, so 1.0 stays "1.0" and reads as a float.
-void appendFloating(std::string& out, const char* begin, const char* end) {
-  out.append(begin, end);
-  for (const char* p = begin; p != end; ++p)
-    if (*p == '.' || *p == 'e' || *p == 'E') return;
-  out += ".0";
-}
-}  // namespace
+namespace eng {
 
 void JsonWriter::separate() {
   if (needComma_) out_ += ',';
@@ -71,9 +63,10 @@ template <class Real>
 void JsonWriter::floating(Real v) {
   if (!std::isfinite(v)) return null();
   separate();
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  appendFloating(out_, buf, r.ptr);
+  const size_t start = out_.size();
+  appendShortest(out_, v);
+  // Numbers keep a decimal point when they are floats, so 1.0 stays "1.0" and reads as a float.
+  if (out_.find_first_of(".eE", start) == std::string::npos) out_ += ".0";
   needComma_ = true;
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "engine/backend.h"
+#include "engine/decimal_text.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 
@@ -81,8 +82,10 @@ bool parseNumber(const char* s, double& out) {
   while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
   while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  auto r = std::from_chars(v.data(), v.data() + v.size(), out);
-  return !v.empty() && r.ec == std::errc() && r.ptr == v.data() + v.size() && std::isfinite(out);
+  double value = 0;
+  if (!readDecimal(v, value) || !std::isfinite(value)) return false;
+  out = value;
+  return true;
 }
 
 // Reads the definition's bytes; on any problem says so once (file and line where there is one)

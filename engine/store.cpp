@@ -30,6 +30,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/decimal_text.h"
 #include "engine/trace.h"
 
 namespace eng::store {
@@ -82,10 +83,13 @@ std::optional<std::string> unescapeKey(const std::string& text) {
 }
 
 std::string formatValue(const Value& v) {
-  char buf[64];
-  auto r = v.isFloat ? std::to_chars(buf, buf + sizeof buf, v.f)
-                     : std::to_chars(buf, buf + sizeof buf, v.i);
-  return std::string(buf, r.ptr);
+  if (!v.isFloat) return std::to_string(v.i);
+  std::string out;
+  if (std::isfinite(v.f))
+    appendShortest(out, v.f);
+  else
+    out = std::isnan(v.f) ? "nan" : v.f < 0 ? "-inf" : "inf";
+  return out;
 }
 
 // One entry line; false when it does not read.
@@ -102,8 +106,7 @@ bool parseLine(const std::string& line, std::string& key, Value& value) {
     if (r.ec != std::errc() || r.ptr != e) return false;
     value.isFloat = false;
   } else if (type == "float") {
-    auto r = std::from_chars(b, e, value.f);
-    if (r.ec != std::errc() || r.ptr != e) return false;
+    if (!readDecimal(text, value.f)) return false;
     value.isFloat = true;
   } else {
     return false;
@@ -249,6 +252,11 @@ class Writer {
 
   // Hands the bytes to the thread and returns at once.
   void submit(std::string path, std::string bytes) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A page has no threads; its storage takes the whole profile at once, without a disk.
+    writeNow(path, bytes);
+    return;
+#endif
     std::lock_guard lock(mutex_);
     // A snapshot already waiting means the thread is awake for it: this one just replaces it.
     const bool wake = !pending_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/decimal_text.h"
 #include "program/program.h"
 
 namespace program {
@@ -40,9 +41,10 @@ bool parseUnsigned(const std::string& s, uint64_t& out) {
 }
 
 bool parseReal(const std::string& s, double& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end && std::isfinite(out);
+  double v = 0;
+  if (!eng::readDecimal(s, v) || !std::isfinite(v)) return false;
+  out = v;
+  return true;
 }
 
 struct Shape {

@@ -318,16 +318,18 @@ Canvas stageSelect() {
   return c;
 }
 
-// The desktop icon: the hero dashing across a night-sky tile.
-Canvas icon() {
-  Canvas c(256, 256);
-  Shape tile = roundRect({128, 128}, 120, 120, 40);
-  c.fill(tile, linear({0, 0}, {0, 256}, hex(0x3a2a8a), hex(0x120a30)));
-  Canvas sky(256, 256);
-  starfield(sky, 5, 40, 256);
+// The desktop icon: the hero dashing across a night-sky tile; drawn at other sizes for the
+// browser's home-screen icons.
+Canvas icon(int size = 256) {
+  const float k = static_cast<float>(size) / 256;
+  Canvas c(size, size);
+  Shape tile = roundRect({128 * k, 128 * k}, 120 * k, 120 * k, 40 * k);
+  c.fill(tile, linear({0, 0}, {0, 256 * k}, hex(0x3a2a8a), hex(0x120a30)));
+  Canvas sky(size, size);
+  starfield(sky, 5, 40, 256 * k);
   c.draw(sky, 0, 0, 0.8f);
-  hero::draw(c, hero::dashing(), {8, 44}, 1.0f);
-  c.inked(outlineOf(tile, 6), hex(0xffd060), 0, hex(0xffd060));
+  hero::draw(c, hero::dashing(), {8 * k, 44 * k}, k);
+  c.inked(outlineOf(tile, 6 * k), hex(0xffd060), 0, hex(0xffd060));
   return c;
 }
 
@@ -350,6 +352,12 @@ void body(Out& out, const std::string& only) {
     found = true;
     out.png(icon(), "mirajion-icon.png");
   }
+  // The browser build's icons, asked for by name only (they are not game assets).
+  for (int size : {192, 512})
+    if (only == "icon-" + std::to_string(size) + ".png") {
+      found = true;
+      out.png(icon(size), only);
+    }
   for (const ButtonLook& b : kButtons)
     if (all || only == b.file) {
       found = true;

@@ -1,0 +1,331 @@
+// The browser backend: the WebGL context on the page's canvas, pictures and text from the
+// browser, Web Audio, the page's pointer and visibility events, and the animation-frame loop.
+#include "engine/web/web_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/input.h"
+#include "engine/node.h"
+#include "engine/web/web_draw.h"
+
+namespace eng {
+
+namespace {
+
+constexpr double kStepMs = 1000.0 / 60.0;
+// Steps run in one animation frame at most; time beyond that is dropped, never made up.
+constexpr int kMaxStepsPerPass = 2;
+
+WebBackend* g_current = nullptr;
+
+Size designSize() {
+  if (View* v = engine::view()) return v->designSize();
+  return {480, 720};
+}
+
+// --- the browser side (web_backend.js)
+
+EM_JS(bool, web_picture_size, (const char* path, int* width, int* height), {
+  const size = Module.web.pictureSize(UTF8ToString(path));
+  if (!size) return false;
+  HEAP32[width >> 2] = size[0];
+  HEAP32[height >> 2] = size[1];
+  return true;
+});
+EM_JS(bool, web_picture_pixels, (const char* path, uint8_t* out),
+      { return Module.web.picturePixels(UTF8ToString(path), out); });
+EM_JS(bool, web_render_text, (const char* text, const char* font, float size, int* w, int* h), {
+  const made = Module.web.renderText(UTF8ToString(text), UTF8ToString(font), size);
+  if (!made) return false;
+  HEAP32[w >> 2] = made[0];
+  HEAP32[h >> 2] = made[1];
+  return true;
+});
+EM_JS(bool, web_text_pixels, (uint8_t * out), { return Module.web.textPixels(out); });
+EM_JS(bool, web_save_png, (const char* path, const uint8_t* rgba, int w, int h),
+      { return Module.web.savePng(UTF8ToString(path), rgba, w, h); });
+EM_JS(void, web_share, (const char* text), { Module.web.share(UTF8ToString(text)); });
+EM_JS(void, web_set_silent, (bool silent), { Module.web.silent = !!silent; });
+EM_JS(bool, web_attach_canvas, (const char* selector), {
+  const canvas = document.querySelector(UTF8ToString(selector));
+  if (!canvas) return false;
+  Module.web.attachCanvas(canvas);
+  return true;
+});
+EM_JS(void, web_fit_canvas, (int* w, int* h), {
+  const size = Module.web.fitCanvas();
+  HEAP32[w >> 2] = size[0];
+  HEAP32[h >> 2] = size[1];
+});
+EM_JS(void, web_record_frame, (double workMs, double intervalMs),
+      { Module.web.recordFrame(workMs, intervalMs); });
+EM_JS(void, web_first_frame, (), { Module.web.firstFrame(); });
+
+EM_JS(void, web_preload_effect, (const char* path),
+      { Module.web.preloadEffect(UTF8ToString(path)); });
+EM_JS(void, web_play_effect, (unsigned id, const char* path, bool loop, float pan, float gain),
+      { Module.web.playEffect(id, UTF8ToString(path), loop, pan, gain); });
+EM_JS(void, web_stop_effect, (unsigned id), { Module.web.stopEffect(id); });
+EM_JS(void, web_effects_volume, (float v), { Module.web.setEffectsVolume(v); });
+EM_JS(void, web_preload_music, (const char* path),
+      { Module.web.preloadMusic(UTF8ToString(path)); });
+EM_JS(void, web_play_music, (const char* path, bool loop),
+      { Module.web.playMusic(UTF8ToString(path), loop); });
+EM_JS(void, web_stop_music, (bool release), { Module.web.stopMusic(release); });
+EM_JS(void, web_rewind_music, (), { Module.web.rewindMusic(); });
+EM_JS(void, web_music_volume, (float v), { Module.web.setMusicVolume(v); });
+
+// Web Audio behind the engine's device. Ids count up whatever is heard, as the headless
+// device's do, so that a trace reads the same in every build.
+class WebAudio final : public AudioDevice {
+ public:
+  void preloadEffect(const std::string& path) override { web_preload_effect(path.c_str()); }
+  unsigned playEffect(const std::string& path, bool loop, float, float pan, float gain) override {
+    unsigned id = nextId_++;
+    if (nextId_ == 0) nextId_ = 1;
+    web_play_effect(id, path.c_str(), loop, pan, gain);
+    return id;
+  }
+  void stopEffect(unsigned id) override { web_stop_effect(id); }
+  void setEffectsVolume(float v) override { web_effects_volume(v); }
+  void preloadMusic(const std::string& path) override { web_preload_music(path.c_str()); }
+  void playMusic(const std::string& path, bool loop) override {
+    web_play_music(path.c_str(), loop);
+  }
+  void stopMusic(bool release) override { web_stop_music(release); }
+  void rewindMusic() override { web_rewind_music(); }
+  void setMusicVolume(float v) override { web_music_volume(v); }
+
+ private:
+  unsigned nextId_ = 1;
+};
+
+}  // namespace
+
+struct WebBackend::State {
+  WebAudio audio;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+  std::unique_ptr<web::GlRenderer> drawer;
+  std::function<bool()> gameFrame;
+  std::function<void()> ended;
+  std::function<void()> background, foreground;
+  bool hidden = false;
+  bool drewFirstFrame = false;
+  bool fingerDown = false;
+  double last = 0, owed = 0;
+};
+
+WebBackend* currentWebBackend() {
+  return g_current;
+}
+
+WebBackend::WebBackend(bool silent) : state_(std::make_unique<State>()) {
+  web_set_silent(silent);
+  g_current = this;
+}
+
+WebBackend::~WebBackend() {
+  if (g_current == this) g_current = nullptr;
+  if (state_->gameFrame) emscripten_cancel_main_loop();
+  state_->drawer.reset();
+  if (state_->context) emscripten_webgl_destroy_context(state_->context);
+}
+
+bool WebBackend::openCanvas(const std::string& selector, std::string* error) {
+  State& s = *state_;
+  if (s.context) return true;
+  if (!web_attach_canvas(selector.c_str())) {
+    if (error) *error = "the page has no canvas '" + selector + "'";
+    return false;
+  }
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.alpha = false;
+  attributes.depth = false;
+  attributes.stencil = false;
+  attributes.antialias = false;
+  attributes.premultipliedAlpha = false;
+  // The page can be read back at any time (screenshots of the page, the tests).
+  attributes.preserveDrawingBuffer = true;
+  s.context = emscripten_webgl_create_context(selector.c_str(), &attributes);
+  if (s.context <= 0) {
+    s.context = 0;
+    if (error) *error = "this browser gives the page no WebGL";
+    return false;
+  }
+  emscripten_webgl_make_context_current(s.context);
+  s.drawer = std::make_unique<web::GlRenderer>();
+  std::string why;
+  if (!s.drawer->ready(&why)) {
+    if (error) *error = "WebGL drawing cannot start (" + why + ")";
+    s.drawer.reset();
+    return false;
+  }
+  return true;
+}
+
+void WebBackend::setLifecycleHandlers(std::function<void()> background,
+                                      std::function<void()> foreground) {
+  state_->background = std::move(background);
+  state_->foreground = std::move(foreground);
+}
+
+void WebBackend::run(std::function<bool()> gameFrame, std::function<void()> ended) {
+  State& s = *state_;
+  s.gameFrame = std::move(gameFrame);
+  s.ended = std::move(ended);
+  s.last = emscripten_get_now();
+  s.owed = kStepMs;  // the first animation frame runs a step at once
+  emscripten_set_main_loop_arg([](void* self) { static_cast<WebBackend*>(self)->pass(); }, this, 0,
+                               false);
+}
+
+void WebBackend::pass() {
+  State& s = *state_;
+  const double now = emscripten_get_now();
+  const double interval = now - s.last;
+  s.owed += interval;
+  s.last = now;
+  if (s.hidden) {
+    s.owed = 0;
+    return;
+  }
+  bool more = true;
+  for (int i = 0; i < kMaxStepsPerPass && s.owed >= kStepMs && more; ++i) {
+    s.owed -= kStepMs;
+    more = s.gameFrame();
+  }
+  if (s.owed >= kStepMs) s.owed = std::fmod(s.owed, kStepMs);  // a slow frame: drop it
+  if (!more) {
+    emscripten_cancel_main_loop();
+    s.gameFrame = nullptr;
+    if (s.ended) s.ended();
+    return;
+  }
+  present(engine::runningScene());
+  web_record_frame(emscripten_get_now() - now, interval);
+  if (!s.drewFirstFrame) {
+    s.drewFirstFrame = true;
+    web_first_frame();
+  }
+}
+
+void WebBackend::pointer(int phase, float x, float y, float cssWidth, float cssHeight) {
+  // The canvas's CSS pixels to design points (origin bottom-left, y up) through the letterbox.
+  const Size design = designSize();
+  const Rect area = web::letterbox(design, cssWidth, cssHeight);
+  const float scale = area.width > 0 ? area.width / design.width : 1;
+  const Vec2 at{(x - area.x) / scale, design.height - (y - area.y) / scale};
+  switch (phase) {
+    case 0:
+      if (state_->fingerDown) return;
+      state_->fingerDown = true;
+      input::queue(input::Phase::Began, at);
+      break;
+    case 1:
+      if (state_->fingerDown) input::queue(input::Phase::Moved, at);
+      break;
+    case 2:
+    case 3:
+      if (!state_->fingerDown) return;
+      state_->fingerDown = false;
+      input::queue(phase == 2 ? input::Phase::Ended : input::Phase::Cancelled, at);
+      break;
+    default:
+      break;
+  }
+}
+
+void WebBackend::visibility(bool hidden) {
+  State& s = *state_;
+  if (hidden == s.hidden) return;
+  s.hidden = hidden;
+  if (hidden && s.background) s.background();
+  if (!hidden) {
+    s.owed = 0;
+    s.last = emscripten_get_now();
+    if (s.foreground) s.foreground();
+  }
+}
+
+bool WebBackend::loadImage(const std::string& path, Image& out) {
+  int w = 0, h = 0;
+  if (!web_picture_size(path.c_str(), &w, &h) || w <= 0 || h <= 0) return false;
+  out.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  if (!web_picture_pixels(path.c_str(), out.rgba.data())) {
+    out.rgba.clear();
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  return true;
+}
+
+bool WebBackend::readImageSize(const std::string& path, int& width, int& height) {
+  return web_picture_size(path.c_str(), &width, &height);
+}
+
+bool WebBackend::renderText(const std::string& text, const std::string& fontName, float size,
+                            Image& out) {
+  int w = 0, h = 0;
+  if (!web_render_text(text.c_str(), fontName.c_str(), size, &w, &h) || w <= 0 || h <= 0)
+    return false;
+  out.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  if (!web_text_pixels(out.rgba.data())) {
+    out.rgba.clear();
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  return true;
+}
+
+AudioDevice& WebBackend::audio() {
+  return state_->audio;
+}
+
+void WebBackend::present(Scene* scene) {
+  State& s = *state_;
+  if (!s.drawer) return;
+  int w = 0, h = 0;
+  web_fit_canvas(&w, &h);
+  s.drawer->drawScene(scene, designSize(), w, h, engine::fadeAmount());
+}
+
+bool WebBackend::screenshot(Scene* scene, const std::string& pngPath) {
+  State& s = *state_;
+  Image image;
+  const char* why = nullptr;
+  if (!s.drawer)
+    why = "no WebGL canvas";
+  else if (!s.drawer->capture(scene, designSize(), engine::fadeAmount(), image))
+    why = "cannot draw offscreen";
+  else if (!web_save_png(pngPath.c_str(), image.rgba.data(), image.width, image.height))
+    why = "cannot write the file";
+  if (why) {
+    std::fprintf(stderr, "mirajion: cannot take the screenshot '%s': %s\n", pngPath.c_str(), why);
+    return false;
+  }
+  return true;
+}
+
+void WebBackend::setClipboardText(const std::string& text) {
+  web_share(text.c_str());
+}
+
+}  // namespace eng
+
+// The page's events, called from web_backend.js.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void mirajion_web_pointer(int phase, float x, float y, float w, float h) {
+  if (eng::WebBackend* b = eng::currentWebBackend()) b->pointer(phase, x, y, w, h);
+}
+EMSCRIPTEN_KEEPALIVE void mirajion_web_visibility(int hidden) {
+  if (eng::WebBackend* b = eng::currentWebBackend()) b->visibility(hidden != 0);
+}
+}

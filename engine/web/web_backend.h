@@ -1,0 +1,59 @@
+// The browser backend: a WebGL canvas that fills the page with the design area letterboxed in
+// it, pictures decoded and labels drawn by the browser, Web Audio, pointer events as the engine's
+// one touch, and the animation-frame loop that steps the game at a fixed 60 Hz. Its browser side
+// is web_backend.js (Module.web).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/backend.h"
+#include "engine/engine.h"
+
+namespace eng {
+
+class WebBackend final : public Backend {
+ public:
+  // Silent: no sound at all, as a headless run (the audio front end still traces every call).
+  explicit WebBackend(bool silent);
+  ~WebBackend() override;
+
+  // Makes the WebGL context on the page's canvas (CSS selector) and starts listening to its
+  // pointer events. False with a one-line reason when the browser has no WebGL.
+  bool openCanvas(const std::string& selector, std::string* error);
+
+  void setLifecycleHandlers(std::function<void()> background, std::function<void()> foreground);
+
+  // Runs `gameFrame` once for each 1/60 s that has passed at each animation frame (a backlog
+  // is dropped, never made up), then draws the running scene. Returns at once: the browser
+  // drives the loop. When `gameFrame` returns false the loop stops and `ended` is called.
+  void run(std::function<bool()> gameFrame, std::function<void()> ended);
+
+  // What the page's pointer and visibility events call (through the exported C functions).
+  void pointer(int phase, float x, float y, float cssWidth, float cssHeight);
+  void visibility(bool hidden);
+
+  // --- Backend
+  bool loadImage(const std::string& path, Image& out) override;
+  bool readImageSize(const std::string& path, int& width, int& height) override;
+  bool renderText(const std::string& text, const std::string& fontName, float size,
+                  Image& out) override;
+  AudioDevice& audio() override;
+  void present(Scene* scene) override;
+  // Draws the scene at the design size and writes a PNG into the page's file system.
+  bool screenshot(Scene* scene, const std::string& pngPath) override;
+  // The host's share: the browser's share sheet, else the clipboard with "Copied" on screen.
+  void setClipboardText(const std::string& text) override;
+
+  struct State;
+
+ private:
+  void pass();
+  std::unique_ptr<State> state_;
+};
+
+// The backend of this page, for the exported event entry points (null before one is made).
+WebBackend* currentWebBackend();
+
+}  // namespace eng

@@ -1,0 +1,488 @@
+// The browser's side of the web backend, placed before the compiled program's own code: pictures
+// decoded by the browser before the program starts, labels drawn with the browser's text
+// rendering, Web Audio, pointer input on the canvas, the profile mirrored into the browser's
+// storage, and the page's share. The C++ side (engine/web) reaches it through Module.web.
+Module.web = (function () {
+  'use strict';
+  const web = {};
+
+  // --- pictures: every PNG and JPEG under /assets decoded once, before main runs, so that the
+  // program's synchronous picture loads find them ready.
+  const pictures = new Map();  // path -> ImageBitmap (straight alpha, as the file has it)
+
+  function decodePictures() {
+    const jobs = [];
+    for (const name of FS.readdir('/assets')) {
+      if (!/\.(png|jpe?g)$/i.test(name)) continue;
+      const path = '/assets/' + name;
+      const type = /\.png$/i.test(name) ? 'image/png' : 'image/jpeg';
+      const blob = new Blob([FS.readFile(path)], {type});
+      jobs.push(createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'})
+                    .then((bitmap) => pictures.set(path, bitmap),
+                          () => {}));  // an undecodable file: the program says so when it asks
+    }
+    return Promise.all(jobs);
+  }
+
+  web.pictureSize = function (path) {
+    const b = pictures.get(path);
+    return b ? [b.width, b.height] : null;
+  };
+
+  let scratch = null;  // a 2D canvas for reading pixels back
+  function scratchContext(w, h) {
+    if (!scratch) scratch = document.createElement('canvas');
+    scratch.width = w;
+    scratch.height = h;
+    return scratch.getContext('2d', {willReadFrequently: true});
+  }
+
+  // The picture's pixels into the program's memory at ptr (w * h * 4 bytes).
+  web.picturePixels = function (path, ptr) {
+    const b = pictures.get(path);
+    if (!b) return false;
+    const g = scratchContext(b.width, b.height);
+    g.clearRect(0, 0, b.width, b.height);
+    g.drawImage(b, 0, 0);
+    HEAPU8.set(g.getImageData(0, 0, b.width, b.height).data, ptr);
+    return true;
+  };
+
+  // Uploads the decoded picture into the texture bound to TEXTURE_2D, byte for byte.
+  web.uploadPicture = function (path) {
+    const b = pictures.get(path);
+    if (!b) return false;
+    GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+    GLctx.pixelStorei(GLctx.UNPACK_COLORSPACE_CONVERSION_WEBGL, GLctx.NONE);
+    GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, b);
+    return true;
+  };
+
+  // --- labels: the game's font names mapped to stacks that find a bold Japanese face on phones
+  // and desktops alike (the desktop's fonts last, for a Linux browser).
+  const japanese = '"Hiragino Kaku Gothic ProN", "Hiragino Sans", "Yu Gothic UI", "Yu Gothic", ' +
+                   'Meiryo, "Noto Sans JP", "Noto Sans CJK JP", "Source Han Sans JP", ' +
+                   '"IPAGothic", "IPAPGothic", "Droid Sans Japanese"';
+  const fonts = {
+    'HiraKakuProN-W6': {weight: 'bold', stack: japanese + ', sans-serif'},
+    'Arial': {weight: 'normal',
+              stack: 'Arial, "Liberation Sans", Helvetica, ' + japanese + ', sans-serif'},
+  };
+  function fontFor(family, px) {
+    const f = fonts[family] || {weight: 'normal', stack: JSON.stringify(family) + ', ' +
+                                                         japanese + ', sans-serif'};
+    return f.weight + ' ' + px + 'px ' + f.stack;
+  }
+
+  let lastText = null;
+  // Draws white text on transparent (lines centred, as the desktop wraps them) and keeps it for
+  // textPixels; returns [width, height] or null.
+  web.renderText = function (text, family, size) {
+    const px = Math.max(1, Math.round(size));
+    const font = fontFor(family, px);
+    let g = scratchContext(1, 1);
+    g.font = font;
+    const lines = text.split('\n');
+    const probe = g.measureText('Hg');
+    const ascent = Math.ceil(probe.fontBoundingBoxAscent ?? px * 0.88);
+    const descent = Math.ceil(probe.fontBoundingBoxDescent ?? px * 0.24);
+    const lineHeight = ascent + descent;
+    const widths = lines.map((l) => g.measureText(l).width);
+    const w = Math.max(1, Math.ceil(Math.max(...widths)));
+    const h = Math.max(1, lineHeight * lines.length);
+    g = scratchContext(w, h);
+    g.font = font;
+    g.textBaseline = 'alphabetic';
+    g.fillStyle = '#fff';
+    lines.forEach((l, i) => g.fillText(l, (w - widths[i]) / 2, ascent + i * lineHeight));
+    lastText = g.getImageData(0, 0, w, h);
+    return [w, h];
+  };
+  web.textPixels = function (ptr) {
+    if (!lastText) return false;
+    HEAPU8.set(lastText.data, ptr);
+    lastText = null;
+    return true;
+  };
+
+  // --- screenshots: RGBA rows (top first) written as a PNG file in the program's file system
+  web.savePng = function (path, ptr, w, h) {
+    const g = scratchContext(w, h);
+    const image = g.createImageData(w, h);
+    image.data.set(HEAPU8.subarray(ptr, ptr + w * h * 4));
+    g.putImageData(image, 0, 0);
+    const base64 = scratch.toDataURL('image/png').split(',')[1];
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    try {
+      FS.writeFile(path, bytes);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  };
+
+  // --- sound: effects decoded in full when first asked for (they are short), music decoded
+  // when preloaded or played; nothing is heard until the first touch unlocks the audio.
+  const audio = {
+    context: null,
+    buffers: new Map(),  // path -> AudioBuffer, or a Promise while decoding
+    effects: new Map(),  // id -> source node
+    effectsVolume: 1,
+    musicVolume: 1,
+    musicGain: null,
+    music: null,  // {path, loop, source}
+    musicKept: [],  // decoded tracks, oldest first (a few are kept: each is megabytes)
+  };
+  web.silent = false;
+
+  function context() {
+    if (web.silent) return null;
+    if (!audio.context) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return null;
+      audio.context = new Context();
+      audio.musicGain = audio.context.createGain();
+      audio.musicGain.gain.value = audio.musicVolume;
+      audio.musicGain.connect(audio.context.destination);
+    }
+    return audio.context;
+  }
+
+  function decode(path) {
+    const ctx = context();
+    if (!ctx) return null;
+    const known = audio.buffers.get(path);
+    if (known) return known;
+    let bytes;
+    try {
+      bytes = FS.readFile(path);
+    } catch (e) {
+      audio.buffers.set(path, Promise.resolve(null));
+      return audio.buffers.get(path);
+    }
+    const job = ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
+                    .then((buffer) => {
+                      audio.buffers.set(path, buffer);
+                      return buffer;
+                    }, () => {
+                      console.warn('mirajion: cannot decode sound \'' + path + '\'; silent');
+                      return null;
+                    });
+    audio.buffers.set(path, job);
+    return job;
+  }
+  const ready = (b) => b instanceof AudioBuffer;
+
+  web.unlockAudio = function () {
+    const ctx = context();
+    if (ctx && ctx.state === 'suspended' && !web.hidden) ctx.resume();
+  };
+
+  web.preloadEffect = function (path) {
+    decode(path);
+  };
+
+  web.playEffect = function (id, path, loop, pan, gain) {
+    const ctx = context();
+    if (!ctx) return;
+    const b = decode(path);
+    if (!ready(b)) return;  // still decoding: this one is not heard
+    const source = ctx.createBufferSource();
+    source.buffer = b;
+    source.loop = !!loop;
+    const volume = ctx.createGain();
+    volume.gain.value = Math.max(0, Math.min(1, gain * audio.effectsVolume));
+    let node = source.connect(volume);
+    if (ctx.createStereoPanner) {
+      const panner = ctx.createStereoPanner();
+      panner.pan.value = Math.max(-1, Math.min(1, pan));
+      node = node.connect(panner);
+    }
+    node.connect(ctx.destination);
+    audio.effects.set(id, source);
+    source.onended = () => audio.effects.delete(id);
+    source.start();
+  };
+
+  web.stopEffect = function (id) {
+    const s = audio.effects.get(id);
+    if (s) {
+      s.stop();
+      audio.effects.delete(id);
+    }
+  };
+
+  web.setEffectsVolume = function (v) {
+    audio.effectsVolume = Math.max(0, Math.min(1, v));
+  };
+
+  function keepTrack(path) {
+    audio.musicKept = audio.musicKept.filter((p) => p !== path);
+    audio.musicKept.push(path);
+    while (audio.musicKept.length > 3) {
+      const old = audio.musicKept.shift();
+      if (!audio.music || audio.music.path !== old) audio.buffers.delete(old);
+    }
+  }
+
+  web.preloadMusic = function (path) {
+    if (decode(path)) keepTrack(path);
+  };
+
+  function startMusic() {
+    const m = audio.music;
+    const ctx = audio.context;
+    if (!m || m.source || !ctx) return;
+    const b = audio.buffers.get(m.path);
+    if (!ready(b)) return;
+    const source = ctx.createBufferSource();
+    source.buffer = b;
+    source.loop = m.loop;
+    source.connect(audio.musicGain);
+    source.onended = () => {
+      if (audio.music === m && m.source === source) m.source = null;
+    };
+    m.source = source;
+    source.start();
+  }
+
+  web.playMusic = function (path, loop) {
+    web.stopMusic(false);
+    const job = decode(path);
+    if (!job) return;
+    keepTrack(path);
+    const m = {path, loop: !!loop, source: null};
+    audio.music = m;
+    if (ready(job)) startMusic();
+    else job.then(() => audio.music === m && startMusic());
+  };
+
+  web.stopMusic = function (release) {
+    const m = audio.music;
+    audio.music = null;
+    if (m && m.source) {
+      m.source.onended = null;
+      m.source.stop();
+    }
+    if (m && release) {
+      audio.buffers.delete(m.path);
+      audio.musicKept = audio.musicKept.filter((p) => p !== m.path);
+    }
+  };
+
+  web.rewindMusic = function () {
+    const m = audio.music;
+    if (!m) return;
+    if (m.source) {
+      m.source.onended = null;
+      m.source.stop();
+      m.source = null;
+    }
+    startMusic();
+  };
+
+  web.setMusicVolume = function (v) {
+    audio.musicVolume = Math.max(0, Math.min(1, v));
+    if (audio.musicGain) audio.musicGain.gain.value = audio.musicVolume;
+  };
+
+  // --- the profile: the store's file mirrored into one storage key per file. The store writes
+  // a temporary file and renames it over the profile: the rename is where the key is set, so the
+  // key always holds one whole profile. A damaged profile's copy aside gets its own key.
+  const storagePrefix = 'mirajion:';
+  let storeFolder = null;
+  function storage() {
+    try {
+      return window.localStorage;
+    } catch (e) {
+      return null;  // storage switched off: the profile lives for this page only
+    }
+  }
+  function errno(name, fallback) {
+    return typeof ERRNO_CODES !== 'undefined' && ERRNO_CODES[name] ? ERRNO_CODES[name] : fallback;
+  }
+
+  // Puts the stored files back under folder before the program reads them, and watches the
+  // folder's writes from then on.
+  web.mirrorStore = function (folder) {
+    storeFolder = folder.replace(/\/$/, '');
+    FS.mkdirTree(storeFolder);
+    const s = storage();
+    if (s) {
+      for (let i = 0; i < s.length; ++i) {
+        const key = s.key(i);
+        if (!key.startsWith(storagePrefix)) continue;
+        const name = key.slice(storagePrefix.length);
+        if (!/^[A-Za-z0-9._-]+$/.test(name)) continue;  // a key of ours names a plain file
+        FS.writeFile(storeFolder + '/' + name, s.getItem(key));
+      }
+    }
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      if (storeFolder && to.startsWith(storeFolder + '/')) {
+        const text = new TextDecoder().decode(FS.readFile(from));
+        // Not written to the browser's storage: the rename fails and the store says so.
+        if (!persist(to, text)) throw new FS.ErrnoError(errno('EIO', 29));
+      }
+      return rename.call(FS, from, to);
+    };
+    const close = FS.close;
+    FS.close = function (stream) {
+      const path = stream && stream.path;
+      const result = close.call(FS, stream);
+      if (storeFolder && path && path.startsWith(storeFolder + '/') && /\.damaged-\d+$/.test(path))
+        persist(path, new TextDecoder().decode(FS.readFile(path)));
+      return result;
+    };
+  };
+
+  function persist(path, text) {
+    const s = storage();
+    if (!s) return false;
+    try {
+      s.setItem(storagePrefix + path.slice(storeFolder.length + 1), text);
+      return true;
+    } catch (e) {
+      return false;  // full, or refused
+    }
+  }
+
+  // --- the host's share: the Web Share sheet where the browser has one, else the clipboard
+  // with a short note on screen.
+  function note(text) {
+    let el = document.getElementById('mirajion-note');
+    if (!el) {
+      el = document.createElement('div');
+      el.id = 'mirajion-note';
+      el.setAttribute('role', 'status');
+      document.body.appendChild(el);
+    }
+    el.textContent = text;
+    el.classList.add('shown');
+    clearTimeout(note.timer);
+    note.timer = setTimeout(() => el.classList.remove('shown'), 1600);
+  }
+
+  function copyByCommand(text) {
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.appendChild(area);
+    area.select();
+    let ok = false;
+    try {
+      ok = document.execCommand('copy');
+    } catch (e) {
+      ok = false;
+    }
+    area.remove();
+    return ok;
+  }
+
+  web.share = function (text) {
+    if (navigator.share) {
+      navigator.share({text}).catch(() => {});  // dismissed by the player: nothing to do
+      return;
+    }
+    const copied = () => note('Copied');
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(text).then(copied, () => copyByCommand(text) && copied());
+    } else if (copyByCommand(text)) {
+      copied();
+    }
+  };
+
+  // --- the canvas: its backing store follows its size on screen (in device pixels), pointer
+  // events become the engine's one touch, and the page being hidden or shown is the app going
+  // to the background or coming back.
+  web.canvas = null;
+  web.hidden = false;
+
+  web.fitCanvas = function () {
+    const c = web.canvas;
+    if (!c) return [0, 0];
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(c.clientWidth * ratio));
+    const h = Math.max(1, Math.round(c.clientHeight * ratio));
+    if (c.width !== w || c.height !== h) {
+      c.width = w;
+      c.height = h;
+    }
+    return [w, h];
+  };
+
+  web.attachCanvas = function (canvas) {
+    web.canvas = canvas;
+    let finger = null;  // the pointer that has the touch; others are ignored until it lifts
+    const send = (phase, e) => {
+      const r = canvas.getBoundingClientRect();
+      Module._mirajion_web_pointer(phase, e.clientX - r.left, e.clientY - r.top, r.width, r.height);
+    };
+    canvas.addEventListener('pointerdown', (e) => {
+      web.unlockAudio();
+      e.preventDefault();
+      if (finger !== null || (e.pointerType === 'mouse' && e.button !== 0)) return;
+      finger = e.pointerId;
+      try {
+        canvas.setPointerCapture(e.pointerId);
+      } catch (err) {
+        // an emulated pointer may not be capturable; its events still come to the canvas
+      }
+      send(0, e);
+    });
+    canvas.addEventListener('pointermove', (e) => {
+      if (e.pointerId === finger) send(1, e);
+    });
+    const lift = (phase) => (e) => {
+      if (e.pointerId !== finger) return;
+      finger = null;
+      send(phase, e);
+    };
+    canvas.addEventListener('pointerup', lift(2));
+    canvas.addEventListener('pointercancel', lift(3));
+    // The first touch anywhere unlocks the sound, as browsers require.
+    for (const type of ['touchend', 'pointerup', 'keydown'])
+      window.addEventListener(type, web.unlockAudio, {passive: true});
+    document.addEventListener('visibilitychange', () => {
+      const hidden = document.visibilityState === 'hidden';
+      if (hidden === web.hidden) return;
+      web.hidden = hidden;
+      if (audio.context) hidden ? audio.context.suspend() : audio.context.resume();
+      Module._mirajion_web_visibility(hidden ? 1 : 0);
+    });
+  };
+
+  // --- frame times, for the page's measurements: the program's own work per pass (stepping
+  // and drawing) and the time between animation frames, both in milliseconds.
+  web.frameTimes = {work: [], interval: []};
+  web.recordFrame = function (workMs, intervalMs) {
+    const t = web.frameTimes;
+    t.work.push(workMs);
+    t.interval.push(intervalMs);
+    if (t.work.length > 600) {
+      t.work.shift();
+      t.interval.shift();
+    }
+  };
+
+  // Set by the page: called once, when the first frame has been drawn, and when a run ends.
+  web.onFirstFrame = null;
+  web.onExit = null;
+  web.firstFrame = function () {
+    if (web.onFirstFrame) web.onFirstFrame();
+  };
+  web.exited = function (status) {
+    if (web.onExit) web.onExit(status);
+  };
+
+  // Main runs once the packed assets are in the file system and their pictures are decoded.
+  Module.noInitialRun = true;
+  const pageReady = Module.onRuntimeInitialized;
+  Module.onRuntimeInitialized = function () {
+    if (pageReady) pageReady();
+    decodePictures().then(() => callMain(Module.arguments || []));
+  };
+
+  return web;
+})();

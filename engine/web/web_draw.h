@@ -1,0 +1,66 @@
+// Draws the scene graph with WebGL (through Emscripten's GL layer): textured quads gathered into
+// batches of one texture and blend mode (normal, or additive for particles), the design area
+// (y up) mapped into a letterboxed pixel rectangle (y down), and the fade on top.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/backend.h"
+
+namespace eng::web {
+
+class GlRenderer final : public Renderer {
+ public:
+  GlRenderer();
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // False when the shaders would not build (the reason in *error).
+  bool ready(std::string* error) const;
+
+  // Clears the bound framebuffer (of the given pixel size) to black and draws the scene with the
+  // design area letterboxed in it, then the fade (0 clear to 1 black) over the design area.
+  void drawScene(Scene* scene, Size design, int targetWidth, int targetHeight, float fade);
+  // Draws the scene at the design size into an offscreen target and reads it back (rows top
+  // first, opaque).
+  bool capture(Scene* scene, Size design, float fade, Image& out);
+
+  void drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
+                   int opacity) override;
+  void drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
+                    bool additive) override;
+
+  struct GpuCopy;
+
+ private:
+  struct Vertex {
+    float x, y, u, v;
+    uint8_t r, g, b, a;
+  };
+  GLuint gpuCopy(Texture* t);
+  void batch(GLuint texture, bool additive);
+  void flush();
+  void quad(const Vec2 (&corners)[4], float u0, float v0, float u1, float v1, Color4 c);
+  Vec2 toPixels(Vec2 p) const;
+
+  GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
+  GLint scaleUniform_ = -1;
+  std::string error_;
+  std::unordered_set<GpuCopy*> copies_;
+  std::vector<Vertex> vertices_;
+  GLuint batchTexture_ = 0;
+  bool batchAdditive_ = false;
+  float scaleX_ = 1, scaleY_ = 1, originX_ = 0, originY_ = 0, designHeight_ = 0;
+  int targetWidth_ = 0, targetHeight_ = 0;
+};
+
+// The rectangle of a target of the given pixel size that shows the whole design area at the
+// largest scale, centred: {x, y, width, height}.
+Rect letterbox(Size design, float targetWidth, float targetHeight);
+
+}  // namespace eng::web

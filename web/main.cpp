@@ -1,0 +1,185 @@
+// The page's program: the same command line, scripts, dump and trace as the desktop program,
+// with the web backend. The page passes the arguments (and writes a script file into the page's
+// file system first); with none, the title screen runs in the canvas on the player's profile,
+// which the browser's storage keeps. The browser drives the frames, so main returns at once and
+// the program lives on with the page.
+#include <emscripten.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "app/application.h"
+#include "app/autoplay.h"
+#include "app/program.h"
+#include "engine/engine.h"
+#include "engine/random.h"
+#include "engine/store.h"
+#include "engine/trace.h"
+#include "engine/web/web_backend.h"
+
+namespace {
+
+// The profile's folder: each file in it is mirrored into one key of the browser's storage.
+constexpr const char* kProfileFolder = "/profile";
+
+EM_JS(void, web_mirror_store, (const char* folder),
+      { Module.web.mirrorStore(UTF8ToString(folder)); });
+EM_JS(void, web_exited, (int status), { Module.web.exited(status); });
+
+void say(const std::string& line) {
+  std::fprintf(stderr, "mirajion: %s\n", line.c_str());
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return !in.bad();
+}
+
+// What a run keeps for the life of the page.
+struct Session {
+  program::Options options;
+  std::optional<program::Script> script;
+  std::unique_ptr<eng::WebBackend> backend;
+  std::unique_ptr<GameApplication> app;
+  std::unique_ptr<program::ScriptRunner> runner;
+  std::optional<autoplay::Player> player;
+  int status = 0;
+};
+Session* g_session = nullptr;
+
+// The end of a run: the trace and the profile made complete, and the page told the status.
+void finish(int status) {
+  if (!eng::store::flush() && status == 0) status = 1;
+  eng::trace::close();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (g_session) g_session->status = status;
+  web_exited(status);
+}
+
+int start(Session& s) {
+  const program::Options& options = s.options;
+  if (!options.scriptPath.empty()) {
+    std::string text;
+    if (!readFile(options.scriptPath, text)) {
+      say("cannot read the script '" + options.scriptPath + "': " + std::strerror(errno));
+      return 2;
+    }
+    s.script.emplace();
+    if (auto error = program::parseScript(text, options.scriptPath, *s.script)) {
+      say(*error);
+      return 2;
+    }
+  }
+  if (!options.tracePath.empty() && !eng::trace::open(options.tracePath)) {
+    say("cannot write the trace '" + options.tracePath + "': " + std::strerror(errno));
+    return 2;
+  }
+  web_mirror_store(kProfileFolder);
+  eng::store::setPath(options.profilePath.empty() ? std::string(kProfileFolder) + "/profile"
+                                                  : options.profilePath);
+  eng::engine::setAssetDir("/assets");
+
+  std::optional<uint64_t> seed = options.seed;
+  if (s.script) {
+    if (auto scripted = program::scriptSeed(*s.script)) seed = scripted;
+  }
+  if (!seed) seed = std::random_device{}();
+  eng::random::seed(*seed);
+  eng::trace::event("seed",
+                    [&](eng::JsonWriter& w) { w.field("value", static_cast<long long>(*seed)); });
+
+  // Headless: as fast as the page can, silent; the canvas still takes screenshots.
+  s.backend = std::make_unique<eng::WebBackend>(options.headless);
+  eng::engine::setBackend(s.backend.get());
+  s.app.reset(nativeEntry());
+  GameApplication& app = *s.app;
+  program::prepareView();
+  std::string why;
+  if (!s.backend->openCanvas("#canvas", &why)) {
+    say("cannot draw in the page: " + why);
+    if (!options.headless) return 1;
+  }
+  s.backend->setLifecycleHandlers([&app] { program::enterBackground(app); },
+                                  [&app] { program::enterForeground(app); });
+
+  const program::StartTarget* fallback = options.demo ? program::findStartTarget("demo") : nullptr;
+  if (s.script) {
+    const bool headless = options.headless;
+    eng::WebBackend* backend = s.backend.get();
+    s.runner = std::make_unique<program::ScriptRunner>(*s.script, app, [headless, backend] {
+      eng::engine::stepFrame();
+      if (headless) backend->present(eng::engine::runningScene());
+    });
+    if (!s.runner->begin(fallback, &why)) {
+      say(why);
+      return 1;
+    }
+    if (options.autoplay) s.runner->setAutoplay(true);
+    if (headless) {
+      while (s.runner->advance()) {
+      }
+      finish(s.runner->status());
+    } else {
+      s.backend->run([&s] { return s.runner->advance(); }, [&s] { finish(s.runner->status()); });
+    }
+    return 0;
+  }
+  const bool started = fallback ? fallback->run(app, 0, &why) : program::runLaunchScene(app, &why);
+  if (!started) {
+    say(why);
+    return 1;
+  }
+  if (options.autoplay) s.player.emplace(*seed);
+  s.backend->run(
+      [&s] {
+        if (s.player) s.player->beforeFrame();
+        eng::engine::stepFrame();
+        return true;
+      },
+      [] { finish(0); });
+  return 0;
+}
+
+}  // namespace
+
+// The state dump of this moment, for the page (the same line a script's `dump` prints).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirajion_web_dump() {
+  static std::string line;
+  line = g_session && g_session->app ? program::dumpLine() : std::string();
+  return line.c_str();
+}
+
+int main(int argc, char** argv) {
+  static Session session;
+  g_session = &session;
+  if (auto error = program::parseCommandLine({argv + 1, argv + argc}, session.options)) {
+    say(*error);
+    web_exited(2);
+    return 2;
+  }
+  if (session.options.help || session.options.version) {
+    if (session.options.help)
+      std::fputs(program::usageText().c_str(), stdout);
+    else
+      std::printf("mirajion %s\n", MIRAJION_VERSION);
+    web_exited(0);
+    return 0;
+  }
+  const int status = start(session);
+  if (status != 0) {
+    std::fflush(stderr);
+    web_exited(status);
+  }
+  return status;
+}

@@ -1,0 +1,106 @@
+// Shared by the browser tests: the built site served on 127.0.0.1, Debian's chromium started
+// headless with WebGL through SwiftShader, and a phone-sized touch page on it.
+import {createServer} from 'node:http';
+import {readFile, mkdtemp, rm} from 'node:fs/promises';
+import {existsSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, extname, normalize, dirname} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {execFileSync} from 'node:child_process';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const root = normalize(join(here, '..', '..'));
+export const site = process.env.MIRAJION_SITE || join(root, 'build', 'web', 'site');
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+};
+
+// Serves the site folder on 127.0.0.1 at a free port; only files inside it.
+export async function serveSite() {
+  const server = createServer(async (req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = normalize(join(site, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(site)) {
+      res.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, {'content-type': types[extname(file)] || 'application/octet-stream'});
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+}
+
+// The chromium on PATH (or MIRAJION_CHROMIUM).
+export function chromiumPath() {
+  if (process.env.MIRAJION_CHROMIUM) return process.env.MIRAJION_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('which', [name], {encoding: 'utf8'}).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no chromium on PATH (set MIRAJION_CHROMIUM)');
+}
+
+export async function launchBrowser() {
+  const profile = await mkdtemp(join(tmpdir(), 'mirajion-chromium-'));
+  const args = [
+    '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+    '--disable-backgrounding-occluded-windows', `--user-data-dir=${profile}`,
+  ];
+  // Chromium will not start as root without this; a player's browser never runs as root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args,
+                                          userDataDir: profile, protocolTimeout: 240000});
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    await rm(profile, {recursive: true, force: true});
+  };
+  return browser;
+}
+
+export const phone = {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+
+// A new page at phone size; `args` and `files` go to the program before it starts.
+export async function openGame(browser, url, {args = [], files = {}, viewport = phone} = {}) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  await page.evaluateOnNewDocument((a, f) => {
+    window.mirajionArgs = a;
+    window.mirajionFiles = f;
+  }, args, files);
+  await page.goto(url);
+  page.problems = problems;
+  return page;
+}
+
+// Runs a script as `--headless --script` does and gives back its output lines and status.
+export async function runScript(browser, url, script, extraArgs = []) {
+  const page = await openGame(browser, url, {
+    args: ['--headless', '--script', '/run/script.txt', '--profile', '/run/profile', ...extraArgs],
+    files: {'/run/script.txt': script},
+  });
+  const status = await page.evaluate(() => window.mirajion.exited);
+  const result = await page.evaluate(() => ({output: mirajion.output, errors: mirajion.errors}));
+  return {page, status, ...result};
+}
+
+export function siteBuilt() {
+  return existsSync(join(site, 'index.html')) && existsSync(join(site, 'mirajion.wasm'));
+}
