@@ -14,14 +14,14 @@
 #include <random>
 #include <sstream>
 
-#include "app/application.h"
-#include "app/autoplay.h"
-#include "app/program.h"
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/trace.h"
 #include "engine/web/web_backend.h"
+#include "program/application.h"
+#include "program/autoplay.h"
+#include "program/program.h"
 
 namespace {
 
@@ -57,9 +57,10 @@ struct Session {
 };
 Session* g_session = nullptr;
 
-// The end of a run: the trace and the profile made complete, and the page told the status.
-void finish(int status) {
-  if (!eng::store::flush() && status == 0) status = 1;
+// The end of a run: the trace complete, the profile made durable after a windowed run (as the
+// desktop window's end does), and the page told the status.
+void finish(int status, bool windowed) {
+  if (windowed && !eng::store::flush() && status == 0) status = 1;
   eng::trace::close();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -116,11 +117,9 @@ int start(Session& s) {
   const program::StartTarget* fallback = options.demo ? program::findStartTarget("demo") : nullptr;
   if (s.script) {
     const bool headless = options.headless;
-    eng::WebBackend* backend = s.backend.get();
-    s.runner = std::make_unique<program::ScriptRunner>(*s.script, app, [headless, backend] {
-      eng::engine::stepFrame();
-      if (headless) backend->present(eng::engine::runningScene());
-    });
+    // Headless draws nothing but its screenshots; the canvas's loop draws a windowed run.
+    s.runner =
+        std::make_unique<program::ScriptRunner>(*s.script, app, [] { eng::engine::stepFrame(); });
     if (!s.runner->begin(fallback, &why)) {
       say(why);
       return 1;
@@ -129,9 +128,10 @@ int start(Session& s) {
     if (headless) {
       while (s.runner->advance()) {
       }
-      finish(s.runner->status());
+      finish(s.runner->status(), false);
     } else {
-      s.backend->run([&s] { return s.runner->advance(); }, [&s] { finish(s.runner->status()); });
+      s.backend->run([&s] { return s.runner->advance(); },
+                     [&s] { finish(s.runner->status(), true); });
     }
     return 0;
   }
@@ -147,7 +147,7 @@ int start(Session& s) {
         eng::engine::stepFrame();
         return true;
       },
-      [] { finish(0); });
+      [] { finish(0, true); });
   return 0;
 }
 

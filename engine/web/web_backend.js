@@ -329,8 +329,9 @@ Module.web = (function () {
     const close = FS.close;
     FS.close = function (stream) {
       const path = stream && stream.path;
+      const written = stream && (stream.flags & 3) !== 0;  // not read-only (reading closes too)
       const result = close.call(FS, stream);
-      if (storeFolder && path && path.startsWith(storeFolder + '/') && /\.damaged-\d+$/.test(path))
+      if (written && path && path.startsWith(storeFolder + '/') && /\.damaged-\d+$/.test(path))
         persist(path, new TextDecoder().decode(FS.readFile(path)));
       return result;
     };

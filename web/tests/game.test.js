@@ -1,0 +1,234 @@
+// The browser build in a real browser: Debian's chromium headless, at phone size with touch,
+// against the built site served on 127.0.0.1. The page runs the program's scripts and gives its
+// dumps and trace in the same formats as the desktop program's `--headless --script`.
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {createHash} from 'node:crypto';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, writeFileSync, readFileSync, rmSync, existsSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {serveSite, launchBrowser, openGame, runScript, siteBuilt, root, phone} from './page.js';
+
+let server, browser;
+
+before(async () => {
+  assert.ok(siteBuilt(), 'build the site first (tools/web)');
+  server = await serveSite();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const dumpEvery = (step, frames) => {
+  let out = '';
+  for (let f = 0; f < frames; f += step) out += `frames ${step}\ndump\n`;
+  return out;
+};
+const parse = (lines) => lines.filter((l) => l.startsWith('{')).map((l) => JSON.parse(l));
+const findFrom = (dumps, from, holds) => {
+  for (let i = from; i < dumps.length; ++i) if (holds(dumps[i])) return i;
+  return -1;
+};
+
+test('a fresh profile plays the title, the stage select and stage 1 to the end buttons', async () => {
+  const script = 'seed 11\nautoplay on\n' + dumpEvery(10, 60 * 60);
+  const run = await runScript(browser, server.url, script, ['--trace', '/run/trace.jsonl']);
+  assert.equal(run.status, 0, run.errors.join('\n'));
+  const d = parse(run.output);
+  assert.equal(d[0].scene, 'title');
+  assert.equal(d[0].nodes.nextLabel.text, 'NEXT:第1次大規模侵攻');
+  const select = findFrom(d, 0, (x) => x.scene === 'stage');
+  assert.ok(select > 0, 'never reached the stage select');
+  const fight = findFrom(d, select, (x) => x.scene === 'battle' && x.battle.battlePhase === 98);
+  assert.ok(fight > select, 'the battle never opened');
+  assert.equal(d[fight].stagelv, 1);
+  const buttons = findFrom(d, fight, (x) => x.scene === 'battle' && x.battle.battlePhase === 99 &&
+                                            x.nodes.stageButton.opacity === 255);
+  assert.ok(buttons > fight, 'the end buttons never showed');
+  assert.equal(d[buttons].battle.enemiesLeft, 0);
+  assert.equal(d[buttons].store.best, 1, 'the win is in the profile');
+
+  const trace = run.page.evaluate(() => mirajion.readFile('/run/trace.jsonl'));
+  const events = (await trace).trim().split('\n').map((l) => JSON.parse(l));
+  assert.deepEqual(events[0], {frame: 0, event: 'seed', value: 11});
+  const scenes = events.filter((e) => e.event === 'scene').map((e) => e.name);
+  assert.deepEqual(scenes.slice(0, 3), ['title', 'stage', 'battle']);
+  assert.ok(events.some((e) => e.event === 'music' && e.action === 'play' && e.name === 'win.mp3'));
+  assert.deepEqual(run.page.problems, []);
+  await run.page.close();
+});
+
+// The desktop program beside the page: the same script, the same bytes.
+function runNative(script) {
+  const program = process.env.MIRAJION_NATIVE || join(root, 'build', 'dev', 'mirajion');
+  assert.ok(existsSync(program), `no desktop program at ${program} (build the dev preset)`);
+  const dir = mkdtempSync(join(tmpdir(), 'mirajion-native-'));
+  try {
+    writeFileSync(join(dir, 'script.txt'), script);
+    const out = execFileSync(program, ['--headless', '--script', join(dir, 'script.txt'), '--profile',
+                                       join(dir, 'profile'), '--trace', join(dir, 'trace.jsonl')],
+                             {encoding: 'utf8', maxBuffer: 256 << 20, stdio: ['ignore', 'pipe', 'ignore']});
+    return {output: out.split('\n').filter((l) => l.startsWith('{')),
+            trace: readFileSync(join(dir, 'trace.jsonl'), 'utf8')};
+  } finally {
+    rmSync(dir, {recursive: true, force: true});
+  }
+}
+const sha = (text) => createHash('sha256').update(text).digest('hex');
+
+test('the same seed and script give the same dumps and trace on the desktop and in the browser', async () => {
+  // A whole stage-1 battle won by the built-in player, then its level-up screen.
+  const script = 'seed 7\nstart battle 1\nautoplay on\n' + dumpEvery(15, 2400);
+  const native = runNative(script);
+  const run = await runScript(browser, server.url, script, ['--trace', '/run/trace.jsonl']);
+  assert.equal(run.status, 0, run.errors.join('\n'));
+  const web = parse(run.output).map((d) => JSON.stringify(d));
+  assert.equal(web.length, native.output.length);
+  assert.ok(native.output.some((l) => l.includes('"battlePhase":99')), 'the battle was not won');
+  for (let i = 0; i < web.length; ++i) {
+    if (run.output[i] !== native.output[i])
+      assert.fail(`dump ${i} differs:\n desktop ${native.output[i].slice(0, 400)}\n browser ${run.output[i].slice(0, 400)}`);
+  }
+  assert.equal(sha(run.output.join('\n')), sha(native.output.join('\n')));
+  const webTrace = await run.page.evaluate(() => mirajion.readFile('/run/trace.jsonl'));
+  if (sha(webTrace) !== sha(native.trace)) {
+    const a = native.trace.split('\n'), b = webTrace.split('\n');
+    const i = a.findIndex((line, k) => line !== b[k]);
+    assert.fail(`trace line ${i + 1} differs:\n desktop ${a[i]}\n browser ${b[i]}`);
+  }
+  await run.page.close();
+});
+
+// Design points (origin bottom-left) to the page's CSS pixels through the letterbox.
+function toPage(viewport, x, y) {
+  const scale = Math.min(viewport.width / 480, viewport.height / 720);
+  const ox = (viewport.width - 480 * scale) / 2, oy = (viewport.height - 720 * scale) / 2;
+  return {x: ox + x * scale, y: oy + (720 - y) * scale};
+}
+
+test('a lock, a bolt and a launch by real touches on the phone-sized page', async () => {
+  const page = await openGame(browser, server.url, {
+    args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
+    files: {'/run/script.txt': 'seed 5\nstart battle 1\nframes 1000000\n'},
+  });
+  await page.evaluate(() => mirajion.firstFrame);
+  const dump = async () => JSON.parse(await page.evaluate(() => mirajion.dump()));
+  const waitFor = async (holds, what, ms = 60000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const d = await dump();
+      if (holds(d)) return d;
+      if (Date.now() > end) assert.fail(`${what} (last: ${JSON.stringify(d.battle).slice(0, 300)})`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+  const t = page.touchscreen;
+  // An enemy on screen: its design point is the unit's arena point less the camera.
+  const onScreen = (d) => d.units.find((u) => (u.tag === 3 || u.tag === 9) &&
+                                             u.x - d.battle.cameraX > 60 && u.x - d.battle.cameraX < 420 &&
+                                             u.y - d.battle.cameraY > 250 && u.y - d.battle.cameraY < 660);
+  let d = await waitFor((x) => x.battle.battlePhase === 98 && onScreen(x), 'no enemy came on screen');
+
+  // One finger at a time: a second finger's touches are ignored until the first lifts.
+  const first = await t.touchStart(...Object.values(toPage(phone, 100, 600)));
+  d = await waitFor((x) => Math.abs(x.battle.touchStartX - 100) < 1, 'the first finger did not arrive');
+  assert.ok(Math.abs(d.battle.touchStartY - 600) < 1, 'the touch point is mapped through the letterbox');
+  const second = await t.touchStart(...Object.values(toPage(phone, 380, 300)));
+  await second.move(...Object.values(toPage(phone, 370, 320)));
+  await second.end();
+  await first.move(...Object.values(toPage(phone, 104, 600)));
+  d = await waitFor((x) => Math.abs(x.battle.lastTouchX - 104) < 1, 'the first finger\'s move was lost');
+  assert.ok(Math.abs(d.battle.touchStartX - 100) < 1, 'the second finger took over the touch');
+  await first.end();
+  await new Promise((r) => setTimeout(r, 200));
+  d = await waitFor((x) => x.battle.battlePhase === 98 && onScreen(x), 'no enemy came on screen');
+
+  // Lock: a touch down on the enemy marks it; the touch's point arrives in design points.
+  const enemy = onScreen(d);
+  const at = toPage(phone, enemy.x - d.battle.cameraX, enemy.y - d.battle.cameraY);
+  await t.touchStart(at.x, at.y);
+  d = await waitFor((x) => x.battle.lockThisTouch === 1, 'the touch locked nothing');
+  assert.ok(Math.abs(d.battle.touchStartX - (enemy.x - d.battle.cameraX)) < 40);
+  assert.equal(d.nodes.boltSprite.opacity, 255);
+  await t.touchEnd();
+  d = await waitFor((x) => x.battle.lockThisTouch === 0, 'the lock touch never ended');
+
+  // Bolt: a tap on the hero fires at the mark.
+  const hero = d.units.find((u) => u.tag === 0);
+  const heroAt = toPage(phone, hero.x - d.battle.cameraX, hero.y - d.battle.cameraY);
+  await t.tap(heroAt.x, heroAt.y);
+  d = await waitFor((x) => x.battle.boltActive === 1, 'the tap fired no bolt');
+
+  // Launch: a long drag down from the hero, released, throws it up.
+  d = await dump();
+  const from = toPage(phone, d.units[0].x - d.battle.cameraX, d.units[0].y - d.battle.cameraY);
+  await t.touchStart(from.x, from.y);
+  for (let k = 1; k <= 12; ++k) {
+    await t.touchMove(from.x + 4 * k, from.y + 14 * k);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  d = await waitFor((x) => x.battle.dragLevel > 0, 'the drag never charged');
+  await t.touchEnd();
+  await waitFor((x) => x.battle.launchVelY !== 0 && x.units[0].vy > 0, 'the hero was not launched');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('the profile stays in the browser\'s storage across a reload; damaged storage falls back', async () => {
+  const page = await openGame(browser, server.url, {
+    args: ['--script', '/run/script.txt'],
+    files: {'/run/script.txt': 'store lv 4\nstore best 2\nstore rs 1.5\nframes 5\n'},
+  });
+  assert.equal(await page.evaluate(() => mirajion.exited), 0);
+  // Reloaded with no script: the title on the player's own profile.
+  await page.evaluateOnNewDocument(() => {
+    window.mirajionArgs = [];
+    window.mirajionFiles = {};
+  });
+  await page.reload();
+  await page.evaluate(() => mirajion.firstFrame);
+  let d = JSON.parse(await page.evaluate(() => mirajion.dump()));
+  assert.equal(d.scene, 'title');
+  assert.equal(d.store.lv, 4);
+  assert.equal(d.store.best, 2);
+  assert.equal(d.store.rs, 1.5);
+  assert.equal(await page.evaluate(() => localStorage.getItem('mirajion:profile').split('\n')[0]),
+               '# mirajion profile');
+
+  // A damaged profile: the readable entries are kept, the damaged text is kept aside.
+  await page.evaluate(() => localStorage.setItem('mirajion:profile', 'lv int 3\nbest int two\n'));
+  await page.reload();
+  await page.evaluate(() => mirajion.firstFrame);
+  d = JSON.parse(await page.evaluate(() => mirajion.dump()));
+  assert.equal(d.store.lv, 3);
+  assert.equal(d.store.best, 0);
+  const kept = await page.evaluate(() => ({
+    aside: localStorage.getItem('mirajion:profile.damaged-1'),
+    profile: localStorage.getItem('mirajion:profile'),
+    said: mirajion.errors.join('\n'),
+  }));
+  assert.equal(kept.aside, 'lv int 3\nbest int two\n');
+  assert.match(kept.profile, /^lv int 3$/m);
+  assert.match(kept.said, /damaged at line 2/);
+  await page.close();
+});
+
+test('share puts the text on the clipboard with a short note where there is no share sheet', async () => {
+  const page = await openGame(browser, server.url);
+  await page.evaluate(() => mirajion.firstFrame);
+  const context = browser.defaultBrowserContext();
+  await context.overridePermissions(server.url.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write',
+                                                                   'clipboard-sanitized-write']);
+  const hasShareSheet = await page.evaluate(() => !!navigator.share);
+  await page.evaluate(() => Module.web.share('mirajion share text'));
+  if (!hasShareSheet) {
+    await page.waitForSelector('#mirajion-note.shown', {timeout: 5000});
+    assert.equal(await page.$eval('#mirajion-note', (e) => e.textContent), 'Copied');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'mirajion share text');
+  }
+  await page.close();
+});
