@@ -160,6 +160,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mirajion_web_dump() {
   return line.c_str();
 }
 
+// Draws the running scene into the canvas now (a headless run draws nothing by itself), for
+// pictures of the page at the moment a run ended.
+extern "C" EMSCRIPTEN_KEEPALIVE void mirajion_web_draw() {
+  if (g_session && g_session->backend) g_session->backend->present(eng::engine::runningScene());
+}
+
 int main(int argc, char** argv) {
   static Session session;
   g_session = &session;

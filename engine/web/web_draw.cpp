@@ -297,6 +297,13 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
   originX_ = area.x;
   originY_ = area.y;
   designHeight_ = design.height;
+  // Nothing reaches the bars: the arena is wider than the screen.
+  glEnable(GL_SCISSOR_TEST);
+  const auto left = static_cast<GLint>(std::floor(area.x));
+  const auto top = static_cast<GLint>(std::floor(area.y));
+  glScissor(left, targetHeight - top - static_cast<GLint>(std::ceil(area.height)),
+            static_cast<GLsizei>(std::ceil(area.width)),
+            static_cast<GLsizei>(std::ceil(area.height)));
   if (scene) drawTree(scene, *this);
   flush();
   if (fade > 0) {
@@ -309,6 +316,7 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
     quad(corners, 0, 0, 1, 1, {0, 0, 0, alpha});
     flush();
   }
+  glDisable(GL_SCISSOR_TEST);
   batchTexture_ = 0;
 }
 
