@@ -32,8 +32,9 @@ async function shots(dir) {
     const moments = [
       ['title', 'seed 3\nframes 90\n'],
       ['battle', 'seed 7\nstart battle 1\nautoplay on\nframes 900\n'],
-      ['levelup', `seed 7\nstart battle 1\nautoplay on\nframes ${levelUp + 90}\n`],
-      ['end-buttons', `seed 7\nstart battle 1\nautoplay on\nframes ${ends + 90}\n`],
+      // The built-in player lets go of the touches there, and the screen settles for a second.
+      ['levelup', `seed 7\nstart battle 1\nautoplay on\nframes ${levelUp}\nautoplay off\nframes 60\n`],
+      ['end-buttons', `seed 7\nstart battle 1\nautoplay on\nframes ${ends}\nautoplay off\nframes 60\n`],
     ];
     for (const [name, script] of moments) {
       const run = await runScript(browser, server.url, script);

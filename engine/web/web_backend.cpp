@@ -39,13 +39,15 @@ EM_JS(bool, web_picture_size, (const char* path, int* width, int* height), {
 });
 EM_JS(bool, web_picture_pixels, (const char* path, uint8_t* out),
       { return Module.web.picturePixels(UTF8ToString(path), out); });
-EM_JS(bool, web_render_text, (const char* text, const char* font, float size, int* w, int* h), {
-  const made = Module.web.renderText(UTF8ToString(text), UTF8ToString(font), size);
-  if (!made) return false;
-  HEAP32[w >> 2] = made[0];
-  HEAP32[h >> 2] = made[1];
-  return true;
-});
+EM_JS(bool, web_render_text,
+      (const char* text, const char* font, float size, int* w, int* h, int* margin), {
+        const made = Module.web.renderText(UTF8ToString(text), UTF8ToString(font), size);
+        if (!made) return false;
+        HEAP32[w >> 2] = made[0];
+        HEAP32[h >> 2] = made[1];
+        HEAP32[margin >> 2] = made[2];
+        return true;
+      });
 EM_JS(bool, web_text_pixels, (uint8_t * out), { return Module.web.textPixels(out); });
 EM_JS(bool, web_save_png, (const char* path, const uint8_t* rgba, int w, int h),
       { return Module.web.savePng(UTF8ToString(path), rgba, w, h); });
@@ -272,8 +274,8 @@ bool WebBackend::readImageSize(const std::string& path, int& width, int& height)
 
 bool WebBackend::renderText(const std::string& text, const std::string& fontName, float size,
                             Image& out) {
-  int w = 0, h = 0;
-  if (!web_render_text(text.c_str(), fontName.c_str(), size, &w, &h) || w <= 0 || h <= 0)
+  int w = 0, h = 0, margin = 0;
+  if (!web_render_text(text.c_str(), fontName.c_str(), size, &w, &h, &margin) || w <= 0 || h <= 0)
     return false;
   out.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   if (!web_text_pixels(out.rgba.data())) {
@@ -282,6 +284,7 @@ bool WebBackend::renderText(const std::string& text, const std::string& fontName
   }
   out.width = w;
   out.height = h;
+  out.margin = margin;
   return true;
 }
 

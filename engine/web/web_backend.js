@@ -58,25 +58,20 @@ Module.web = (function () {
     return true;
   };
 
-  // --- labels: the game's font names mapped to stacks that find a bold Japanese face on phones
-  // and desktops alike (the desktop's fonts last, for a Linux browser).
-  const japanese = '"Hiragino Kaku Gothic ProN", "Hiragino Sans", "Yu Gothic UI", "Yu Gothic", ' +
-                   'Meiryo, "Noto Sans JP", "Noto Sans CJK JP", "Source Han Sans JP", ' +
-                   '"IPAGothic", "IPAPGothic", "Droid Sans Japanese"';
-  const fonts = {
-    'HiraKakuProN-W6': {weight: 'bold', stack: japanese + ', sans-serif'},
-    'Arial': {weight: 'normal',
-              stack: 'Arial, "Liberation Sans", Helvetica, ' + japanese + ', sans-serif'},
-  };
-  function fontFor(family, px) {
-    const f = fonts[family] || {weight: 'normal', stack: JSON.stringify(family) + ', ' +
-                                                         japanese + ', sans-serif'};
-    return f.weight + ' ' + px + 'px ' + f.stack;
-  }
+  // --- labels: every label in one bold gothic that covers kana, kanji and Latin, whatever family
+  // the game names (as on the desktop), from a stack that finds such a face on phones and
+  // desktops; the family asked for comes after it. A dark outline rings the text, drawn in a
+  // margin outside the label's own size.
+  const labelFaces = '"Hiragino Kaku Gothic ProN", "Hiragino Sans", "Noto Sans CJK JP", ' +
+                     '"Noto Sans JP", "Source Han Sans JP", "Yu Gothic UI", "Yu Gothic", Meiryo, ' +
+                     '"IPAPGothic", "IPAGothic", "Droid Sans Japanese"';
+  const outlineRadius = 1.75, outlineMargin = 3;
+  const fontFor = (family, px) =>
+    'bold ' + px + 'px ' + labelFaces + ', ' + JSON.stringify(family) + ', sans-serif';
 
   let lastText = null;
-  // Draws white text on transparent (lines centred, as the desktop wraps them) and keeps it for
-  // textPixels; returns [width, height] or null.
+  // Draws white text on transparent (lines centred, as the desktop wraps them), ringed by the
+  // outline, and keeps it for textPixels; returns [width, height, margin] or null.
   web.renderText = function (text, family, size) {
     const px = Math.max(1, Math.round(size));
     const font = fontFor(family, px);
@@ -90,13 +85,19 @@ Module.web = (function () {
     const widths = lines.map((l) => g.measureText(l).width);
     const w = Math.max(1, Math.ceil(Math.max(...widths)));
     const h = Math.max(1, lineHeight * lines.length);
-    g = scratchContext(w, h);
+    const m = outlineMargin;
+    g = scratchContext(w + 2 * m, h + 2 * m);
     g.font = font;
     g.textBaseline = 'alphabetic';
+    g.lineJoin = 'round';
+    g.lineWidth = 2 * outlineRadius;
+    g.strokeStyle = 'rgb(15, 15, 15)';  // near-black: a tint colours the text, not its ring
     g.fillStyle = '#fff';
-    lines.forEach((l, i) => g.fillText(l, (w - widths[i]) / 2, ascent + i * lineHeight));
-    lastText = g.getImageData(0, 0, w, h);
-    return [w, h];
+    const place = (i) => [m + (w - widths[i]) / 2, m + ascent + i * lineHeight];
+    lines.forEach((l, i) => g.strokeText(l, ...place(i)));
+    lines.forEach((l, i) => g.fillText(l, ...place(i)));
+    lastText = g.getImageData(0, 0, w + 2 * m, h + 2 * m);
+    return [w + 2 * m, h + 2 * m, m];
   };
   web.textPixels = function (ptr) {
     if (!lastText) return false;
