@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <map>
+#include <new>
 #include <thread>
 
 #include "engine/backend.h"
 #include "engine/engine.h"
+#include "engine/picture_size.h"
 
 namespace eng {
 
@@ -31,8 +34,13 @@ const std::vector<uint8_t>& Texture::pixels() const {
   const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
   Image img;
   Backend* b = engine::backend();
-  if (b && b->loadImage(engine::assetPath(fileName_), img) && img.width == width_ &&
-      img.height == height_ && img.rgba.size() == size) {
+  bool loaded = false;
+  try {
+    loaded = b && b->loadImage(engine::assetPath(fileName_), img);
+  } catch (const std::exception&) {
+    // Memory ran out: drawn clear like any other picture that does not decode.
+  }
+  if (loaded && img.width == width_ && img.height == height_ && img.rgba.size() == size) {
     rgba_ = std::move(img.rgba);
   } else if (unread_) {
     // Only the file's header was read when the texture was made: a body that turns out damaged
@@ -92,12 +100,32 @@ struct Decoded {
   bool ok = false;
   bool sizeOnly = false;
   Image image;
-  const char* failure = nullptr;
+  std::string failure;
 };
+
+// Why a file the backend did not load failed, from what its head says.
+std::string whyNotLoaded(const std::string& path, const PictureHeader& header) {
+  if (header.kind == PictureHeader::Kind::kOther) {
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      std::fclose(f);
+      return "not a PNG or JPEG picture";
+    }
+    return "not found or not readable";
+  }
+  return "damaged: it does not decode";
+}
 
 Decoded decode(Backend& b, const std::string& fileName) {
   Decoded d;
   const std::string path = engine::assetPath(fileName);
+  const PictureHeader header = readPictureHeader(path);
+  if (header.size == PictureHeader::Size::kTooLarge) {
+    d.failure = std::to_string(header.width) + "x" + std::to_string(header.height) +
+                " is larger than a picture may be (" + std::to_string(kMaxPictureSide) +
+                " on a side, " + std::to_string(kMaxPicturePixels / 1'000'000) +
+                " megapixels in all)";
+    return d;
+  }
   if (b.readImageSize(path, d.image.width, d.image.height)) {
     d.ok = d.sizeOnly = true;
     return d;
@@ -107,8 +135,28 @@ Decoded decode(Backend& b, const std::string& fileName) {
   const size_t expected = static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4;
   d.ok = loaded && img.width > 0 && img.height > 0 && img.rgba.size() == expected;
   if (!d.ok)
-    d.failure = loaded ? "the decoded picture is empty or malformed" : "not found or not readable";
+    d.failure = loaded ? "the decoded picture is empty or malformed" : whyNotLoaded(path, header);
   return d;
+}
+
+// Decoding on a worker thread or the main one: whatever goes wrong (memory running out for a
+// large picture) makes the file's stand-in, said with the reason, and never leaves the thread.
+Decoded decodeCaught(Backend& b, const std::string& fileName) {
+  try {
+    return decode(b, fileName);
+  } catch (const std::bad_alloc&) {
+    Decoded d;
+    d.failure = "out of memory while decoding it";
+    return d;
+  } catch (const std::exception& e) {
+    Decoded d;
+    d.failure = std::string("decoding failed: ") + e.what();
+    return d;
+  } catch (...) {
+    Decoded d;
+    d.failure = "decoding failed";
+    return d;
+  }
 }
 
 // Puts a decoded picture (or its stand-in) in the cache; the first time a file is asked for.
@@ -121,8 +169,9 @@ Texture* insert(const std::string& fileName, Decoded d) {
     else
       t->setReadFromFile();
   } else {
-    if (d.failure)
-      std::fprintf(stderr, "mirajion: cannot load picture '%s': %s\n", fileName.c_str(), d.failure);
+    if (!d.failure.empty())
+      std::fprintf(stderr, "mirajion: cannot load picture '%s': %s\n", fileName.c_str(),
+                   d.failure.c_str());
     t = placeholder(fileName);
   }
   Texture* raw = t.get();
@@ -137,7 +186,7 @@ Texture* get(const std::string& fileName) {
   if (auto it = c.find(fileName); it != c.end()) return it->second.get();
   // With no backend (engine tests) nothing can be decoded: a quiet stand-in.
   Backend* b = engine::backend();
-  return insert(fileName, b ? decode(*b, fileName) : Decoded{});
+  return insert(fileName, b ? decodeCaught(*b, fileName) : Decoded{});
 }
 
 void preload(const std::vector<std::string>& fileNames) {
@@ -154,7 +203,8 @@ void preload(const std::vector<std::string>& fileNames) {
       b->loadsImagesConcurrently() ? std::min<size_t>({missing.size(), cores, 8}) : 1;
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < missing.size();) decoded[i] = decode(*b, missing[i]);
+    for (size_t i; (i = next.fetch_add(1)) < missing.size();)
+      decoded[i] = decodeCaught(*b, missing[i]);
   };
   std::vector<std::thread> helpers;
   for (size_t k = 1; k < workers; ++k)

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "engine/engine.h"
-#include "engine/headless/picture_size.h"
+#include "engine/picture_size.h"
 #include "engine/sdl/sdl_draw.h"
 #include "engine/sdl/sdl_media.h"
 

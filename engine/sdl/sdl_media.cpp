@@ -15,8 +15,11 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include "engine/picture_size.h"
 
 namespace eng::sdl {
 
@@ -64,11 +67,9 @@ bool surfaceToImage(SDL_Surface* surface, Image& out) {
   if (SDL_ISPIXELFORMAT_INDEXED(surface->format->format)) {
     // Palette pictures need the palette: SDL's surface conversion reads it.
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return false;
-    bool converted = surfaceToImage(rgba, out);
-    SDL_FreeSurface(rgba);
-    return converted;
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> rgba(
+        SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+    return rgba && surfaceToImage(rgba.get(), out);
   }
   if (surface->format->format == SDL_PIXELFORMAT_RGBA32 &&
       static_cast<size_t>(surface->pitch) == row) {
@@ -232,11 +233,26 @@ Media::~Media() {
 }
 
 bool Media::loadImage(const std::string& path, Image& out) {
-  SDL_Surface* surface = IMG_Load(path.c_str());
+  // Only the kinds of picture whose size is known before decoding, and only within the limit:
+  // the decoder would otherwise make room for whatever size a forged header claims.
+  const PictureHeader header = readPictureHeader(path);
+  if (header.kind == PictureHeader::Kind::kOther) return false;
+  if (header.size == PictureHeader::Size::kTooLarge) return false;
+  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+  if (!file) return false;
+  // The decoder of that kind itself: the general loader goes by what the bytes look like, and
+  // a JPEG's first bytes can also pass for a drawing of any size.
+  SDL_Surface* surface =
+      header.kind == PictureHeader::Kind::kPng ? IMG_LoadPNG_RW(file) : IMG_LoadJPG_RW(file);
+  SDL_RWclose(file);
   if (!surface) return false;
-  bool ok = surfaceToImage(surface, out);
-  SDL_FreeSurface(surface);
-  return ok;
+  // Freed also when copying the pixels throws (out of memory).
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> owned(surface, SDL_FreeSurface);
+  // A size the header did not give (a JPEG's height given in its data) is held to the limit
+  // as well before the pixels are copied.
+  return !pictureTooLarge(static_cast<uint64_t>(std::max(surface->w, 0)),
+                          static_cast<uint64_t>(std::max(surface->h, 0))) &&
+         surfaceToImage(surface, out);
 }
 
 void Media::threadDone() {

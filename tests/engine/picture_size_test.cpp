@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
-#include "engine/headless/picture_size.h"
+#include "engine/picture_size.h"
+#include "engine/sdl/sdl_backend.h"
 #include "engine/texture.h"
+#include "fake_backend.h"
 #include "headless_assets_fixture.h"
 
 namespace eng {
@@ -174,11 +177,11 @@ TEST_F(PictureSizeTest, HeadlessTexturesDecodeTheirPixelsOnFirstUse) {
   write("header.png", badHeader);
   write("fine.png", png);
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   textures::preload({"body.png", "fine.png"});
   Texture* body = textures::get("body.png");
   Texture* fine = textures::get("fine.png");
-  const std::string atLoad = testing::internal::GetCapturedStderr();
+  const std::string atLoad = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(atLoad, "");  // the damaged body is not known yet
   EXPECT_FALSE(body->placeholder());
   EXPECT_EQ(body->width(), 3);
@@ -187,21 +190,181 @@ TEST_F(PictureSizeTest, HeadlessTexturesDecodeTheirPixelsOnFirstUse) {
   EXPECT_EQ(fine->pixels()[0], 200);  // the filled half is there on first use
   EXPECT_EQ(fine->pixels()[3], 255);
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
   EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
-  const std::string atDraw = testing::internal::GetCapturedStderr();
+  const std::string atDraw = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(atDraw.find("body.png"), std::string::npos) << atDraw;
   EXPECT_EQ(atDraw.find("body.png"), atDraw.rfind("body.png")) << atDraw;
 
   // A header that does not read: said at once and stood in for, as a file that will not decode.
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   Texture* header = textures::get("header.png");
-  const std::string atHeader = testing::internal::GetCapturedStderr();
+  const std::string atHeader = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(header->placeholder());
   EXPECT_EQ(header->width(), 64);
   EXPECT_NE(atHeader.find("header.png"), std::string::npos) << atHeader;
   EXPECT_EQ(atHeader.find("header.png"), atHeader.rfind("header.png")) << atHeader;
+}
+
+// The checksum of a PNG chunk (over its type and data).
+uint32_t pngCrc(const unsigned char* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+void putBigEndian32(Bytes& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + static_cast<size_t>(k)] = (v >> (24 - 8 * k)) & 0xFF;
+}
+// A PNG whose header claims another size, with a checksum that matches (the body stays small).
+Bytes pngClaiming(Bytes png, uint32_t w, uint32_t h) {
+  putBigEndian32(png, 16, w);
+  putBigEndian32(png, 20, h);
+  putBigEndian32(png, 29, pngCrc(png.data() + 12, 17));
+  return png;
+}
+// A JPEG whose frame header claims another size, and optionally another coding.
+Bytes jpegClaiming(Bytes jpeg, uint32_t w, uint32_t h, unsigned char marker = 0) {
+  const size_t sof = frameMarker(jpeg);
+  if (marker) jpeg[sof + 1] = marker;
+  jpeg[sof + 5] = (h >> 8) & 0xFF, jpeg[sof + 6] = h & 0xFF;
+  jpeg[sof + 7] = (w >> 8) & 0xFF, jpeg[sof + 8] = w & 0xFF;
+  return jpeg;
+}
+
+// A picture beyond the limit is refused from its header, before anything is decoded, by both the
+// headless backend (which reads headers) and the window's (which decodes whole files): the file
+// is named once with its size and stood in for. At the limit, pictures still read.
+TEST_F(PictureSizeTest, PicturesBeyondTheLimitAreRefusedBeforeTheyAreDecoded) {
+  const Bytes png = save("small.png", 4, 3, SDL_PIXELFORMAT_RGBA32, false);
+  const Bytes jpeg = save("small.jpg", 16, 16, SDL_PIXELFORMAT_RGB24, true);
+  ASSERT_GT(frameMarker(jpeg), 0u);
+  save("wide.png", 8193, 1, SDL_PIXELFORMAT_RGBA32, false);  // a real one: it decodes
+  save("widest.png", 8192, 1, SDL_PIXELFORMAT_RGBA32, false);
+  write("huge.png", pngClaiming(png, 65535, 65535));
+  write("area.png", pngClaiming(png, 8192, 8192));  // 67 megapixels
+  write("area-limit.png", pngClaiming(png, 8000, 8000));
+  write("huge.jpg", jpegClaiming(jpeg, 65535, 65535));
+  write("lossless.jpg", jpegClaiming(jpeg, 9000, 9000, 0xC3));
+  write("tall-limit.jpg", jpegClaiming(jpeg, 10, 8192));
+
+  struct Case {
+    const char* file;
+    PictureHeader::Size size;
+    uint64_t w, h;
+  };
+  using S = PictureHeader::Size;
+  const Case cases[] = {
+      {"huge.png", S::kTooLarge, 65535, 65535},   {"wide.png", S::kTooLarge, 8193, 1},
+      {"area.png", S::kTooLarge, 8192, 8192},     {"huge.jpg", S::kTooLarge, 65535, 65535},
+      {"lossless.jpg", S::kTooLarge, 9000, 9000}, {"widest.png", S::kRead, 8192, 1},
+      {"area-limit.png", S::kRead, 8000, 8000},   {"tall-limit.jpg", S::kRead, 10, 8192}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const PictureHeader header = readPictureHeader(path(c.file));
+    EXPECT_EQ(header.size, c.size);
+    EXPECT_EQ(std::make_pair(header.width, header.height), std::make_pair(c.w, c.h));
+  }
+  ASSERT_EQ(decodedSize("wide.png"), std::make_pair(8193, 1));
+
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlBackend window;  // no window opened: its pictures are decoded all the same
+  for (Backend* b : {static_cast<Backend*>(&backend_), static_cast<Backend*>(&window)}) {
+    SCOPED_TRACE(b == &window ? "window" : "headless");
+    engine::reset();
+    engine::setBackend(b);
+    engine::setAssetDir(dir_.string());
+    std::vector<std::string> refused;
+    for (const Case& c : cases)
+      if (c.size == S::kTooLarge) refused.push_back(c.file);
+    ::testing::internal::CaptureStderr();
+    textures::preload(refused);
+    for (const std::string& file : refused) EXPECT_TRUE(textures::get(file)->placeholder()) << file;
+    Texture* widest = textures::get("widest.png");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(widest->placeholder());
+    EXPECT_EQ(widest->pixels().size(), 8192u * 4);
+    for (const Case& c : cases) {
+      if (c.size != S::kTooLarge) continue;
+      const std::string line = std::string("mirajion: cannot load picture '") + c.file +
+                               "': " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                               " is larger than a picture may be";
+      EXPECT_NE(err.find(line), std::string::npos) << err;
+      EXPECT_EQ(err.find(c.file), err.rfind(c.file)) << err;  // once
+    }
+    // The decoder itself refuses them too, for a file read again after it changed.
+    Image img;
+    for (const std::string& file : refused) EXPECT_FALSE(b->loadImage(path(file), img)) << file;
+    EXPECT_TRUE(img.rgba.empty());
+  }
+  engine::reset();
+  engine::setBackend(&backend_);
+}
+
+// Only the PNG and JPEG decoders run, whose sizes are checked before decoding: a file of another
+// kind, or one that starts as a JPEG but goes on as a drawing (which would be drawn at any size
+// it asks for), is not decoded by either backend.
+TEST_F(PictureSizeTest, OnlyPngAndJpegFilesAreDecoded) {
+  const std::string drawing =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+      "<rect width=\"20\" height=\"10\" fill=\"red\"/></svg>";
+  write("drawing.svg", Bytes(drawing.begin(), drawing.end()));
+  Bytes posing{0xFF, 0xD8, 0xFF};
+  posing.insert(posing.end(), drawing.begin(), drawing.end());
+  write("drawing.jpg", posing);
+  SDL_Surface* bitmap = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_EQ(SDL_SaveBMP(bitmap, path("bitmap.bmp").c_str()), 0);
+  SDL_FreeSurface(bitmap);
+  ASSERT_EQ(decodedSize("bitmap.bmp"), std::make_pair(4, 4));  // the general loader would
+
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlBackend window;
+  for (Backend* b : {static_cast<Backend*>(&backend_), static_cast<Backend*>(&window)}) {
+    SCOPED_TRACE(b == &window ? "window" : "headless");
+    Image img;
+    for (const char* file : {"drawing.svg", "drawing.jpg", "bitmap.bmp"})
+      EXPECT_FALSE(b->loadImage(path(file), img)) << file;
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(textures::get("bitmap.bmp")->placeholder());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "mirajion: cannot load picture 'bitmap.bmp': not a PNG or JPEG picture\n");
+}
+
+// A backend whose decoding throws for one file, on whichever thread decodes it.
+class ThrowingBackend : public testing::FakeBackend {
+ public:
+  bool loadImage(const std::string& path, Image& out) override {
+    if (path.find("boom") != std::string::npos) throw std::bad_alloc();
+    return FakeBackend::loadImage(path, out);
+  }
+  bool loadsImagesConcurrently() const override { return true; }
+};
+
+// Memory running out while a picture decodes, on a loading thread or the main one, stands the
+// picture in and says so; the other pictures load and the program goes on.
+TEST(PictureLoading, AnExceptionWhileDecodingNeverLeavesTheThread) {
+  ThrowingBackend b;
+  engine::reset();
+  engine::setBackend(&b);
+  ::testing::internal::CaptureStderr();
+  textures::preload({"a.png", "boom1.png", "b.png", "c.png", "boom2.png", "d.png"});
+  Texture* later = textures::get("boom3.png");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  for (const char* file : {"a.png", "b.png", "c.png", "d.png"})
+    EXPECT_FALSE(textures::get(file)->placeholder()) << file;
+  for (const char* file : {"boom1.png", "boom2.png"})
+    EXPECT_TRUE(textures::get(file)->placeholder()) << file;
+  EXPECT_TRUE(later->placeholder());
+  EXPECT_EQ(err,
+            "mirajion: cannot load picture 'boom1.png': out of memory while decoding it\n"
+            "mirajion: cannot load picture 'boom2.png': out of memory while decoding it\n"
+            "mirajion: cannot load picture 'boom3.png': out of memory while decoding it\n");
+  engine::reset();
+  engine::setBackend(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Reads the size of a PNG from its first chunk (checked as the decoder checks it: signature,
 // length, field values, CRC) and of a JPEG from its frame header, stepping from segment to
 // segment by their lengths so that large metadata segments before it are skipped, not read.
-#include "engine/headless/picture_size.h"
+#include "engine/picture_size.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +12,6 @@ namespace eng {
 
 namespace {
 
-// Larger pictures take the full decode, which knows its own limits.
-constexpr uint32_t kMaxSide = 16384;
 // A JPEG whose frame header is not within this many segments is not one we expect.
 constexpr int kMaxSegments = 4096;
 
@@ -38,18 +36,27 @@ uint32_t crc32(const uint8_t* data, size_t size) {
   return crc ^ 0xFFFFFFFFu;
 }
 
-bool sideFits(uint32_t side) {
-  return side > 0 && side <= kMaxSide;
+using Size = PictureHeader::Size;
+
+// Sets the size; the ordinary checks come after the limit's, so that a picture too large is
+// refused whatever else its header says.
+bool tooLarge(PictureHeader& header, uint32_t w, uint32_t h) {
+  if (!pictureTooLarge(w, h)) return false;
+  header.size = Size::kTooLarge;
+  header.width = w;
+  header.height = h;
+  return true;
 }
 
 // The 8 signature bytes are already read and matched.
-bool pngSize(std::FILE* f, int& width, int& height) {
+void pngSize(std::FILE* f, PictureHeader& header) {
   uint8_t chunk[25];  // length, "IHDR", 13 bytes of fields, CRC
-  if (std::fread(chunk, 1, sizeof chunk, f) != sizeof chunk) return false;
-  if (bigEndian32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0) return false;
-  if (crc32(chunk + 4, 17) != bigEndian32(chunk + 21)) return false;
+  if (std::fread(chunk, 1, sizeof chunk, f) != sizeof chunk) return;
+  if (bigEndian32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0) return;
   const uint8_t* fields = chunk + 8;
   const uint32_t w = bigEndian32(fields), h = bigEndian32(fields + 4);
+  if (tooLarge(header, w, h)) return;
+  if (crc32(chunk + 4, 17) != bigEndian32(chunk + 21)) return;
   const int depth = fields[8], colour = fields[9];
   bool depthFits = false;
   switch (colour) {
@@ -67,64 +74,85 @@ bool pngSize(std::FILE* f, int& width, int& height) {
     default:
       break;
   }
-  if (!depthFits || fields[10] != 0 || fields[11] != 0 || fields[12] > 1) return false;
-  if (!sideFits(w) || !sideFits(h)) return false;
-  width = static_cast<int>(w);
-  height = static_cast<int>(h);
-  return true;
+  if (!depthFits || fields[10] != 0 || fields[11] != 0 || fields[12] > 1) return;
+  if (w == 0 || h == 0) return;
+  header.size = Size::kRead;
+  header.width = w;
+  header.height = h;
 }
 
 // The 2 start-of-image bytes are already read and matched.
-bool jpegSize(std::FILE* f, int& width, int& height) {
+void jpegSize(std::FILE* f, PictureHeader& header) {
   for (int segment = 0; segment < kMaxSegments; ++segment) {
     int c = std::fgetc(f);
-    if (c != 0xFF) return false;
+    if (c != 0xFF) return;
     while (c == 0xFF) c = std::fgetc(f);  // fill bytes before a marker
-    if (c == EOF) return false;
+    if (c == EOF) return;
     const int marker = c;
     // Markers that stand alone, without a length.
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
     // Image data, the end or a second start before any frame header: not a picture we read.
-    if (marker == 0xDA || marker == 0xD9 || marker == 0xD8 || marker == 0x00) return false;
+    if (marker == 0xDA || marker == 0xD9 || marker == 0xD8 || marker == 0x00) return;
     uint8_t lengthBytes[2];
-    if (std::fread(lengthBytes, 1, 2, f) != 2) return false;
+    if (std::fread(lengthBytes, 1, 2, f) != 2) return;
     const uint32_t length = bigEndian16(lengthBytes);
-    if (length < 2) return false;
+    if (length < 2) return;
     const bool frame =
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (!frame) {
-      if (std::fseek(f, static_cast<long>(length - 2), SEEK_CUR) != 0) return false;
+      if (std::fseek(f, static_cast<long>(length - 2), SEEK_CUR) != 0) return;
       continue;
     }
+    uint8_t fields[6];  // precision, height, width, components
+    if (length < 8 || std::fread(fields, 1, sizeof fields, f) != sizeof fields) return;
+    const uint32_t h = bigEndian16(fields + 1), w = bigEndian16(fields + 3);
+    // Every coding puts its size here; the limit holds for all of them.
+    if (tooLarge(header, w, h)) return;
     // Baseline, extended and progressive Huffman coding only; the others decode fully.
-    if (marker > 0xC2) return false;
-    uint8_t header[6];  // precision, height, width, components
-    if (length < 8 || std::fread(header, 1, sizeof header, f) != sizeof header) return false;
-    const uint32_t h = bigEndian16(header + 1), w = bigEndian16(header + 3);
-    const int components = header[5];
-    if (header[0] != 8 || (components != 1 && components != 3)) return false;
-    if (length != 8 + 3 * static_cast<uint32_t>(components)) return false;
+    if (marker > 0xC2) return;
+    const int components = fields[5];
+    if (fields[0] != 8 || (components != 1 && components != 3)) return;
+    if (length != 8 + 3 * static_cast<uint32_t>(components)) return;
     // A height of 0 is given later in the data: only the full decode finds it.
-    if (!sideFits(w) || !sideFits(h)) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
+    if (w == 0 || h == 0) return;
+    header.size = Size::kRead;
+    header.width = w;
+    header.height = h;
+    return;
   }
-  return false;
 }
 
 }  // namespace
 
-bool readPictureSize(const std::string& path, int& width, int& height) {
+bool pictureTooLarge(uint64_t width, uint64_t height) {
+  return width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels;
+}
+
+PictureHeader readPictureHeader(const std::string& path) {
+  PictureHeader header;
   File f(std::fopen(path.c_str(), "rb"));
-  if (!f) return false;
+  if (!f) return header;
   uint8_t head[8];
-  if (std::fread(head, 1, 2, f.get()) != 2) return false;
-  if (head[0] == 0xFF && head[1] == 0xD8) return jpegSize(f.get(), width, height);
+  if (std::fread(head, 1, 2, f.get()) != 2) return header;
+  if (head[0] == 0xFF && head[1] == 0xD8) {
+    header.kind = PictureHeader::Kind::kJpeg;
+    jpegSize(f.get(), header);
+    return header;
+  }
   static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (std::fread(head + 2, 1, 6, f.get()) != 6 || std::memcmp(head, kPngSignature, 8) != 0)
-    return false;
-  return pngSize(f.get(), width, height);
+    return header;
+  header.kind = PictureHeader::Kind::kPng;
+  pngSize(f.get(), header);
+  return header;
+}
+
+bool readPictureSize(const std::string& path, int& width, int& height) {
+  const PictureHeader header = readPictureHeader(path);
+  if (header.size != PictureHeader::Size::kRead) return false;
+  width = static_cast<int>(header.width);
+  height = static_cast<int>(header.height);
+  return true;
 }
 
 }  // namespace eng
