@@ -2,6 +2,11 @@
 // call to the trace, so that headless runs show what would have been heard.
 #include "engine/audio.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/trace.h"
@@ -14,6 +19,7 @@ struct State {
   float musicVolume = 1;
   bool musicPlaying = false;
   std::string musicFile;
+  std::set<std::string> asked;  // the files already tried, by path and kind
 };
 State& st() {
   static State s;
@@ -23,6 +29,15 @@ State& st() {
 AudioDevice* device() {
   Backend* b = engine::backend();
   return b ? &b->audio() : nullptr;
+}
+
+// The first time a file is asked for, the device loads it; a failure is said then, once.
+void loadOnce(AudioDevice& d, const std::string& file, const std::string& path, bool music) {
+  if (!st().asked.insert((music ? "music:" : "sound:") + path).second) return;
+  std::string why;
+  if (music ? d.loadMusic(path, &why) : d.loadEffect(path, &why)) return;
+  std::fprintf(stderr, "mirajion: cannot load %s '%s': %s\n", music ? "music" : "sound",
+               file.c_str(), why.empty() ? "it does not decode" : why.c_str());
 }
 
 void traceMusic(const char* action, const std::function<void(JsonWriter&)>& more = {}) {
@@ -35,12 +50,20 @@ void traceMusic(const char* action, const std::function<void(JsonWriter&)>& more
 
 void preloadEffect(const std::string& file) {
   trace::event("preloadEffect", [&](JsonWriter& w) { w.field("name", file); });
-  if (auto* d = device()) d->preloadEffect(engine::assetPath(file));
+  if (auto* d = device()) {
+    const std::string path = engine::assetPath(file);
+    loadOnce(*d, file, path, false);
+    d->preloadEffect(path);
+  }
 }
 
 unsigned playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
   trace::event("sound", [&](JsonWriter& w) { w.field("name", file); });
-  if (auto* d = device()) return d->playEffect(engine::assetPath(file), loop, pitch, pan, gain);
+  if (auto* d = device()) {
+    const std::string path = engine::assetPath(file);
+    loadOnce(*d, file, path, false);
+    return d->playEffect(path, loop, pitch, pan, gain);
+  }
   return 0;
 }
 
@@ -61,7 +84,11 @@ float effectsVolume() {
 
 void preloadMusic(const std::string& file) {
   traceMusic("preload", [&](JsonWriter& w) { w.field("name", file); });
-  if (auto* d = device()) d->preloadMusic(engine::assetPath(file));
+  if (auto* d = device()) {
+    const std::string path = engine::assetPath(file);
+    loadOnce(*d, file, path, true);
+    d->preloadMusic(path);
+  }
 }
 
 void playMusic(const std::string& file, bool loop) {
@@ -71,7 +98,11 @@ void playMusic(const std::string& file, bool loop) {
   });
   st().musicPlaying = true;
   st().musicFile = file;
-  if (auto* d = device()) d->playMusic(engine::assetPath(file), loop);
+  if (auto* d = device()) {
+    const std::string path = engine::assetPath(file);
+    loadOnce(*d, file, path, true);
+    d->playMusic(path, loop);
+  }
 }
 
 void stopMusic(bool release) {
@@ -97,6 +128,15 @@ float musicVolume() {
 }
 bool musicPlaying() {
   return st().musicPlaying;
+}
+
+bool fileReadable(const std::string& path, std::string* why) {
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    return true;
+  }
+  if (why) *why = std::string("not found or not readable (") + std::strerror(errno) + ")";
+  return false;
 }
 
 }  // namespace eng::audio

@@ -1,5 +1,6 @@
 // Sound effects and one background-music stream. Every call is also written to the trace.
-// With no sound device the game runs silent; it never fails for want of sound.
+// With no sound device the game runs silent; it never fails for want of sound. A file that
+// cannot be loaded is named once on standard error, the first time it is asked for.
 #pragma once
 
 #include <string>
@@ -22,5 +23,9 @@ void rewindMusic();
 void setMusicVolume(float v);
 float musicVolume();
 bool musicPlaying();
+
+// For a device that does not decode sounds: true when the file opens for reading, else false
+// with the reason.
+bool fileReadable(const std::string& path, std::string* why);
 
 }  // namespace eng::audio

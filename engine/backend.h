@@ -49,6 +49,18 @@ class AudioDevice {
   virtual void stopMusic(bool release) = 0;
   virtual void rewindMusic() = 0;
   virtual void setMusicVolume(float v) = 0;
+  // Loads the sound (or track) of this file now, as playing or preloading it would; false with
+  // the reason when the file cannot be loaded. A device that loads nothing says true.
+  virtual bool loadEffect(const std::string& path, std::string* why) {
+    (void)path;
+    (void)why;
+    return true;
+  }
+  virtual bool loadMusic(const std::string& path, std::string* why) {
+    (void)path;
+    (void)why;
+    return true;
+  }
 };
 
 class Backend {

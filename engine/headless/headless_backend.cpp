@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/picture_size.h"
 #include "engine/sdl/sdl_draw.h"
@@ -16,7 +17,8 @@ namespace eng {
 
 namespace {
 
-// Plays nothing and always succeeds; the audio front end traces every call.
+// Plays nothing and always succeeds; the audio front end traces every call and names the files
+// that cannot be read.
 class SilentAudio final : public AudioDevice {
  public:
   void preloadEffect(const std::string&) override {}
@@ -28,6 +30,13 @@ class SilentAudio final : public AudioDevice {
   void stopMusic(bool) override {}
   void rewindMusic() override {}
   void setMusicVolume(float) override {}
+  // Nothing is decoded: a file that opens is taken as a sound.
+  bool loadEffect(const std::string& path, std::string* why) override {
+    return audio::fileReadable(path, why);
+  }
+  bool loadMusic(const std::string& path, std::string* why) override {
+    return audio::fileReadable(path, why);
+  }
 
  private:
   unsigned nextId_ = 1;

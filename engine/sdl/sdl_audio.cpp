@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/audio.h"
+
 namespace eng::sdl {
 
 namespace {
@@ -133,6 +135,20 @@ Mix_Music* MixerAudio::music(const std::string& path) {
   auto it = music_.find(path);
   if (it == music_.end()) it = music_.emplace(path, Mix_LoadMUS(path.c_str())).first;
   return it->second;
+}
+
+bool MixerAudio::loadEffect(const std::string& path, std::string* why) {
+  if (!audio::fileReadable(path, why)) return false;
+  if (!open_ || effect(path)) return true;
+  if (why) *why = Mix_GetError();
+  return false;
+}
+
+bool MixerAudio::loadMusic(const std::string& path, std::string* why) {
+  if (!audio::fileReadable(path, why)) return false;
+  if (!open_ || music(path)) return true;
+  if (why) *why = Mix_GetError();
+  return false;
 }
 
 void MixerAudio::preloadEffect(const std::string& path) {

@@ -45,6 +45,9 @@ class MixerAudio final : public AudioDevice {
   void stopMusic(bool release) override;
   void rewindMusic() override;
   void setMusicVolume(float v) override;
+  // With no device open, nothing decodes: a file that opens is taken as a sound until then.
+  bool loadEffect(const std::string& path, std::string* why) override;
+  bool loadMusic(const std::string& path, std::string* why) override;
 
  private:
   Mix_Chunk* effect(const std::string& path);
