@@ -339,7 +339,9 @@ class ThrowingBackend : public testing::FakeBackend {
  public:
   bool loadImage(const std::string& path, Image& out) override {
     if (path.find("boom") != std::string::npos) throw std::bad_alloc();
-    return FakeBackend::loadImage(path, out);
+    out.width = out.height = 1;  // (the fake's own records are not for several threads)
+    out.rgba.assign(4, 255);
+    return true;
   }
   bool loadsImagesConcurrently() const override { return true; }
 };
