@@ -5,31 +5,50 @@
 
 namespace profile {
 
+// The highest level a skill or the player can reach; far beyond what years of play give (one
+// level a kill at most), low enough that no sum or product of the game's numbers overflows.
+inline constexpr int kMaxLevel = 999999;
+// The highest stage number: the extra stage is played one above the best, up to here.
+inline constexpr int kMaxStage = 100000;
+
+// Every key has a valid range; a stored value outside it reads as the nearest bound (a float
+// that is not a number, or infinite, reads as the default), with one warning naming the key,
+// and the mended value is written back (saved with the next flush).
 struct IntKey {
   const char* name;
   int defaultValue;
+  int min, max;
 };
 struct FloatKey {
   const char* name;
   float defaultValue;
+  float min, max;
 };
 
-inline constexpr IntKey kBest{"best", 0};              // highest stage cleared (0 none)
-inline constexpr IntKey kLv{"lv", 1};                  // player level
-inline constexpr IntKey kExperience{"experience", 0};  // experience toward the next level
-inline constexpr IntKey kRl{"rl", 1};                  // boost skill level
-inline constexpr IntKey kBl{"bl", 1};                  // bolt skill level
-inline constexpr IntKey kYl{"yl", 1};                  // bound skill level
-inline constexpr IntKey kPl{"pl", 1};                  // body (hit-point) level
-inline constexpr FloatKey kRs{"rs", 1.0f};             // boost stat: 1 + 0.01 per level bought
-inline constexpr FloatKey kBs{"bs", 1.0f};             // bolt stat: 1 + 0.01 per level bought
-inline constexpr FloatKey kYs{"ys", 1.0f};             // bound stat: 1 + 0.01 per level bought
-inline constexpr FloatKey kPs{"ps", 0.0f};             // extra hit points: 100 per level bought
+// highest stage cleared (0 none)
+inline constexpr IntKey kBest{"best", 0, 0, kMaxStage};
+// player level
+inline constexpr IntKey kLv{"lv", 1, 1, kMaxLevel};
+// experience toward the next level (below lv x 5)
+inline constexpr IntKey kExperience{"experience", 0, 0, kMaxLevel * 5 - 1};
+// boost, bolt, bound and body (hit-point) skill levels
+inline constexpr IntKey kRl{"rl", 1, 1, kMaxLevel};
+inline constexpr IntKey kBl{"bl", 1, 1, kMaxLevel};
+inline constexpr IntKey kYl{"yl", 1, 1, kMaxLevel};
+inline constexpr IntKey kPl{"pl", 1, 1, kMaxLevel};
+// boost, bolt and bound stats: 1 + 0.01 per level bought (10000.98 at kMaxLevel)
+inline constexpr FloatKey kRs{"rs", 1.0f, 1.0f, 10001.0f};
+inline constexpr FloatKey kBs{"bs", 1.0f, 1.0f, 10001.0f};
+inline constexpr FloatKey kYs{"ys", 1.0f, 1.0f, 10001.0f};
+// extra hit points: 100 per level bought (99999800 at kMaxLevel); down to -4999, where a frail
+// hero keeps 1 of his 5000
+inline constexpr FloatKey kPs{"ps", 0.0f, -4999.0f, 1e8f};
 
 inline constexpr IntKey kIntKeys[] = {kBest, kLv, kExperience, kRl, kBl, kYl, kPl};
 inline constexpr FloatKey kFloatKeys[] = {kRs, kBs, kYs, kPs};
 
-// Reads fall back to the key's default when the key was never written.
+// Reads fall back to the key's default when the key was never written, and mend a value out of
+// the key's range (above).
 int read(IntKey key);
 float read(FloatKey key);
 void write(IntKey key, int value);
@@ -38,8 +57,9 @@ void flush();
 
 // After a kill worth `earned`: re-reads "experience" and "lv" into the caller's copies, adds
 // the experience and writes it back, or, at lv x 5 or more, raises the level by one, writes
-// "lv" and experience 0 (the surplus is dropped). Flushes. True when the level rose; the caller
-// then schedules the level-up presentation.
+// "lv" and experience 0 (the surplus is dropped). At kMaxLevel the level stays and experience
+// stops at its top. Flushes. True when the level rose; the caller then schedules the level-up
+// presentation.
 bool gainExperience(int earned, int& experience, int& level);
 
 enum class Skill { Boost, Bolt, Bound, Body };
@@ -53,7 +73,7 @@ SkillKeys keysOf(Skill skill);
 
 // One level-up point spent on `skill`: re-reads its level key into `level` and adds 1, adds the
 // skill's step to `stat` (in double precision, stored back as a float), writes the stat key,
-// then the level key, and flushes.
+// then the level key, and flushes. Both stop at the top of their ranges.
 void buySkill(Skill skill, int& level, float& stat);
 
 // What the menus show, read when they are built: "best" and the four skill levels. The levels
@@ -67,5 +87,9 @@ MenuValues readForMenu();
 // A cleared stage: when "best" is below it, writes it as the new "best" and flushes. True when
 // "best" rose (the caller then posts the new best).
 bool raiseBest(int clearedStage);
+
+// The next stage to clear, one above the best (the last stage once the best is there): what
+// the title announces and what the extra stage plays.
+int nextStage(int best);
 
 }  // namespace profile

@@ -128,7 +128,7 @@ bool stage::onTouchBegan(const eng::Touch& touch) {
   for (int k = 1; k <= kTileCount; ++k) {
     const eng::Sprite* tile = stageTiles[static_cast<size_t>(k - 1)];
     if (touch.location.distance(tile->position()) > kTileReach) continue;
-    stagelv = k <= 10 ? k : stageBest + 1;
+    stagelv = k <= 10 ? k : profile::nextStage(stageBest);
     eng::audio::stopMusic();
     eng::audio::playEffect("shoot.mp3");
     AdViewManager::closeAdView();

@@ -91,7 +91,7 @@ bool titlescene::init() {
   rankingButton = addSprite("rankb.png", 0.5f, 0.23f);
   manualButton = addSprite("manualb.png", 0.5f, 0.16f);
   otherButton = addSprite("otherb.png", 0.5f, 0.09f);
-  nextLabel = addLabel(format("NEXT:第%d次大規模侵攻", titleBest + 1), 0.51f);
+  nextLabel = addLabel(format("NEXT:第%d次大規模侵攻", profile::nextStage(titleBest)), 0.51f);
   boostLabel = addLabel(format("強:%d", titleRl), 0.48f);
   boltLabel = addLabel(format("射:%d", titleBl), 0.45f);
   boundLabel = addLabel(format("弾:%d", titleYl), 0.42f);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "app/profile.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/store.h"
@@ -42,15 +43,13 @@ std::string Recorder::number(float v) {
 void Recorder::begin(uint64_t seed, const std::string& start) {
   line("# recorded by mirajion; play it back on a fresh profile: --profile NEW-PATH");
   line("seed " + std::to_string(seed));
-  for (const ProfileKey& key : profileKeys()) {
-    if (!eng::store::contains(key.name)) continue;
-    if (key.isFloat)
-      line(std::string("store ") + key.name + " " +
-           number(eng::store::getFloat(key.name, static_cast<float>(key.defaultValue))));
-    else
-      line(std::string("store ") + key.name + " " +
-           std::to_string(eng::store::getInt(key.name, static_cast<int>(key.defaultValue))));
-  }
+  // As the game reads them: a value out of its key's range is recorded mended, as it is played.
+  for (const profile::IntKey& key : profile::kIntKeys)
+    if (eng::store::contains(key.name))
+      line(std::string("store ") + key.name + " " + std::to_string(profile::read(key)));
+  for (const profile::FloatKey& key : profile::kFloatKeys)
+    if (eng::store::contains(key.name))
+      line(std::string("store ") + key.name + " " + number(profile::read(key)));
   if (!start.empty()) line("start " + start);
 
   listener_ = eng::TouchListener::create();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "engine/store.h"
@@ -55,6 +58,10 @@ TEST_F(ProfileTest, ExperienceRaisesTheLevelByOneStepAtMost) {
       {3, 2, 5, 3, 7, false},   // below the threshold: experience only
       {1, 4, 1, 2, 0, true},    // exactly lv x 5
       {2, 0, 500, 3, 0, true},  // a huge kill still gains one level
+      // At the top the level stays and experience stops below the next threshold, however
+      // much a kill on the last stage is worth.
+      {profile::kMaxLevel, 4999990, 150000000, profile::kMaxLevel, 4999994, false},
+      {INT_MAX, INT_MAX, 1500, profile::kMaxLevel, 4999994, false},  // mended first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("lv " + std::to_string(c.lv) + " experience " + std::to_string(c.experience) +
@@ -126,6 +133,110 @@ TEST_F(ProfileTest, BuyingRereadsTheLevelKey) {
   profile::buySkill(profile::Skill::Bolt, bl, bs);
   EXPECT_EQ(bl, 75);
   EXPECT_EQ(eng::store::getInt("bl", 0), 75);
+}
+
+TEST_F(ProfileTest, SkillLevelsAndStatsStopAtTheTop) {
+  eng::store::setInt("bl", profile::kMaxLevel);
+  eng::store::setInt("pl", INT_MAX);
+  int bl = 0, pl = 0;
+  float bs = profile::kBs.max, ps = 1e8f - 50.0f;
+  profile::buySkill(profile::Skill::Bolt, bl, bs);
+  profile::buySkill(profile::Skill::Body, pl, ps);
+  EXPECT_EQ(bl, profile::kMaxLevel);
+  EXPECT_EQ(pl, profile::kMaxLevel);
+  EXPECT_EQ(bs, profile::kBs.max);
+  EXPECT_EQ(ps, profile::kPs.max);
+  reopen();
+  EXPECT_EQ(eng::store::getInt("pl", 0), profile::kMaxLevel);
+  EXPECT_EQ(eng::store::getFloat("ps", 0), profile::kPs.max);
+}
+
+// A value a file may hold that no play gives reads as the nearest end of its key's range (a
+// float that is no number as the default), says so once, and is mended in the store.
+TEST_F(ProfileTest, StoredValuesOutsideTheirRangeReadMendedWithOneWarning) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct IntCase {
+    profile::IntKey key;
+    int stored, read;
+  };
+  const IntCase ints[] = {
+      {profile::kBest, -5, 0},  // would lock every stage
+      {profile::kBest, INT_MAX, profile::kMaxStage},
+      {profile::kLv, 0, 1},
+      {profile::kLv, INT_MAX, profile::kMaxLevel},
+      {profile::kExperience, -1, 0},
+      {profile::kRl, INT_MIN, 1},
+      {profile::kPl, INT_MAX, profile::kMaxLevel},
+  };
+  for (const IntCase& c : ints) {
+    SCOPED_TRACE(std::string(c.key.name) + " " + std::to_string(c.stored));
+    eng::store::setInt(c.key.name, c.stored);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(profile::read(c.key), c.read);
+    EXPECT_EQ(profile::read(c.key), c.read);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "mirajion: profile key '" + std::string(c.key.name) + "' holds " +
+                        std::to_string(c.stored) + ", outside " + std::to_string(c.key.min) +
+                        " to " + std::to_string(c.key.max) + ": reading it as " +
+                        std::to_string(c.read) + "\n");
+    EXPECT_EQ(eng::store::getInt(c.key.name, 0), c.read);
+  }
+
+  struct FloatCase {
+    profile::FloatKey key;
+    float stored, read;
+    const char* said;  // the value and range as the warning gives them
+  };
+  const FloatCase floats[] = {
+      {profile::kBs, kInf, 1.0f, "inf, outside 1 to 10001: reading it as 1"},
+      {profile::kBs, std::nanf(""), 1.0f, "nan, outside 1 to 10001: reading it as 1"},
+      {profile::kYs, 3e38f, 10001.0f, "3e+38, outside 1 to 10001: reading it as 10001"},
+      {profile::kRs, 0.25f, 1.0f, "0.25, outside 1 to 10001: reading it as 1"},
+      {profile::kPs, -kInf, 0.0f, "-inf, outside -4999 to 100000000: reading it as 0"},
+      {profile::kPs, -1e6f, -4999.0f, "-1000000, outside -4999 to 100000000: reading it as -4999"},
+  };
+  for (const FloatCase& c : floats) {
+    SCOPED_TRACE(std::string(c.key.name) + " " + c.said);
+    eng::store::setFloat(c.key.name, c.stored);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(profile::read(c.key), c.read);
+    EXPECT_EQ(profile::read(c.key), c.read);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "mirajion: profile key '" + std::string(c.key.name) + "' holds " + c.said + "\n");
+    EXPECT_EQ(eng::store::getFloat(c.key.name, 0), c.read);
+  }
+  profile::flush();  // the game's next save
+  reopen();
+  EXPECT_EQ(eng::store::getFloat("ps", 0), -4999.0f) << "the mended values are what is saved";
+  EXPECT_EQ(eng::store::getInt("best", 0), profile::kMaxStage);
+}
+
+// Values play can give read exactly as stored, with nothing said or written.
+TEST_F(ProfileTest, ValuesInsideTheirRangeReadAsStored) {
+  eng::store::setInt("best", profile::kMaxStage);
+  eng::store::setInt("lv", profile::kMaxLevel);
+  eng::store::setInt("experience", 4999994);
+  eng::store::setFloat("bs", 1.05f);
+  eng::store::setFloat("ys", 10001.0f);
+  eng::store::setFloat("ps", -4500.0f);  // a frail hero, as tests make him
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(profile::read(profile::kBest), profile::kMaxStage);
+  EXPECT_EQ(profile::read(profile::kLv), profile::kMaxLevel);
+  EXPECT_EQ(profile::read(profile::kExperience), 4999994);
+  EXPECT_EQ(profile::read(profile::kBs), 1.05f);
+  EXPECT_EQ(profile::read(profile::kYs), 10001.0f);
+  EXPECT_EQ(profile::read(profile::kPs), -4500.0f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ProfileTest, TheNextStageIsOneAboveTheBestUpToTheLast) {
+  EXPECT_EQ(profile::nextStage(0), 1);
+  EXPECT_EQ(profile::nextStage(10), 11);
+  EXPECT_EQ(profile::nextStage(profile::kMaxStage - 1), profile::kMaxStage);
+  EXPECT_EQ(profile::nextStage(profile::kMaxStage), profile::kMaxStage);
+  EXPECT_TRUE(profile::raiseBest(profile::kMaxStage + 1));
+  EXPECT_EQ(profile::read(profile::kBest), profile::kMaxStage);
+  EXPECT_FALSE(profile::raiseBest(profile::kMaxStage + 1));
 }
 
 TEST_F(ProfileTest, BestStageRisesOnlyWhenBeaten) {

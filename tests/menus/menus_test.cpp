@@ -2,8 +2,10 @@
 // and where they lead.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../battle/battle_fixture.h"
@@ -51,6 +53,9 @@ TEST_F(MenusTest, TitleShowsTheProfileAndWritesTheLevelKeysBack) {
       {"best", 10, "next", "NEXT:第11次大規模侵攻"},
       {"bl", 75, "bolt", "射:75"},
       {"rl", 12, "boost", "強:12"},
+      // Values no play gives show as the game reads them: at the top of their range.
+      {"best", INT_MAX, "next", "NEXT:第100000次大規模侵攻"},
+      {"bl", INT_MAX, "bolt", "射:999999"},
   };
   for (const Case& c : cases) {
     eng::store::close();
@@ -104,7 +109,8 @@ TEST_F(MenusTest, StageTilesUnlockByBestAndSlideIn) {
     int best;
     int visibleTiles;
   };
-  for (const Case c : {Case{0, 1}, Case{3, 4}, Case{10, 11}}) {
+  // A best below 0 reads as 0: it must not lock the first stage.
+  for (const Case c : {Case{0, 1}, Case{3, 4}, Case{10, 11}, Case{-5, 1}, Case{INT_MAX, 11}}) {
     eng::store::close();
     SetUp();
     audio().calls.clear();
@@ -133,19 +139,25 @@ TEST_F(MenusTest, StageTilesUnlockByBestAndSlideIn) {
 }
 
 TEST_F(MenusTest, StageChoiceStartsTheBattleOnlyOnceReady) {
-  eng::store::setInt("best", 10);
-  stage* select = show<stage>(stage::createScene());
-  ASSERT_NE(select, nullptr);
-  // Where tile 1 will arrive, before the tiles start: nothing.
-  tap(0.5f * w, 0.95f * h);
-  runFrames(10);
-  EXPECT_EQ(running<stage>(), select);
-  runFrames(200);
-  // The extra tile plays "best" + 1.
-  tap(0.5f * w, 0.15f * h);
-  EXPECT_EQ(stagelv, 11);
-  runFrames(100);
-  EXPECT_NE(running<HelloWorld>(), nullptr);
+  // The extra tile plays "best" + 1, up to the last stage.
+  for (const auto& [best, extraStage] : {std::pair{10, 11}, std::pair{INT_MAX, 100000}}) {
+    SCOPED_TRACE("best " + std::to_string(best));
+    eng::store::close();
+    SetUp();
+    eng::store::setInt("best", best);
+    stage* select = show<stage>(stage::createScene());
+    ASSERT_NE(select, nullptr);
+    // Where tile 1 will arrive, before the tiles start: nothing.
+    tap(0.5f * w, 0.95f * h);
+    runFrames(10);
+    EXPECT_EQ(running<stage>(), select);
+    runFrames(200);
+    tap(0.5f * w, 0.15f * h);
+    EXPECT_EQ(stagelv, extraStage);
+    runFrames(100);
+    EXPECT_NE(running<HelloWorld>(), nullptr);
+    TearDown();
+  }
 }
 
 }  // namespace
