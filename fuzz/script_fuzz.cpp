@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/profile.h"
 #include "fuzz/check.h"
 #include "program/program.h"
 
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       running = true;
     }
     starts += cmd.op == program::Op::Start;
-    for (float v : {cmd.x0, cmd.y0, cmd.x1, cmd.y1}) require(std::isfinite(v), "finite points");
+    for (float v : {cmd.x0, cmd.y0, cmd.x1, cmd.y1})
+      require(std::fabs(v) <= program::kFarPoint, "points are finite, at most the far point away");
     if (cmd.op == program::Op::Frames || cmd.op == program::Op::Drag)
       require(cmd.count >= 0 && cmd.count <= INT_MAX, "frame counts fit an int");
     if (cmd.op == program::Op::Drag) require(cmd.count >= 1, "a drag lasts a frame or more");
@@ -43,13 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cmd.op == program::Op::Store) {
       const program::ProfileKey* key = program::findProfileKey(cmd.text);
       require(key != nullptr && key->isFloat == cmd.isFloat, "a store line names a known key");
-      require(std::isfinite(static_cast<float>(cmd.value)), "a stored value fits its key");
+      const double kept =
+          cmd.isFloat ? static_cast<double>(static_cast<float>(cmd.value)) : cmd.value;
+      require(kept >= key->min && kept <= key->max, "a stored value is in its key's range");
       if (!cmd.isFloat)
-        require(cmd.value >= INT_MIN && cmd.value <= INT_MAX && cmd.value == std::trunc(cmd.value),
-                "an int key gets a whole number in range");
+        require(cmd.value == std::trunc(cmd.value), "an int key gets a whole number");
     }
-    if (cmd.op == program::Op::Start)
-      require(program::findStartTarget(cmd.text) != nullptr, "start names a first scene");
+    if (cmd.op == program::Op::Start) {
+      const program::StartTarget* target = program::findStartTarget(cmd.text);
+      require(target != nullptr, "start names a first scene");
+      if (target->takesNumber)
+        require(cmd.count >= 1 && cmd.count <= profile::kMaxStage, "a battle's stage is a stage");
+    }
   }
   require(starts <= 1, "at most one start");
   return 0;

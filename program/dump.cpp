@@ -16,9 +16,9 @@ const std::vector<ProfileKey>& profileKeys() {
   static const std::vector<ProfileKey> keys = [] {
     std::vector<ProfileKey> all;
     for (const profile::IntKey& k : profile::kIntKeys)
-      all.push_back({k.name, false, double(k.defaultValue)});
+      all.push_back({k.name, false, double(k.defaultValue), double(k.min), double(k.max)});
     for (const profile::FloatKey& k : profile::kFloatKeys)
-      all.push_back({k.name, true, double(k.defaultValue)});
+      all.push_back({k.name, true, double(k.defaultValue), double(k.min), double(k.max)});
     return all;
   }();
   return keys;

@@ -27,6 +27,11 @@ namespace program {
 // Seeds fit the signed 64-bit integers the trace writes.
 inline constexpr uint64_t kMaxSeed = 9223372036854775807ull;
 
+// Script touch points further than this from the origin, either way on either axis, are taken
+// at this distance: far off the 480 x 720 screen all the same, and small enough that no sum of
+// points and camera offsets leaves the numbers the game computes with.
+inline constexpr double kFarPoint = 100000.0;
+
 struct Options {
   bool help = false;
   bool version = false;
@@ -101,6 +106,7 @@ struct ProfileKey {
   const char* name;
   bool isFloat;
   double defaultValue;
+  double min, max;  // the values the game accepts for the key
 };
 const std::vector<ProfileKey>& profileKeys();
 const ProfileKey* findProfileKey(const std::string& name);

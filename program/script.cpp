@@ -1,11 +1,14 @@
 // Reading scripts: one command a line, '#' starts a comment. The whole file is checked before
 // anything runs, so a bad line never leaves a run half done.
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
+#include "app/profile.h"
 #include "engine/decimal_text.h"
 #include "program/program.h"
 
@@ -38,6 +41,13 @@ bool parseUnsigned(const std::string& s, uint64_t& out) {
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out);
   return ec == std::errc() && p == end;
+}
+
+// A bound of a key's range as a person writes it (1, 10001, -4999).
+std::string shortNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
 }
 
 bool parseReal(const std::string& s, double& out) {
@@ -91,10 +101,11 @@ std::optional<std::string> parseCommand(const std::vector<std::string>& words, C
     return quoted(shape->name) + " takes " + argumentCount(shape->args) + " (" + shape->usage +
            "), got " + std::to_string(given);
 
+  // A touch point: any finite number, those far off the screen taken at kFarPoint.
   auto real = [&](int i, float& into) -> std::optional<std::string> {
     double v;
-    if (!parseReal(args[i], v) || std::fabs(v) > 1e30) return "bad number " + quoted(args[i]);
-    into = static_cast<float>(v);
+    if (!parseReal(args[i], v)) return "bad number " + quoted(args[i]);
+    into = static_cast<float>(std::clamp(v, -kFarPoint, kFarPoint));
     return std::nullopt;
   };
   auto count = [&](int i, int64_t& into) -> std::optional<std::string> {
@@ -120,14 +131,22 @@ std::optional<std::string> parseCommand(const std::vector<std::string>& words, C
       }
       cmd.text = key->name;
       cmd.isFloat = key->isFloat;
+      const std::string range = " from " + shortNumber(key->min) + " to " + shortNumber(key->max);
       if (key->isFloat) {
-        if (!parseReal(args[1], cmd.value) || std::fabs(cmd.value) > 3e38)
+        if (!parseReal(args[1], cmd.value))
           return "bad number " + quoted(args[1]) + " for " + quoted(key->name);
+        // The key holds a float: the value as the store will keep it must be in range.
+        const double kept = static_cast<double>(static_cast<float>(
+            std::clamp(cmd.value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX))));
+        if (!(kept >= key->min && kept <= key->max))
+          return quoted(key->name) + " takes a number" + range + ", got " + quoted(args[1]);
       } else {
         int64_t v;
-        if (!parseInt(args[1], v) || v < INT_MIN || v > INT_MAX)
+        if (!parseInt(args[1], v))
           return "bad number " + quoted(args[1]) + " for " + quoted(key->name) +
                  " (a whole number)";
+        if (v < key->min || v > key->max)
+          return quoted(key->name) + " takes a whole number" + range + ", got " + quoted(args[1]);
         cmd.value = static_cast<double>(v);
       }
       return std::nullopt;
@@ -149,8 +168,11 @@ std::optional<std::string> parseCommand(const std::vector<std::string>& words, C
       if (target->notBuilt) return target->notBuilt;
       cmd.text = target->name;
       if (target->takesNumber) {
-        if (!parseInt(args[1], cmd.count) || cmd.count < INT_MIN || cmd.count > INT_MAX)
+        if (!parseInt(args[1], cmd.count))
           return "bad number " + quoted(args[1]) + " (a whole number)";
+        if (cmd.count < 1 || cmd.count > profile::kMaxStage)
+          return "bad stage " + quoted(args[1]) + " (a whole number from 1 to " +
+                 std::to_string(profile::kMaxStage) + ")";
       }
       return std::nullopt;
     }

@@ -88,6 +88,19 @@ TEST(Script, RefusesABadLineWithItsNumberAndReason) {
       {"drag 0 0 1 1 0\n", "s.txt:1: a drag takes at least 1 frame, got '0'"},
       {"store lv 1.5\n", "s.txt:1: bad number '1.5' for 'lv' (a whole number)"},
       {"store level 3\n", "s.txt:1: unknown profile key 'level'"},
+      // Every key's range: what play can give, nothing that breaks the numbers built on it.
+      {"store best -1\n", "s.txt:1: 'best' takes a whole number from 0 to 100000, got '-1'"},
+      {"store lv 0\n", "s.txt:1: 'lv' takes a whole number from 1 to 999999, got '0'"},
+      {"store bl 2147483647\n",
+       "s.txt:1: 'bl' takes a whole number from 1 to 999999, got '2147483647'"},
+      {"store experience 99999999999\n",
+       "s.txt:1: 'experience' takes a whole number from 0 to 4999994, got '99999999999'"},
+      {"store bs 0.5\n", "s.txt:1: 'bs' takes a number from 1 to 10001, got '0.5'"},
+      {"store ys 1e300\n", "s.txt:1: 'ys' takes a number from 1 to 10001, got '1e300'"},
+      {"store ps -5000\n", "s.txt:1: 'ps' takes a number from -4999 to 100000000, got '-5000'"},
+      {"store rs inf\n", "s.txt:1: bad number 'inf' for 'rs'"},
+      {"start battle 0\n", "s.txt:1: bad stage '0' (a whole number from 1 to 100000)"},
+      {"start battle 100001\n", "s.txt:1: bad stage '100001' (a whole number from 1 to 100000)"},
       {"seed -4\n", "s.txt:1: bad seed '-4'"},
       {"start battle\n", "s.txt:1: 'start battle' takes 2 arguments, got 1"},
       {"start battle x\n", "s.txt:1: bad number 'x' (a whole number)"},
@@ -109,6 +122,16 @@ TEST(Script, RefusesABadLineWithItsNumberAndReason) {
     EXPECT_EQ(error->find('\n'), std::string::npos);
     EXPECT_EQ(s.commands.size(), 1u) << "a refused script leaves nothing behind";
   }
+}
+
+// Points far off the screen stay far off it, at a distance no sum with the camera overflows.
+TEST(Script, TakesTouchesFarOffTheScreenAtTheFarPoint) {
+  const Script s = parsed("tap 1e30 -3e38\ndrag 0 0 123456 -99999.5 2\n");
+  const float far = static_cast<float>(program::kFarPoint);
+  EXPECT_EQ(s.commands[0].x0, far);
+  EXPECT_EQ(s.commands[0].y0, -far);
+  EXPECT_EQ(s.commands[1].x1, far);
+  EXPECT_EQ(s.commands[1].y1, -99999.5f);
 }
 
 TEST(Script, ParsesTheWholeFileEvenPastQuit) {
