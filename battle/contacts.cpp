@@ -1,8 +1,10 @@
 // The contact handler: which touches count as blows, the nodes they strike, and every blow's
 // outcome (damage to enemies and to the player, guard, stagger, the fall, bursting shots).
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "app/stagelv.h"
@@ -196,9 +198,10 @@ void HelloWorld::strikeEnemy(eng::Node* enemy) {
 
   auto* hp = unitHp->atAs<eng::Integer>(index);
   if (!hp) return;
-  const int left = static_cast<int>(static_cast<float>(hp->value) - damage);
+  // Compared before it becomes an int: a blow far beyond the hit points is no int.
+  const float left = static_cast<float>(hp->value) - damage;
   if (left >= 1) {
-    hp->value = left;
+    hp->value = static_cast<int>(left);
     return;
   }
   defeatEnemy(enemy, body);
@@ -219,7 +222,9 @@ void HelloWorld::strikePlayer() {
     return;
   }
 
-  const int blow = impactPower + ((stagelv - 1) * impactPower) / 20;
+  // Stronger by a twentieth with every stage; the far extra stages' blows stop at the top.
+  const int blow = static_cast<int>(std::min<int64_t>(
+      impactPower + (int64_t{stagelv - 1} * impactPower) / 20, std::numeric_limits<int>::max()));
   auto* hp = unitHp->atAs<eng::Integer>(0);
   const bool dashing = attackState == 1 || attackState == 2;
 

@@ -45,13 +45,17 @@ void flashCaption(eng::Node* banner, eng::Node* label) {
   }
 }
 
+// A distance along one axis in whole points (the fraction dropped), however far the touch.
+float wholePoints(float d) {
+  return std::fabs(std::trunc(d));
+}
+
 }  // namespace
 
 bool HelloWorld::withinReach(eng::Vec2 touch, eng::Vec2 camera, const eng::Node* node,
                              float reach) {
-  const int dx = static_cast<int>(touch.x + camera.x - node->x());
-  const int dy = static_cast<int>(touch.y + camera.y - node->y());
-  return static_cast<float>(std::abs(dx) + std::abs(dy)) < reach;
+  return wholePoints(touch.x + camera.x - node->x()) + wholePoints(touch.y + camera.y - node->y()) <
+         reach;
 }
 
 namespace {
@@ -311,8 +315,7 @@ void HelloWorld::onTouchMoved(const eng::Touch& touch) {
   const TouchSteps steps{*this};
   const eng::Vec2 at = touch.location;
   moveCount += 1;
-  dragLength += static_cast<float>(std::abs(static_cast<int>(at.x - lastTouchX)) +
-                                   std::abs(static_cast<int>(at.y - lastTouchY)));
+  dragLength += wholePoints(at.x - lastTouchX) + wholePoints(at.y - lastTouchY);
   lastTouchX = at.x;
   lastTouchY = at.y;
 

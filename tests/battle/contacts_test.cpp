@@ -157,6 +157,26 @@ TEST_F(CombatTest, DamageDealtShowsRoundedAndLeavesTruncatedHitPoints) {
   EXPECT_FLOAT_EQ(number->y(), enemy->y());
 }
 
+// A bolt of the heaviest bolt stat, with the strongest bound stat, deals far more than any int
+// holds: the enemy falls.
+TEST_F(CombatTest, ABlowBeyondEveryHitPointBeatsTheEnemy) {
+  HelloWorld& b = quietBattle(1);
+  b.bs = 10001;
+  b.ys = 10001;
+  eng::Sprite* enemy = addEnemy(b.enemyTex1, {1.5f * w, 1.5f * h});
+  b.bolt1();
+  eng::Node* bolt = nullptr;
+  for (const eng::Ref<eng::Node>& child : b.children())
+    if (child->tag() == 8) bolt = child.get();
+  ASSERT_NE(bolt, nullptr);
+  const int left = b.enemiesLeft;
+  touch(bolt, {200, 0}, enemy);
+  EXPECT_EQ(b.impactPower, 400000);       // (10002 - 1) / 5 = 2000 times the speed
+  EXPECT_EQ(lastNumber(), "4000399872");  // 400000 x 10001 as a float
+  EXPECT_EQ(hpOf(enemy), -1) << "beaten and gone";
+  EXPECT_EQ(b.enemiesLeft, left - 1);
+}
+
 TEST_F(CombatTest, AStruckEnemySquashesByItsKind) {
   using TextureField = eng::Texture* HelloWorld::*;
   struct Row {
@@ -241,18 +261,25 @@ TEST_F(CombatTest, BlowsOnThePlayerGrowWithTheStage) {
     float speed;
     const char* shown;
     int hpLost;
+    int hp = 5000;
   };
-  const Row rows[] = {{1, 37, "37", 37}, {11, 40, "60", 60}, {5, 100, "120", 120}};
+  const Row rows[] = {{1, 37, "37", 37},
+                      {11, 40, "60", 60},
+                      {5, 100, "120", 120},
+                      // the last stage: 99999 x 40000 is no int, the blow itself is
+                      {100000, 40000, "200038000", 200038000, 300000000}};
   HelloWorld& b = quietBattle(1);
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "stage " << row.stage);
     stagelv = row.stage;
-    setPlayerHp(5000);
+    setPlayerHp(row.hp);
     b.attackState = 0;
-    touch(addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h}), {row.speed, 0}, b.playerSprite);
+    eng::Sprite* enemy = addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h});
+    enemy->body()->setVelocityLimit(1e6f);  // as fast as a bomb after a few bounces
+    touch(enemy, {row.speed, 0}, b.playerSprite);
     EXPECT_EQ(lastNumber(), row.shown);
     EXPECT_EQ(shownNumbers().back()->color(), (eng::Color3{255, 0, 0}));
-    EXPECT_EQ(playerHp(), 5000 - row.hpLost);
+    EXPECT_EQ(playerHp(), row.hp - row.hpLost);
     EXPECT_EQ(b.battlePhase, 96);
   }
 }

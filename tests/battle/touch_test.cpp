@@ -69,6 +69,25 @@ TEST_F(ControlsTest, PathCountsTruncatedDistancesOnBothAxes) {
   EXPECT_FLOAT_EQ(b.lastTouchY, 109.0f);
 }
 
+// However far off the screen a touch lands, it is far from every unit, and the path it draws
+// grows by that distance.
+TEST_F(ControlsTest, TouchesFarOffTheScreenReachNothingAndCountAsFar) {
+  HelloWorld& b = startPlay();
+  eng::Sprite* unit = addUnit({300, 500});
+  for (const eng::Vec2 far :
+       {eng::Vec2{1e30f, 1e30f}, eng::Vec2{-3e9f, 500}, eng::Vec2{300, -3e9f}}) {
+    SCOPED_TRACE(testing::Message() << far.x << ", " << far.y);
+    EXPECT_FALSE(HelloWorld::withinReach(far, {0, 0}, unit, 75));
+    down(far);
+    EXPECT_EQ(unit->body()->velocityLimit(), 200) << "no lock";
+    EXPECT_EQ(b.lockThisTouch, 0);
+    up(far);
+  }
+  down({0, 0});
+  move({3e9f, -3e9f});
+  EXPECT_FLOAT_EQ(b.dragLength, 6e9f);
+}
+
 TEST_F(ControlsTest, ReleaseLaunchesByChargeDivisor) {
   struct Case {
     int yl;
