@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,76 @@ TEST_F(Program, CommandLineErrorsAndInformation) {
   Result missing = run({"--headless", "--script", (dir / "nope.txt").string()});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.rfind("mirajion: cannot read the script '", 0), 0u) << missing.err;
+}
+
+// A profile file may hold numbers no play gives: each such key is said once on standard error
+// and played at the nearest value in its range (a float that is no number at its default); the
+// title, the stage select, a battle on the stage they lead to and the saves that follow never
+// see, show or write a value out of range.
+TEST_F(Program, ProfileValuesOutsideTheirRangesAreMendedOnceAndPlayedSafely) {
+  struct Range {
+    const char* key;
+    double min, max;
+  };
+  const Range ranges[] = {{"best", 0, 100000}, {"lv", 1, 999999}, {"experience", 0, 4999994},
+                          {"rl", 1, 999999},   {"bl", 1, 999999}, {"yl", 1, 999999},
+                          {"pl", 1, 999999},   {"rs", 1, 10001},  {"bs", 1, 10001},
+                          {"ys", 1, 10001},    {"ps", -4999, 1e8}};
+  struct Case {
+    const char* name;
+    std::string profile;
+    const char* script;  // after the first scene is open
+    int stage;           // the battle it reaches
+  };
+  auto everyKey = [&](const char* intValue, const char* floatValue) {
+    std::string text;
+    for (const Range& r : ranges) {
+      const bool isFloat = r.key[0] != 'e' && r.key[1] == 's';
+      text += std::string(r.key) + (isFloat ? " float " : " int ") +
+              (isFloat ? floatValue : intValue) + "\n";
+    }
+    return text;
+  };
+  const Case cases[] = {
+      // The extra tile, with everything unlocked, plays the last stage.
+      {"largest", everyKey("2147483647", "3.4e38"),
+       "start stage\nframes 150\ntap 240 108\nframes 100\n", 100000},
+      // Stage 1 is open even to a best below 0.
+      {"smallest", everyKey("-2147483648", "-3.4e38"),
+       "start stage\nframes 70\ntap 240 684\nframes 100\n", 1},
+      {"not numbers", "bs float inf\nys float nan\nrs float -inf\nps float nan\n",
+       "start battle 1\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("profile", c.profile);
+    Result r = runScript(std::string(c.script) + "autoplay on\nwait 40\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"stagelv\":" + std::to_string(c.stage) + ","), std::string::npos)
+        << r.out.substr(0, 200);
+    // One warning for each key the file holds, whatever reads it how often.
+    std::set<std::string> held;
+    for (const std::string& line : linesOf(c.profile)) held.insert(line.substr(0, line.find(' ')));
+    for (const Range& range : ranges) {
+      const std::string said = "profile key '" + std::string(range.key) + "' holds ";
+      size_t times = 0;
+      for (size_t at = r.err.find(said); at != std::string::npos; at = r.err.find(said, at + 1))
+        ++times;
+      EXPECT_EQ(times, held.count(range.key)) << range.key << "\n" << r.err;
+    }
+    // What the run saved: every key in range.
+    for (const std::string& line : linesOf(readFile(dir / "profile"))) {
+      std::istringstream words(line);
+      std::string key, kind;
+      double value = 0;
+      if (!(words >> key >> kind >> value)) continue;
+      for (const Range& range : ranges)
+        if (key == range.key) {
+          EXPECT_TRUE(value >= range.min && value <= range.max) << line;
+        }
+    }
+    fs::remove(dir / "profile");
+  }
 }
 
 }  // namespace
