@@ -35,8 +35,9 @@ class HelloWorld : public eng::Layer {
   // ==========================================================================================
 
   // --- arena and view ------------------------------------------------------------------------
-  eng::Size visibleSize;        // 480 x 720; basis of every position and distance
-  float uiScale = 0.75f;        // global scale of sprites, body radii, speeds, fonts
+  eng::Size visibleSize;  // 480 x 720; basis of every position and distance
+  static constexpr float kUiScale = 0.75f;
+  float uiScale = kUiScale;     // global scale of sprites, body radii, speeds, fonts
   float scaleSmall = 0.375f;    // final scale of small enemies (uiScale x 0.5)
   float scaleMedium = 0.5625f;  // middle enemies and early leaders (uiScale x 0.75)
   float scaleLarge = 1.125f;    // the largest enemies (uiScale x 1.5)

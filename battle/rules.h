@@ -1,6 +1,7 @@
 // The battle's rules by name: the phases of battlePhase, the node tags, the physics categories and
-// masks, and the marks the game reads back from speed limits and opacities. The values are the
-// ones the state dump shows.
+// masks, the marks the game reads back from speed limits and opacities, and the launch charge's
+// steps (which the built-in player plans its drags by). The values are the ones the state dump
+// shows.
 #pragma once
 
 // battlePhase: where the battle stands; touches, the tick counters and the camera read it.
@@ -51,6 +52,37 @@ namespace attackMark {
 constexpr float kResting = 1.0f;
 constexpr float kAttacking = 2.0f;
 }  // namespace attackMark
+
+// Launch charge: a drag reaches charge 1 on its fifth move, then rises one step at a time, up to
+// charge 7, as its path (the sum of its moves' whole x and y distances, in touch points) grows
+// and as far as the bound skill level (yl) allows.
+namespace charge {
+constexpr int kTop = 7;
+constexpr int kFirstMoves = 5;
+struct Step {
+  float minPath;  // times the battle's uiScale when `scaled`
+  bool scaled;
+  int from;   // the charge this step rises from, to from + 1
+  int minYl;  // the bound level it needs
+};
+inline constexpr Step kSteps[] = {
+    {400, true, 1, 10},  {800, true, 2, 20},   {1200, true, 3, 30},
+    {1600, true, 4, 40}, {2000, false, 5, 50}, {2400, false, 6, 60},
+};
+// A path this long within the first four moves reaches the top charge at once.
+constexpr float kFastTopPath = 2400;
+
+// The bound level a charge needs (1 for charge 1).
+constexpr int boundLevelFor(int level) {
+  return level <= 1 ? 1 : kSteps[level - 2].minYl;
+}
+// The path a charge needs at the battle's uiScale (none for charge 1).
+constexpr float pathFor(int level, float uiScale) {
+  if (level <= 1) return 0;
+  const Step& step = kSteps[level - 2];
+  return step.scaled ? step.minPath * uiScale : step.minPath;
+}
+}  // namespace charge
 
 // The bolt target mark's opacity says where the mark is.
 namespace boltMark {

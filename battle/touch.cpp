@@ -15,19 +15,6 @@ namespace act = eng::act;
 
 constexpr const char* kLabelFont = "HiraKakuProN-W6";
 
-// One rise of the drag charge: from `from` to `from + 1` once the path reaches `minPath` (times
-// uiScale when `scaled`) and the bound skill is at least `minYl`.
-struct ChargeStep {
-  float minPath;
-  bool scaled;
-  int from;
-  int minYl;
-};
-constexpr ChargeStep kChargeSteps[] = {
-    {400, true, 1, 10},  {800, true, 2, 20},   {1200, true, 3, 30},
-    {1600, true, 4, 40}, {2000, false, 5, 50}, {2400, false, 6, 60},
-};
-
 // Launch divisor by charge 1 to 7: higher charges keep more of the drag as speed.
 constexpr float kLaunchDivisor[] = {6.0f, 5.5f, 5.0f, 4.5f, 4.0f, 3.0f, 2.0f};
 
@@ -319,7 +306,7 @@ void HelloWorld::onTouchMoved(const eng::Touch& touch) {
   lastTouchX = at.x;
   lastTouchY = at.y;
 
-  if (moveCount == 5) {
+  if (moveCount == charge::kFirstMoves) {
     steps.dismissShield();
     dragLevel = 1;
     boundSprite->stopAllActions();
@@ -330,15 +317,17 @@ void HelloWorld::onTouchMoved(const eng::Touch& touch) {
   }
 
   int newLevel = 0;
-  for (const ChargeStep& step : kChargeSteps) {
-    const float minPath = step.scaled ? step.minPath * uiScale : step.minPath;
-    if (dragLength >= minPath && dragLevel == step.from && yl >= step.minYl) {
+  for (const charge::Step& step : charge::kSteps) {
+    if (dragLength >= charge::pathFor(step.from + 1, uiScale) && dragLevel == step.from &&
+        yl >= step.minYl) {
       newLevel = step.from + 1;
       break;
     }
   }
   // A very fast drag reaches the top charge within its first four moves.
-  if (newLevel == 0 && dragLength >= 2400 && boundSprite->opacity() == 0 && yl >= 60) newLevel = 7;
+  if (newLevel == 0 && dragLength >= charge::kFastTopPath && boundSprite->opacity() == 0 &&
+      yl >= charge::boundLevelFor(charge::kTop))
+    newLevel = charge::kTop;
   if (newLevel == 0) return;
 
   eng::Texture* const tiers[] = {boundTex1, boundTex2, boundTex3, boundTex4,

@@ -26,12 +26,6 @@ constexpr float kEdge = 8.0f;
 // Frames a mark may stay shown after a tap fired at it before the player fires again.
 constexpr int kRefireFrames = 60;
 
-// The drag path each launch charge needs, at the battle's scale of 0.75: charge 1 needs five
-// moves and no path, the top two charges have unscaled thresholds.
-constexpr float kChargePath[] = {0, 300, 600, 900, 1200, 2000, 2400};
-// The bound level from which each charge can be reached.
-constexpr int kChargeBound[] = {1, 10, 20, 30, 40, 50, 60};
-
 Vec2 clampToScreen(Vec2 p) {
   return {std::clamp(p.x, kEdge, kScreenW - kEdge), std::clamp(p.y, kEdge, kScreenH - kEdge)};
 }
@@ -145,14 +139,14 @@ Skill pickSkill(int rl, int bl, int yl, int pl) {
 }
 
 int highestCharge(int yl) {
-  int charge = 1;
-  for (int c = 2; c <= 7; ++c)
-    if (yl >= kChargeBound[c - 1]) charge = c;
-  return charge;
+  int level = 1;
+  for (int c = 2; c <= charge::kTop; ++c)
+    if (yl >= charge::boundLevelFor(c)) level = c;
+  return level;
 }
 
-float pathForCharge(int charge) {
-  return kChargePath[std::clamp(charge, 1, 7) - 1];
+float pathForCharge(int level) {
+  return charge::pathFor(std::clamp(level, 1, charge::kTop), HelloWorld::kUiScale);
 }
 
 // --- the player ------------------------------------------------------------------------------

@@ -43,7 +43,7 @@ Skill pickSkill(int rl, int bl, int yl, int pl);
 // The highest launch charge a bound level allows (1 to 7), and the path a drag must have
 // covered for each charge (points; index 0 is charge 1).
 int highestCharge(int yl);
-float pathForCharge(int charge);
+float pathForCharge(int level);
 
 class Player {
  public:
