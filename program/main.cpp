@@ -15,7 +15,6 @@
 #include "engine/random.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/store.h"
-#include "engine/texture.h"
 #include "engine/trace.h"
 #include "program/application.h"
 #include "program/autoplay.h"
@@ -69,21 +68,6 @@ uint64_t entropySeed() {
 
 constexpr const char* kNoWindowHint = "(use --headless --script FILE to run without a window)";
 
-// Everything the run made, torn down in order: scenes before the backend that drew them.
-struct Session {
-  std::unique_ptr<GameApplication> app;
-  std::unique_ptr<eng::Backend> backend;
-  ~Session() {
-    eng::engine::reset();
-    eng::textures::clear();
-    app.reset();
-    eng::engine::setBackend(nullptr);
-    backend.reset();
-    eng::trace::close();
-    eng::store::close();
-  }
-};
-
 int run(const program::Options& options) {
   std::optional<program::Script> script;
   if (!options.scriptPath.empty()) {
@@ -107,7 +91,7 @@ int run(const program::Options& options) {
     return 2;
   }
 
-  Session session;
+  program::Session session;
   program::Recorder recorder;  // destroyed before the session: it ends its file first
   if (!options.recordPath.empty()) {
     std::string why;
@@ -130,15 +114,12 @@ int run(const program::Options& options) {
 
   eng::SdlBackend* window = nullptr;
   if (options.headless) {
-    session.backend = std::make_unique<eng::HeadlessBackend>();
+    session.begin(std::make_unique<eng::HeadlessBackend>());
   } else {
     auto sdl = std::make_unique<eng::SdlBackend>();
     window = sdl.get();
-    session.backend = std::move(sdl);
+    session.begin(std::move(sdl));
   }
-  eng::engine::setBackend(session.backend.get());
-
-  session.app.reset(nativeEntry());
   GameApplication& app = *session.app;
 
   if (window) {

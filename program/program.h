@@ -1,5 +1,6 @@
 // The program around the game: its command line, the scripts it plays, the scenes a script can
-// start with, and the state dump. main.cpp puts these together; tests use them directly.
+// start with, a run's session, and the state dump. main.cpp puts these together; tests use them
+// directly.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@
 #include "engine/json.h"
 
 class GameApplication;
+
+namespace eng {
+class Backend;
+}
 
 namespace autoplay {
 class Player;
@@ -133,6 +138,24 @@ bool runLaunchScene(GameApplication& app, std::string* error);
 // way the application object makes it, for the first scenes that do not go through
 // launchFinished.
 void prepareView();
+
+// ---------------------------------------------------------------------------------------------
+// A run's session (session.cpp)
+
+// The backend and the application object of a run. `begin` installs the backend and makes the
+// application object through the native entry; the end of the session tears everything down in
+// order: scenes and textures before the application object and the backend that drew them, then
+// the trace and the store closed.
+struct Session {
+  Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session();
+  void begin(std::unique_ptr<eng::Backend> backend);
+
+  std::unique_ptr<eng::Backend> backend;
+  std::unique_ptr<GameApplication> app;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Running a script (run.cpp)

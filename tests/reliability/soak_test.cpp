@@ -17,9 +17,6 @@
 #include "engine/headless/headless_backend.h"
 #include "engine/random.h"
 #include "engine/store.h"
-#include "engine/texture.h"
-#include "engine/trace.h"
-#include "program/application.h"
 #include "program/autoplay.h"
 #include "program/program.h"
 
@@ -68,11 +65,19 @@ TEST(Soak, TheBuiltInPlayerPlaysBattleAfterBattleOverStagesOneToTwelve) {
   eng::store::setPath((dir / "profile").string());
   eng::engine::setAssetDir(MIRAJION_BUILD_ASSET_DIR);
   eng::random::seed(seed);
-  auto backend = std::make_unique<eng::HeadlessBackend>();
-  eng::engine::setBackend(backend.get());
-  std::unique_ptr<GameApplication> app(nativeEntry());
+  // Torn down at the end of the test, and also when an assertion ends it early.
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      eng::store::setPath("");
+      fs::remove_all(dir);
+    }
+  } cleanup{dir};
+  program::Session session;
+  session.begin(std::make_unique<eng::HeadlessBackend>());
+  eng::Backend& backend = *session.backend;
   std::string why;
-  ASSERT_TRUE(program::runLaunchScene(*app, &why)) << why;
+  ASSERT_TRUE(program::runLaunchScene(*session.app, &why)) << why;
   autoplay::Player player(seed);
 
   int started = 0, finished = 0, wins = 0;
@@ -86,7 +91,7 @@ TEST(Soak, TheBuiltInPlayerPlaysBattleAfterBattleOverStagesOneToTwelve) {
       eng::store::setInt("best", 0);
     player.beforeFrame();
     eng::engine::stepFrame();
-    backend->present(eng::engine::runningScene());
+    backend.present(eng::engine::runningScene());
 
     const std::string now = program::runningSceneName();
     if (now != scene) {
@@ -120,16 +125,6 @@ TEST(Soak, TheBuiltInPlayerPlaysBattleAfterBattleOverStagesOneToTwelve) {
     EXPECT_LE(last - settled, kAllowedGrowth);
   }
 #endif
-
-  eng::engine::reset();
-  eng::textures::clear();
-  app.reset();
-  eng::engine::setBackend(nullptr);
-  backend.reset();
-  eng::trace::close();
-  eng::store::close();
-  eng::store::setPath("");
-  fs::remove_all(dir);
 }
 
 }  // namespace
