@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/geometry.h"
 
 namespace eng {
@@ -61,6 +62,32 @@ class AudioDevice {
     (void)why;
     return true;
   }
+};
+
+// Plays nothing and always succeeds (each effect gets its own id); the audio front end traces
+// every call and names the files that cannot be read. The headless backend's sound, and the
+// sound of tests that need none.
+class SilentAudio final : public AudioDevice {
+ public:
+  void preloadEffect(const std::string&) override {}
+  unsigned playEffect(const std::string&, bool, float, float, float) override { return nextId_++; }
+  void stopEffect(unsigned) override {}
+  void setEffectsVolume(float) override {}
+  void preloadMusic(const std::string&) override {}
+  void playMusic(const std::string&, bool) override {}
+  void stopMusic(bool) override {}
+  void rewindMusic() override {}
+  void setMusicVolume(float) override {}
+  // Nothing is decoded: a file that opens is taken as a sound.
+  bool loadEffect(const std::string& path, std::string* why) override {
+    return audio::fileReadable(path, why);
+  }
+  bool loadMusic(const std::string& path, std::string* why) override {
+    return audio::fileReadable(path, why);
+  }
+
+ private:
+  unsigned nextId_ = 1;
 };
 
 class Backend {

@@ -17,31 +17,6 @@ namespace eng {
 
 namespace {
 
-// Plays nothing and always succeeds; the audio front end traces every call and names the files
-// that cannot be read.
-class SilentAudio final : public AudioDevice {
- public:
-  void preloadEffect(const std::string&) override {}
-  unsigned playEffect(const std::string&, bool, float, float, float) override { return nextId_++; }
-  void stopEffect(unsigned) override {}
-  void setEffectsVolume(float) override {}
-  void preloadMusic(const std::string&) override {}
-  void playMusic(const std::string&, bool) override {}
-  void stopMusic(bool) override {}
-  void rewindMusic() override {}
-  void setMusicVolume(float) override {}
-  // Nothing is decoded: a file that opens is taken as a sound.
-  bool loadEffect(const std::string& path, std::string* why) override {
-    return audio::fileReadable(path, why);
-  }
-  bool loadMusic(const std::string& path, std::string* why) override {
-    return audio::fileReadable(path, why);
-  }
-
- private:
-  unsigned nextId_ = 1;
-};
-
 Size designSize() {
   if (View* v = engine::view()) return v->designSize();
   return {480, 720};

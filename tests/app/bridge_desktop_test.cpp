@@ -18,24 +18,11 @@
 
 namespace {
 
-class SilentAudio : public eng::AudioDevice {
- public:
-  void preloadEffect(const std::string&) override {}
-  unsigned playEffect(const std::string&, bool, float, float, float) override { return 0; }
-  void stopEffect(unsigned) override {}
-  void setEffectsVolume(float) override {}
-  void preloadMusic(const std::string&) override {}
-  void playMusic(const std::string&, bool) override {}
-  void stopMusic(bool) override {}
-  void rewindMusic() override {}
-  void setMusicVolume(float) override {}
-};
-
 // Records what reaches the clipboard; nothing else of the backend is used.
 class ClipboardBackend : public eng::Backend {
  public:
   std::vector<std::string> clipboard;
-  SilentAudio silent;
+  eng::SilentAudio silent;
   bool loadImage(const std::string&, eng::Image&) override { return false; }
   bool renderText(const std::string&, const std::string&, float, eng::Image&) override {
     return false;
