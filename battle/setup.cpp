@@ -51,15 +51,11 @@ eng::Ref<eng::Scene> HelloWorld::createScene() {
   eng::Ref<eng::Scene> scene = eng::Scene::createWithPhysics();
   scene->physicsWorld()->setGravity({0.0f, -3.0f});
   scene->physicsWorld()->setSpeed(20.0f);
-  eng::Ref<HelloWorld> layer = create();
-  if (layer) scene->addChild(layer);
-  return scene;
+  return eng::sceneHolding(scene, create());
 }
 
 eng::Ref<HelloWorld> HelloWorld::create() {
-  eng::Ref<HelloWorld> layer(new HelloWorld());
-  if (!layer->init()) return nullptr;
-  return layer;
+  return eng::setUp(new HelloWorld());
 }
 
 HelloWorld::HelloWorld() = default;

@@ -180,6 +180,20 @@ class Scene : public Node {
   std::unique_ptr<PhysicsWorld> world_;
 };
 
+// The factories of the screens: a layer just made (by its own create(), which may call a private
+// constructor) after its set-up, or null when the set-up fails ...
+template <class L>
+Ref<L> setUp(L* made) {
+  Ref<L> layer(made);
+  if (!layer->init()) return nullptr;
+  return layer;
+}
+// ... and a scene holding such a layer as its only child (left empty when there is none).
+inline Ref<Scene> sceneHolding(Ref<Scene> scene, Ref<Layer> layer) {
+  if (layer) scene->addChild(layer);
+  return scene;
+}
+
 class Sprite : public Node {
  public:
   Sprite();

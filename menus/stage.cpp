@@ -25,16 +25,11 @@ bool odd(int k) {
 }  // namespace
 
 eng::Ref<eng::Scene> stage::createScene() {
-  eng::Ref<eng::Scene> scene = eng::Scene::create();
-  eng::Ref<stage> layer = create();
-  if (layer) scene->addChild(layer);
-  return scene;
+  return eng::sceneHolding(eng::Scene::create(), create());
 }
 
 eng::Ref<stage> stage::create() {
-  eng::Ref<stage> layer(new stage());
-  if (!layer->init()) return nullptr;
-  return layer;
+  return eng::setUp(new stage());
 }
 
 stage::~stage() {

@@ -34,16 +34,11 @@ bool within(const eng::Touch& touch, const eng::Node* node, float reach) {
 }  // namespace
 
 eng::Ref<eng::Scene> titlescene::createScene() {
-  eng::Ref<eng::Scene> scene = eng::Scene::create();
-  eng::Ref<titlescene> layer = create();
-  if (layer) scene->addChild(layer);
-  return scene;
+  return eng::sceneHolding(eng::Scene::create(), create());
 }
 
 eng::Ref<titlescene> titlescene::create() {
-  eng::Ref<titlescene> layer(new titlescene());
-  if (!layer->init()) return nullptr;
-  return layer;
+  return eng::setUp(new titlescene());
 }
 
 titlescene::~titlescene() {

@@ -25,10 +25,7 @@ constexpr int kThrowHistoryFrames = 4;  // the throw velocity is the motion over
 
 class DemoLayer : public eng::Layer {
  public:
-  static eng::Ref<DemoLayer> create() {
-    auto layer = eng::make<DemoLayer>();
-    return layer->init() ? layer : nullptr;
-  }
+  static eng::Ref<DemoLayer> create() { return eng::setUp(new DemoLayer()); }
 
   bool init() override {
     if (!Layer::init()) return false;
