@@ -103,27 +103,39 @@ inline eng::Vec2 aimedAtPlayer(const HelloWorld& b, eng::Vec2 from) {
   return aimedAt(b, from, {b.playerPrevX, b.playerPrevY});
 }
 
-// An enemy shot: a sprite of the texture at the point, in the layer, scaled u/2, with the shot
-// body (gravity off, the unit speed limit, a fifth of the attacker's density), an enemy shot,
-// still.
-inline eng::Sprite* makeShot(HelloWorld& b, eng::Texture* texture, eng::Vec2 at, float radius,
-                             float attackerDensity) {
+// Every enemy shot's body: a circle of the material that does not turn, is not damped and meets
+// the player's side and the walls.
+inline eng::Ref<eng::PhysicsBody> shotBody(float radius, eng::Material material) {
+  eng::Ref<eng::PhysicsBody> body = eng::PhysicsBody::circle(radius, material);
+  body->setRotationEnabled(false);
+  body->setLinearDamping(0);
+  body->setCategoryMask(category::kEnemySide);
+  body->setCollisionMask(category::kEnemySideMeets);
+  body->setContactTestMask(category::kEnemySideMeets);
+  return body;
+}
+
+// An enemy shot in the arena: a sprite of the texture at the point, in the layer, scaled u/2,
+// with the body, still.
+inline eng::Sprite* placeShot(HelloWorld& b, eng::Texture* texture, eng::Vec2 at,
+                              eng::Ref<eng::PhysicsBody> body) {
   eng::Ref<eng::Sprite> shot = eng::Sprite::createWithTexture(texture);
   shot->setPosition(at);
   b.addChild(shot);
   shot->setScale(b.uiScale / 2);
-  eng::Ref<eng::PhysicsBody> body =
-      eng::PhysicsBody::circle(radius, {attackerDensity / 5, 0.9f, 5.0f});
-  body->setRotationEnabled(false);
-  body->setLinearDamping(0);
-  body->setGravityEnabled(false);
-  body->setCategoryMask(category::kEnemySide);
-  body->setCollisionMask(category::kEnemySideMeets);
-  body->setContactTestMask(category::kEnemySideMeets);
-  body->setVelocityLimit(speedLimit::kUnit);
   shot->setBody(body);
   shot->setTag(tags::kEnemyShot);
   return shot;
+}
+
+// The shot of the techniques and the spread attacks: gravity off, the unit speed limit, a fifth
+// of the attacker's density.
+inline eng::Sprite* makeShot(HelloWorld& b, eng::Texture* texture, eng::Vec2 at, float radius,
+                             float attackerDensity) {
+  eng::Ref<eng::PhysicsBody> body = shotBody(radius, {attackerDensity / 5, 0.9f, 5.0f});
+  body->setGravityEnabled(false);
+  body->setVelocityLimit(speedLimit::kUnit);
+  return placeShot(b, texture, at, body);
 }
 
 // A listed node that is an enemy shot showing the texture, or null. Shots that burst stay

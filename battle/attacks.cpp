@@ -133,15 +133,9 @@ void bombing(HelloWorld& b, const Chain& chain, eng::Sprite* attacker, eng::Phys
     dx = attack::signedDraw(30);
     const int vx = attack::signedDraw(20);
     const int vy = attack::signedDraw(30);
-    eng::Ref<eng::Sprite> bomb = eng::Sprite::createWithTexture(b.bombTex);
-    bomb->setPosition(attacker->x() + static_cast<float>(dx), attacker->y() + 50);
-    b.addChild(bomb);
-    bomb->setScale(u / 2);
     // Bombs bounce off the floor at 5.45 times their approach speed (10.9 x the floor's 0.5).
     eng::Ref<eng::PhysicsBody> bombBody =
-        eng::PhysicsBody::circle(10 * u, {2 * savedDensity(b, chain), 10.9f, 5.0f});
-    bombBody->setRotationEnabled(false);
-    bombBody->setLinearDamping(0);
+        attack::shotBody(10 * u, {2 * savedDensity(b, chain), 10.9f, 5.0f});
     float lift = 0;
     if (playerAbove) {
       bombBody->setGravityEnabled(false);
@@ -149,11 +143,8 @@ void bombing(HelloWorld& b, const Chain& chain, eng::Sprite* attacker, eng::Phys
     } else {
       bombBody->setLinearDamping(static_cast<float>(attack::draw(10)) / 10.0f);
     }
-    bombBody->setCategoryMask(category::kEnemySide);
-    bombBody->setCollisionMask(category::kEnemySideMeets);
-    bombBody->setContactTestMask(category::kEnemySideMeets);
-    bomb->setBody(bombBody);
-    bomb->setTag(tags::kEnemyShot);
+    attack::placeShot(b, b.bombTex, {attacker->x() + static_cast<float>(dx), attacker->y() + 50},
+                      bombBody);
     bombBody->setVelocity({static_cast<float>(vx), static_cast<float>(vy) + lift});
   }
   body->setVelocity({10.0f * static_cast<float>(dx), 0});
