@@ -64,13 +64,13 @@ inline Kind kindOf(const HelloWorld& b, const eng::Sprite* enemy) {
   return Kind::Other;
 }
 
-// random mod n.
-inline int draw(int n) {
+// A random number below n: the random source's next value mod n.
+inline int randomBelow(int n) {
   return static_cast<int>(eng::random::next() % static_cast<uint32_t>(n));
 }
-// The signed draw: random mod n, negated when even.
-inline int signedDraw(int n) {
-  const int r = draw(n);
+// A random number below n, negated when even.
+inline int signedRandomBelow(int n) {
+  const int r = randomBelow(n);
   return r % 2 == 0 ? -r : r;
 }
 // A coin: random AND 1.

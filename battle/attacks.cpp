@@ -130,9 +130,9 @@ void bombing(HelloWorld& b, const Chain& chain, eng::Sprite* attacker, eng::Phys
   const bool playerAbove = b.playerSprite->y() > attacker->y();
   int dx = 0;
   for (int i = 0; i < 20; ++i) {
-    dx = attack::signedDraw(30);
-    const int vx = attack::signedDraw(20);
-    const int vy = attack::signedDraw(30);
+    dx = attack::signedRandomBelow(30);
+    const int vx = attack::signedRandomBelow(20);
+    const int vy = attack::signedRandomBelow(30);
     // Bombs bounce off the floor at 5.45 times their approach speed (10.9 x the floor's 0.5).
     eng::Ref<eng::PhysicsBody> bombBody =
         attack::shotBody(10 * u, {2 * savedDensity(b, chain), 10.9f, 5.0f});
@@ -141,7 +141,7 @@ void bombing(HelloWorld& b, const Chain& chain, eng::Sprite* attacker, eng::Phys
       bombBody->setGravityEnabled(false);
       lift = 100;
     } else {
-      bombBody->setLinearDamping(static_cast<float>(attack::draw(10)) / 10.0f);
+      bombBody->setLinearDamping(static_cast<float>(attack::randomBelow(10)) / 10.0f);
     }
     attack::placeShot(b, b.bombTex, {attacker->x() + static_cast<float>(dx), attacker->y() + 50},
                       bombBody);
@@ -154,8 +154,8 @@ void bombing(HelloWorld& b, const Chain& chain, eng::Sprite* attacker, eng::Phys
 void spreadAttack(HelloWorld& b, const Chain& chain, eng::Sprite* attacker) {
   eng::audio::playEffect("appear.mp3");
   for (int i = 0; i < 20; ++i) {
-    const int dx = attack::signedDraw(30);
-    const int dy = attack::signedDraw(30);
+    const int dx = attack::signedRandomBelow(30);
+    const int dy = attack::signedRandomBelow(30);
     eng::Sprite* shot = attack::makeShot(
         b, b.bomb2Tex,
         {attacker->x() + static_cast<float>(dx), attacker->y() + static_cast<float>(dy)},
@@ -171,10 +171,10 @@ void allOutAttack(HelloWorld& b, const Chain& chain, eng::PhysicsBody* body) {
   eng::audio::playEffect("appear.mp3");
   int vx = 0, vy = 0;
   for (int i = 0; i < 20; ++i) {
-    vx = attack::signedDraw(30);
-    vy = attack::signedDraw(30);
-    const float x = static_cast<float>(attack::draw(1500) + 100) * u;
-    const float y = static_cast<float>(attack::draw(1500) + 200) * u;
+    vx = attack::signedRandomBelow(30);
+    vy = attack::signedRandomBelow(30);
+    const float x = static_cast<float>(attack::randomBelow(1500) + 100) * u;
+    const float y = static_cast<float>(attack::randomBelow(1500) + 200) * u;
     eng::Sprite* shot = attack::makeShot(b, b.bomb2Tex, {x, y}, 10 * u, savedDensity(b, chain));
     shot->setScale(0);
     shot->runAction(act::scaleTo(0.5f, u / 2));
@@ -194,7 +194,7 @@ void startNamed(HelloWorld& b, const Chain& chain, const char* name, Step techni
 
 // 1 in n: random AND 1 for two, random mod n otherwise.
 bool oneIn(int n) {
-  return n == 2 ? attack::coin() == 0 : attack::draw(n) == 0;
+  return n == 2 ? attack::coin() == 0 : attack::randomBelow(n) == 0;
 }
 
 void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
@@ -214,7 +214,7 @@ void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
 
   const Kind kind = attack::kindOf(b, attacker);
   if (kind == chain.bomber) {
-    if (attack::draw(10) == 0) {
+    if (attack::randomBelow(10) == 0) {
       direct();
     } else {
       label->setText("爆撃");
@@ -224,7 +224,7 @@ void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
   }
   switch (kind) {
     case Kind::Enemy3: {
-      const int p = attack::draw(10);
+      const int p = attack::randomBelow(10);
       b.randomPick = p;
       const int directBelow = chain.leader ? 1 : 4, spreadBelow = chain.leader ? 4 : 6,
                 blackBelow = chain.leader ? 7 : 8;
@@ -326,8 +326,8 @@ void aimAllOutShots(HelloWorld& b) {
 void aimSpreadShots(HelloWorld& b) {
   eng::ObjectArray& shots = *b.spreadShots;
   for (int i = shots.count() - 1; i >= 0; --i) {
-    const int ox = attack::signedDraw(200);
-    const int oy = attack::signedDraw(200);
+    const int ox = attack::signedRandomBelow(200);
+    const int oy = attack::signedRandomBelow(200);
     eng::Sprite* shot = attack::listedShot(shots.at(i), b.bomb2Tex);
     if (!shot || !shot->running() || !shot->body()) continue;
     const eng::Vec2 target{b.playerPrevX + static_cast<float>(ox),

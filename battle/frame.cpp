@@ -33,10 +33,6 @@ bool chases(attack::Kind kind) {
   }
 }
 
-uint32_t draw(uint32_t n) {
-  return eng::random::next() % n;
-}
-
 // Pushes a unit that left the arena back in; one axis per frame, x first.
 void clampToArena(const HelloWorld& layer, eng::Node* unit) {
   const float w = layer.visibleSize.width, h = layer.visibleSize.height;
@@ -74,12 +70,11 @@ void giveNewMove(HelloWorld& layer, eng::Sprite* unit, eng::PhysicsBody* body) {
   const float x = unit->x(), y = unit->y();
   const float px = layer.playerPrevX, py = layer.playerPrevY;
   if (chases(kind)) {
-    int r = static_cast<int>(draw(50));
-    if (r % 2 == 0) r = -r;
+    const int r = attack::signedRandomBelow(50);
     layer.randomVy = r;
     body->setVelocity({(px - x) * layer.pursuitGain, 5.0f * static_cast<float>(r)});
   } else {
-    const float s = static_cast<float>(draw(20));
+    const float s = static_cast<float>(attack::randomBelow(20));
     body->setVelocity({(px - x) / 10.0f, (2.0f * py - y + s) / 20.0f});
   }
 }
@@ -90,11 +85,12 @@ void takeInitiative(HelloWorld& layer, eng::Sprite* unit, int& tick,
                     void (HelloWorld::*startAttack)()) {
   eng::PhysicsBody* body = unit->body();
   if (!body) return;
-  if (tick == 100 && draw(3) == 0) {
+  if (tick == 100 && attack::randomBelow(3) == 0) {
     giveNewMove(layer, unit, body);
-  } else if (tick == 200 && draw(3) == 0) {
+  } else if (tick == 200 && attack::randomBelow(3) == 0) {
     giveNewMove(layer, unit, body);
-  } else if (tick == kTickTop && draw(10) == 0 && body->angularDamping() <= attackMark::kResting) {
+  } else if (tick == kTickTop && attack::randomBelow(10) == 0 &&
+             body->angularDamping() <= attackMark::kResting) {
     body->setAngularDamping(attackMark::kAttacking);
     tick = 0;
     (layer.*startAttack)();

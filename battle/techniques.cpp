@@ -63,8 +63,8 @@ eng::Vec2 offsetBy(eng::Vec2 p, int dx, int dy) {
 void aimedScatterShot(HelloWorld& b, int tag, eng::Sprite* attacker, eng::PhysicsBody* body,
                       int counter, const char* sound, eng::Texture* texture) {
   eng::audio::playEffect(sound);
-  const int dx = attack::signedDraw(100);
-  const int dy = attack::signedDraw(100);
+  const int dx = attack::signedRandomBelow(100);
+  const int dy = attack::signedRandomBelow(100);
   eng::Sprite* shot = attack::makeShot(b, texture, offsetBy(attacker->position(), dx, dy),
                                        20 * b.uiScale, attack::chainDensity(b, tag));
   const eng::Vec2 target = offsetBy(b.playerSprite->position(), dx, dy);
@@ -105,16 +105,16 @@ void tarquellVolley(HelloWorld& b, int tag, eng::Sprite* attacker, eng::PhysicsB
 
 void veskVolley(HelloWorld& b, int tag, eng::Sprite* attacker, eng::PhysicsBody* body,
                 int counter) {
-  const int dx = attack::signedDraw(400);
-  const int dy = attack::signedDraw(400);
+  const int dx = attack::signedRandomBelow(400);
+  const int dy = attack::signedRandomBelow(400);
   magnet(b, tag, attacker, dx, dy);
   if (counter == 10) lunge(b, attacker, body);
 }
 
 // The h magnets never drift downward.
 void hVolley(HelloWorld& b, int tag, eng::Sprite* attacker, eng::PhysicsBody*, int) {
-  const int dx = attack::signedDraw(400);
-  const int dy = attack::draw(400);
+  const int dx = attack::signedRandomBelow(400);
+  const int dy = attack::randomBelow(400);
   magnet(b, tag, attacker, dx, dy);
 }
 
@@ -144,8 +144,8 @@ void gorlithVolley(HelloWorld& b, int tag, eng::Sprite* attacker, eng::PhysicsBo
   const int side = static_cast<int>(eng::random::next() & 3u);
   b.randomPick = side;
   for (int i = 0; i < 3; ++i) {
-    const float dx = static_cast<float>(attack::signedDraw(100));
-    const float dy = static_cast<float>(attack::signedDraw(100));
+    const float dx = static_cast<float>(attack::signedRandomBelow(100));
+    const float dy = static_cast<float>(attack::signedRandomBelow(100));
     switch (side) {
       case 0:  // from the floor up (at 200 + u, just above the floor)
         blade(b, tag, b.bombeTex, {b.playerPrevX + dx, 200 + u}, {u / 2, 20 * u}, {0, 150}, 0);
