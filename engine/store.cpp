@@ -494,4 +494,13 @@ std::string formatFile(const std::vector<Entry>& entries) {
   return out;
 }
 
+bool replaceFile(const std::string& path, const std::string& bytes, std::string& why) {
+  int err = 0;
+  if (const char* failedStep = writeDurably(path, bytes, &err)) {
+    why = std::string(failedStep) + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace eng::store

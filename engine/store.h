@@ -53,4 +53,9 @@ FileContents parseFile(std::string_view bytes);
 // The file flush writes for these entries.
 std::string formatFile(const std::vector<Entry>& entries);
 
+// --- other small files the program keeps (its settings), written as safely as the store's own
+// Replaces the file at `path` with `bytes`: beside itself, synced and renamed over it. False with
+// the step that failed and the reason in `why` ("rename: Permission denied").
+bool replaceFile(const std::string& path, const std::string& bytes, std::string& why);
+
 }  // namespace eng::store

@@ -1,0 +1,326 @@
+// The settings file: reading it (with its ranges), writing it through the store's safe writer.
+//
+// File format (UTF-8 text, one "KEY VALUE" a line, '#' lines are comments):
+//   # mirajion settings
+//   music-volume 80
+//   mute 0
+//   window-width 480
+//   language auto
+// Numbers are decimal integers; mute and fullscreen are 0 or 1; language is auto, ja or en. The
+// window keys are written only once the window's state is known.
+#include "app/settings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "engine/store.h"
+
+namespace settings {
+
+namespace {
+
+// A settings file is a few lines; anything much larger is not one.
+constexpr size_t kMaxFileBytes = 64 * 1024;
+
+// The numbered keys: where each lives in Values and the range it is kept in.
+enum class Group { None, WindowSize, WindowPlace };  // keys that are used only together
+struct NumberKey {
+  const char* name;
+  Group group;
+  int min, max;
+  int (*get)(const Values&);
+  void (*set)(Values&, int);
+};
+
+const NumberKey kNumberKeys[] = {
+    {"music-volume", Group::None, 0, kVolumeMax, [](const Values& v) { return v.musicVolume; },
+     [](Values& v, int n) { v.musicVolume = n; }},
+    {"effects-volume", Group::None, 0, kVolumeMax, [](const Values& v) { return v.effectsVolume; },
+     [](Values& v, int n) { v.effectsVolume = n; }},
+    {"mute", Group::None, 0, 1, [](const Values& v) { return int{v.mute}; },
+     [](Values& v, int n) { v.mute = n != 0; }},
+    {"fullscreen", Group::None, 0, 1, [](const Values& v) { return int{v.fullscreen}; },
+     [](Values& v, int n) { v.fullscreen = n != 0; }},
+    {"window-width", Group::WindowSize, kWindowSideMin, kWindowSideMax,
+     [](const Values& v) { return v.windowWidth; }, [](Values& v, int n) { v.windowWidth = n; }},
+    {"window-height", Group::WindowSize, kWindowSideMin, kWindowSideMax,
+     [](const Values& v) { return v.windowHeight; }, [](Values& v, int n) { v.windowHeight = n; }},
+    {"window-x", Group::WindowPlace, -kWindowPlaceMax, kWindowPlaceMax,
+     [](const Values& v) { return v.windowX; }, [](Values& v, int n) { v.windowX = n; }},
+    {"window-y", Group::WindowPlace, -kWindowPlaceMax, kWindowPlaceMax,
+     [](const Values& v) { return v.windowY; }, [](Values& v, int n) { v.windowY = n; }},
+};
+
+const char* kLanguages[] = {"ja", "en"};
+
+bool knownLanguage(const std::string& language) {
+  return language.empty() ||
+         std::find(std::begin(kLanguages), std::end(kLanguages), language) != std::end(kLanguages);
+}
+
+struct State {
+  bool loaded = false;
+  std::string path;  // empty: the default path
+  Values values;
+};
+State g;
+
+void say(const std::string& line) {
+  std::fprintf(stderr, "mirajion: %s\n", line.c_str());
+}
+
+enum class ReadResult { Absent, Read, Failed };
+
+// Reads a regular file of at most kMaxFileBytes + 1 bytes (without waiting on a FIFO or a device).
+ReadResult readSettingsFile(const std::string& file, std::string& bytes, std::string& why) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Absent;
+    why = std::strerror(errno);
+    return ReadResult::Failed;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+    ::close(fd);
+    return ReadResult::Failed;
+  }
+  char buf[16384];
+  while (bytes.size() <= kMaxFileBytes) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = std::strerror(errno);
+      ::close(fd);
+      return ReadResult::Failed;
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ReadResult::Read;
+}
+
+// Moves a damaged file to FILE.damaged-N (the first free N, never over another file); its name,
+// or empty when it could not be moved.
+std::string keepAside(const std::string& file) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = file + ".damaged-" + std::to_string(n);
+    if (::link(file.c_str(), aside.c_str()) == 0) {
+      ::unlink(file.c_str());
+      return aside;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+void load() {
+  g.loaded = true;
+  g.values = Values{};
+  const std::string file = path();
+  std::string bytes, why;
+  switch (readSettingsFile(file, bytes, why)) {
+    case ReadResult::Absent:
+      return;
+    case ReadResult::Failed:
+      say("cannot read the settings '" + file + "' (" + why + "); using the default settings");
+      return;
+    case ReadResult::Read:
+      break;
+  }
+  Parsed parsed = parse(bytes);
+  if (bytes.size() > kMaxFileBytes) parsed.damagedLine = -1;
+  if (parsed.damagedLine != 0) {
+    const std::string where = parsed.damagedLine < 0
+                                  ? "larger than " + std::to_string(kMaxFileBytes) + " bytes"
+                                  : "damaged at line " + std::to_string(parsed.damagedLine);
+    const std::string aside = keepAside(file);
+    say("settings '" + file + "' are " + where + "; using the default settings (" +
+        (aside.empty() ? "the file could not be kept aside: " + std::string(std::strerror(errno))
+                       : "the file is kept as '" + aside + "'") +
+        ")");
+    return;
+  }
+  for (const std::string& warning : parsed.warnings) say("settings '" + file + "' " + warning);
+  g.values = parsed.values;
+}
+
+std::optional<long long> readNumber(std::string_view text) {
+  long long n = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, n);
+  if (p != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) n = text[0] == '-' ? LLONG_MIN : LLONG_MAX;
+  return n;
+}
+
+// The line's words: KEY and VALUE, or nothing when it is not two words.
+bool splitLine(std::string_view line, std::string_view& key, std::string_view& value) {
+  auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+  std::string_view words[3];
+  int count = 0;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isSpace(line[i])) ++i;
+    if (i == line.size()) break;
+    size_t start = i;
+    while (i < line.size() && !isSpace(line[i])) ++i;
+    if (count == 2) return false;
+    words[count++] = line.substr(start, i - start);
+  }
+  if (count != 2) return false;
+  key = words[0];
+  value = words[1];
+  return true;
+}
+
+}  // namespace
+
+std::string defaultPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/mirajion/settings";
+  const char* home = std::getenv("HOME");
+  std::string h = (home && home[0]) ? home : "";
+  if (h.empty())
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
+  if (h.empty()) h = std::string(".");  // not from a literal: GCC 12 warns falsely at -O3
+  return h + "/.config/mirajion/settings";
+}
+
+void setPath(const std::string& file) {
+  g = State{};
+  g.path = file;
+}
+
+std::string path() {
+  return g.path.empty() ? defaultPath() : g.path;
+}
+
+const Values& current() {
+  if (!g.loaded) load();
+  return g.values;
+}
+
+bool change(const Values& values) {
+  if (!g.loaded) load();
+  g.values = clamped(values);
+  const std::string file = path();
+  std::string why;
+  if (!eng::store::replaceFile(file, format(g.values), why)) {
+    say("cannot save the settings '" + file + "' (" + why + "); they hold for this run only");
+    return false;
+  }
+  return true;
+}
+
+Values clamped(const Values& values, std::vector<std::string>* moved) {
+  Values out = values;
+  for (const NumberKey& key : kNumberKeys) {
+    const int n = key.get(out);
+    // A window size of 0 is "not known yet", and stays so.
+    if (key.group == Group::WindowSize && n == 0) continue;
+    const int kept = std::clamp(n, key.min, key.max);
+    if (kept != n && moved) moved->push_back(key.name);
+    key.set(out, kept);
+  }
+  if (out.windowWidth == 0 || out.windowHeight == 0) out.windowWidth = out.windowHeight = 0;
+  if (!knownLanguage(out.language)) {
+    if (moved) moved->push_back("language");
+    out.language.clear();
+  }
+  return out;
+}
+
+Parsed parse(std::string_view text) {
+  Parsed out;
+  int lineNo = 0;
+  size_t pos = 0;
+  int sizeKeys = 0, placeKeys = 0;  // how many of each pair were given
+  while (pos < text.size() && out.damagedLine == 0) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    std::string_view key, value;
+    if (!splitLine(line, key, value) || line.find('\0') != std::string_view::npos) {
+      out.damagedLine = lineNo;
+      break;
+    }
+    const std::string at = "line " + std::to_string(lineNo) + ": ";
+    if (key == "language") {
+      std::string language = value == "auto" ? "" : std::string(value);
+      if (!knownLanguage(language)) {
+        out.warnings.push_back(at + "language '" + std::string(value) +
+                               "' is not auto, ja or en; chosen by the locale instead");
+        language.clear();
+      }
+      out.values.language = language;
+      continue;
+    }
+    const NumberKey* number = nullptr;
+    for (const NumberKey& k : kNumberKeys)
+      if (key == k.name) number = &k;
+    if (!number) {
+      out.warnings.push_back(at + "unknown key '" + std::string(key) + "' ignored");
+      continue;
+    }
+    const std::optional<long long> n = readNumber(value);
+    if (!n) {
+      out.damagedLine = lineNo;
+      break;
+    }
+    const long long kept = std::clamp<long long>(*n, number->min, number->max);
+    if (kept != *n)
+      out.warnings.push_back(at + number->name + " " + std::string(value) + " is outside " +
+                             std::to_string(number->min) + ".." + std::to_string(number->max) +
+                             "; taken as " + std::to_string(kept));
+    number->set(out.values, static_cast<int>(kept));
+    sizeKeys |= number->group == Group::WindowSize ? 1 << (number - kNumberKeys) : 0;
+    placeKeys |= number->group == Group::WindowPlace ? 1 << (number - kNumberKeys) : 0;
+  }
+  if (out.damagedLine != 0) {
+    out.values = Values{};
+    out.warnings.clear();
+    return out;
+  }
+  // A size or a place is used only whole.
+  if (std::popcount(unsigned(sizeKeys)) != 2) out.values.windowWidth = out.values.windowHeight = 0;
+  out.values.windowPlaced = std::popcount(unsigned(placeKeys)) == 2;
+  if (!out.values.windowPlaced) out.values.windowX = out.values.windowY = 0;
+  return out;
+}
+
+std::string format(const Values& values) {
+  std::string out = "# mirajion settings\n";
+  for (const NumberKey& key : kNumberKeys) {
+    if (key.group == Group::WindowSize && values.windowWidth == 0) continue;
+    if (key.group == Group::WindowPlace && !values.windowPlaced) continue;
+    out += key.name;
+    out += ' ';
+    out += std::to_string(key.get(values));
+    out += '\n';
+  }
+  out += "language ";
+  out += values.language.empty() ? "auto" : values.language;
+  out += '\n';
+  return out;
+}
+
+}  // namespace settings

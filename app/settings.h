@@ -1,0 +1,59 @@
+// The player's settings: sound volumes, mute, the window's state and the language. They live in
+// their own small file beside the other desktop configuration, apart from the profile, and are
+// read once, on first use. Every value has a range; a value outside it is taken at the nearest
+// end (with a warning naming the key), and a file that does not read at all is kept aside and
+// the defaults are used (with one warning).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+// The ranges the values are kept in.
+inline constexpr int kVolumeMax = 100;  // volumes are percentages, 0..kVolumeMax
+inline constexpr int kWindowSideMin = 160;
+inline constexpr int kWindowSideMax = 16384;
+inline constexpr int kWindowPlaceMax = 65536;  // window-x and window-y: -kWindowPlaceMax..max
+
+struct Values {
+  int musicVolume = kVolumeMax;
+  int effectsVolume = kVolumeMax;
+  bool mute = false;
+  bool fullscreen = false;
+  // The window's size and place when the game last ended; 0 x 0 and not placed until then (the
+  // program picks a size that suits the display and lets the desktop place it).
+  int windowWidth = 0, windowHeight = 0;
+  bool windowPlaced = false;
+  int windowX = 0, windowY = 0;
+  std::string language;  // "" (chosen by the locale), "ja" or "en"
+
+  bool operator==(const Values&) const = default;
+};
+
+// $XDG_CONFIG_HOME/mirajion/settings, else ~/.config/mirajion/settings.
+std::string defaultPath();
+// The file used from now on ("" for the default); forgets the values read so far.
+void setPath(const std::string& path);
+std::string path();
+
+// The values, read from the file the first time they are asked for (warnings on standard error).
+const Values& current();
+// Takes the values (each kept in its range) and writes the file at once. False when the file
+// could not be written (said on standard error); the values are kept for this run all the same.
+bool change(const Values& values);
+
+// --- the file's text
+// One "KEY VALUE" a line, '#' lines are comments; the keys are those `format` writes.
+struct Parsed {
+  Values values;
+  int damagedLine = 0;                // the first line that does not read (0: none)
+  std::vector<std::string> warnings;  // "line N: ..." for each value taken out of range
+};
+Parsed parse(std::string_view text);
+std::string format(const Values& values);
+// The values with each one brought into its range (the keys of the ones that moved in `moved`).
+Values clamped(const Values& values, std::vector<std::string>* moved = nullptr);
+
+}  // namespace settings
