@@ -69,6 +69,10 @@ void write(FloatKey key, float value) {
 void flush() {
   eng::store::flushLater();
 }
+// A milestone is on disk before the game goes on.
+void save() {
+  eng::store::flush();
+}
 
 bool gainExperience(int earned, int& experience, int& level) {
   experience = read(kExperience);
@@ -111,7 +115,7 @@ void buySkill(Skill skill, int& level, float& stat) {
       std::clamp(raised, static_cast<double>(keys.stat.min), static_cast<double>(keys.stat.max)));
   write(keys.stat, stat);
   write(keys.level, level);
-  flush();
+  save();
 }
 
 MenuValues readForMenu() {
@@ -120,7 +124,7 @@ MenuValues readForMenu() {
   write(kYl, values.yl);
   write(kRl, values.rl);
   write(kPl, values.pl);
-  flush();
+  save();
   return values;
 }
 
@@ -128,7 +132,7 @@ bool raiseBest(int clearedStage) {
   const int stage = std::min(clearedStage, kBest.max);
   if (read(kBest) >= stage) return false;
   write(kBest, stage);
-  flush();
+  save();
   return true;
 }
 

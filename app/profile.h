@@ -53,7 +53,11 @@ int read(IntKey key);
 float read(FloatKey key);
 void write(IntKey key, int value);
 void write(FloatKey key, float value);
+// A save during play (every kill): asked for now, on disk a moment later.
 void flush();
+// A milestone's save (the best stage, a skill bought, the end of a battle, a new screen): on disk
+// when it returns.
+void save();
 
 // After a kill worth `earned`: re-reads "experience" and "lv" into the caller's copies, adds
 // the experience and writes it back, or, at lv x 5 or more, raises the level by one, writes
@@ -73,18 +77,18 @@ SkillKeys keysOf(Skill skill);
 
 // One level-up point spent on `skill`: re-reads its level key into `level` and adds 1, adds the
 // skill's step to `stat` (in double precision, stored back as a float), writes the stat key,
-// then the level key, and flushes. Both stop at the top of their ranges.
+// then the level key, and saves it as a milestone. Both stop at the top of their ranges.
 void buySkill(Skill skill, int& level, float& stat);
 
 // What the menus show, read when they are built: "best" and the four skill levels. The levels
-// are written back unchanged ("bl", "yl", "rl", "pl") and flushed, so that from the first visit
-// on the keys are in the store.
+// are written back unchanged ("bl", "yl", "rl", "pl") and saved, so that from the first visit
+// on the keys are in the store; the screen before it has ended, so all of its progress is on disk.
 struct MenuValues {
   int best, rl, bl, yl, pl;
 };
 MenuValues readForMenu();
 
-// A cleared stage: when "best" is below it, writes it as the new "best" and flushes. True when
+// A cleared stage: when "best" is below it, writes it as the new "best" and saves it. True when
 // "best" rose (the caller then posts the new best).
 bool raiseBest(int clearedStage);
 

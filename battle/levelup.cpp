@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AdViewManager.h"
+#include "app/profile.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
 
@@ -66,6 +67,7 @@ void HelloWorld::lvup2() {
 
 // Called when the last point is spent, by result2 or dead2 when there is none: the end phase.
 void HelloWorld::lvup3() {
+  profile::save();  // the battle is over: all its progress reaches the disk now
   AdViewManager::showasta();
   boltSprite->setOpacity(boltMark::kNone);
   ringSprite->setOpacity(0);

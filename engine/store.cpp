@@ -7,14 +7,24 @@
 // A key is written with '%', whitespace and control bytes as %XX; an int is a decimal integer, a
 // float the shortest decimal that reads back as the same float. A line that does not read as
 // KEY int|float VALUE marks the file as damaged: its other entries are kept, the damaged file is
-// copied aside as PATH.damaged-N, and the store is rewritten at once from what could be read.
+// copied aside as PATH.damaged-N, and the store is rewritten at once from what could be read. A
+// file larger than kMaxFileBytes is set aside the same way, keeping the entries of its first part.
+//
+// The profile is a regular file or nothing: a FIFO, a device, a folder or a socket at its path is
+// refused and the store runs on defaults without writing there. A symbolic link is followed to the
+// file it names, which is the file written (the link stays). One program at a time owns a profile
+// (an advisory lock on PATH.lock beside the file); another one plays on a private copy.
 #include "engine/store.h"
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -43,10 +53,21 @@ struct Value {
   float f = 0;
 };
 
+// How the open store treats its file.
+enum class Mode {
+  Own,      // this program writes the profile (it holds the lock, or no lock could be had)
+  Copy,     // another program owns it: writes go to a private copy, removed at close
+  Refused,  // not a file the store may use: nothing is written anywhere
+};
+
 struct State {
   bool open = false;
   std::string path;  // empty: the default path
   std::map<std::string, Value> values;
+  Mode mode = Mode::Own;
+  std::string target;   // the file written: the profile with its links followed, or the copy
+  int lockFd = -1;      // the lock on the profile, held while the store is open
+  std::string copyDir;  // the private copy's folder
 };
 State g;
 
@@ -119,6 +140,161 @@ std::string currentPath() {
   return g.path.empty() ? defaultPath() : g.path;
 }
 
+namespace fs = std::filesystem;
+
+// The file a path names once its symbolic links are followed (it may not exist yet); empty for a
+// loop of links.
+std::string followLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(static_cast<size_t>(st.st_size) + 256, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) return path;
+    link.resize(static_cast<size_t>(n));
+    const fs::path to(link);
+    path = to.is_absolute() ? link : (fs::path(path).parent_path() / to).string();
+  }
+  return {};
+}
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+void refuse(const std::string& path, const std::string& why) {
+  g.mode = Mode::Refused;
+  std::fprintf(stderr,
+               "mirajion: profile '%s' cannot be used (%s); playing on defaults, nothing is saved "
+               "there\n",
+               path.c_str(), why.c_str());
+}
+
+enum class Lock { Held, InUse, Unavailable };
+
+// The advisory lock that makes one program at a time the profile's writer, on a file beside it
+// (the profile itself is replaced on every save, so a lock on it would not last).
+Lock takeLock(const std::string& target) {
+  std::error_code ec;
+  const fs::path dir = fs::path(target).parent_path();
+  if (!dir.empty()) fs::create_directories(dir, ec);
+  const std::string lockPath = target + ".lock";
+  const int fd =
+      ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return Lock::Unavailable;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Lock::Unavailable;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool inUse = errno == EWOULDBLOCK;
+    ::close(fd);
+    return inUse ? Lock::InUse : Lock::Unavailable;
+  }
+  g.lockFd = fd;
+  return Lock::Held;
+}
+
+std::string tempPrefix(const std::string& target) {
+  return "." + fs::path(target).filename().string() + ".tmp-";
+}
+
+// Temporary files a killed program left beside the profile; only the lock's holder may remove
+// them, since another program's may be in use.
+void removeLeftTemporaries(const std::string& target) {
+  std::error_code ec;
+  fs::path dir = fs::path(target).parent_path();
+  if (dir.empty()) dir = ".";
+  const std::string prefix = tempPrefix(target);
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) ::unlink(entry.path().c_str());
+  }
+}
+
+// The private copy a second program plays on: a fresh folder of its own.
+bool makeCopy() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/mirajion-copy-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return false;
+  g.copyDir = pattern;
+  g.target = pattern + "/profile";
+  return true;
+}
+
+// Lets go of the lock and the copy; the next use opens the store again.
+void release() {
+  if (g.lockFd >= 0) ::close(g.lockFd);
+  g.lockFd = -1;
+  if (!g.copyDir.empty()) {
+    std::error_code ec;
+    fs::remove_all(g.copyDir, ec);
+  }
+  g.copyDir.clear();
+  g.target.clear();
+  g.mode = Mode::Own;
+  g.open = false;
+  g.values.clear();
+}
+
+enum class ReadResult { Absent, Read, NotAFile, Failed };
+
+// Reads at most kMaxFileBytes + 1 bytes of the profile, without waiting on anything that is not
+// a regular file and without following a link put in place meanwhile.
+ReadResult readProfile(const std::string& target, std::string& bytes, std::string& why) {
+  const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Absent;
+    why = errno == ELOOP ? "it became a symbolic link" : std::strerror(errno);
+    return errno == ELOOP ? ReadResult::NotAFile : ReadResult::Failed;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = std::string("it is ") + kindOf(st.st_mode);
+    ::close(fd);
+    return ReadResult::NotAFile;
+  }
+  char buf[65536];
+  while (bytes.size() <= kMaxFileBytes) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMaxFileBytes + 1 - bytes.size()));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = std::strerror(errno);
+      ::close(fd);
+      return ReadResult::Failed;
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ReadResult::Read;
+}
+
+// Moves a file too large to copy aside to PATH.damaged-N (the first free N); returns its name,
+// or empty when it could not be moved.
+std::string setAside(const std::string& target) {
+  for (int n = 1; n < 10000; ++n) {
+    std::string aside = target + ".damaged-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+      return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL) return {};
+    // A file system without no-replace renames: a second name, then the first one goes.
+    if (::link(target.c_str(), aside.c_str()) == 0) {
+      ::unlink(target.c_str());
+      return aside;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
 bool writeAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -158,31 +334,64 @@ void ensureOpen() {
   if (g.open) return;
   g.open = true;
   g.values.clear();
-  std::string path = currentPath();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (errno != ENOENT && errno != ENOTDIR)
-      std::fprintf(stderr, "mirajion: cannot read profile '%s': %s; starting empty\n", path.c_str(),
-                   std::strerror(errno));
-    return;
-  }
-  std::string bytes;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  bool readError = std::ferror(f);
-  std::fclose(f);
-  if (readError) {
-    std::fprintf(stderr, "mirajion: cannot read profile '%s'; starting empty\n", path.c_str());
-    return;
+  g.mode = Mode::Own;
+  const std::string path = currentPath();
+  g.target = followLinks(path);
+  if (g.target.empty()) return refuse(path, "a loop of symbolic links");
+  // Only a regular file is opened at all: opening a device can do things of its own.
+  struct stat st;
+  if (::stat(g.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return refuse(path, std::string("it is ") + kindOf(st.st_mode));
+
+  const Lock lock = takeLock(g.target);
+  std::string bytes, why;
+  switch (readProfile(g.target, bytes, why)) {
+    case ReadResult::NotAFile:
+      release();
+      g.open = true;
+      return refuse(path, why);
+    case ReadResult::Failed:
+      std::fprintf(stderr, "mirajion: cannot read profile '%s': %s; starting empty\n",
+                   path.c_str(), why.c_str());
+      break;
+    case ReadResult::Absent:
+    case ReadResult::Read:
+      break;
   }
 
   FileContents contents = parseFile(bytes);
   for (const Entry& e : contents.entries) g.values[e.key] = Value{e.isFloat, e.i, e.f};
+  if (lock == Lock::InUse) {
+    g.mode = Mode::Copy;
+    std::fprintf(stderr,
+                 "mirajion: profile '%s' is in use by another mirajion; playing on a copy that "
+                 "is not saved back\n",
+                 path.c_str());
+    if (!makeCopy()) g.mode = Mode::Refused;
+    return;
+  }
+  if (lock == Lock::Held) removeLeftTemporaries(g.target);
+
+  if (contents.tooLarge) {
+    const std::string aside = setAside(g.target);
+    if (aside.empty()) {
+      std::fprintf(stderr,
+                   "mirajion: profile '%s' is larger than %zu bytes; the entries of its start "
+                   "kept (the file could not be set aside: %s)\n",
+                   path.c_str(), kMaxFileBytes, std::strerror(errno));
+      return;
+    }
+    std::fprintf(stderr,
+                 "mirajion: profile '%s' is larger than %zu bytes; the entries of its start kept, "
+                 "the whole file kept as '%s'\n",
+                 path.c_str(), kMaxFileBytes, aside.c_str());
+    flushNow();
+    return;
+  }
   const int firstBadLine = contents.firstBadLine;
   if (firstBadLine == 0) return;
 
-  std::string aside = keepDamaged(path, bytes);
+  std::string aside = keepDamaged(g.target, bytes);
   if (aside.empty()) {
     std::fprintf(stderr,
                  "mirajion: profile '%s' is damaged at line %d; readable entries kept (the "
@@ -204,22 +413,44 @@ std::string serialise() {
   return formatFile(entries);
 }
 
-// Rewrites the file at `path` with `bytes` beside itself, synced and renamed over it. On failure
-// returns the step that failed and sets *err.
-const char* writeDurably(const std::string& path, const std::string& bytes, int* err) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::path(path).parent_path();
+// A fresh temporary file beside `target`, created for this write only (an existing file or link
+// of that name is never opened); -1 with errno set when none could be made.
+int createTemporary(const std::string& target, std::string& name) {
+  fs::path dir = fs::path(target).parent_path();
+  const std::string prefix = (dir / tempPrefix(target)).string();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned char noise[8];
+    if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) return -1;
+    char hex[sizeof noise * 2 + 1];
+    for (size_t i = 0; i < sizeof noise; ++i) std::snprintf(hex + 2 * i, 3, "%02x", noise[i]);
+    name = prefix + hex;
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Rewrites the file at `target` with `bytes` beside itself, synced and renamed over it. Only a
+// regular file is ever replaced. On failure returns the step that failed and sets *err.
+const char* writeDurably(const std::string& target, const std::string& bytes, int* err) {
+  fs::path dir = fs::path(target).parent_path();
   if (dir.empty()) dir = ".";
-  const std::string tmp = path + ".tmp";
   std::error_code ec;
   fs::create_directories(dir, ec);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  struct stat st;
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return *err = S_ISLNK(st.st_mode) ? ELOOP : EINVAL, "check";
+  std::string tmp;
+  const int fd = createTemporary(target, tmp);
   if (fd < 0) return *err = errno, "create";
+  if (exists) ::fchmod(fd, st.st_mode & 07777);  // a profile kept private stays private
   const char* failedStep = nullptr;
   if (!writeAll(fd, bytes)) failedStep = "write", *err = errno;
   if (!failedStep && ::fsync(fd) != 0) failedStep = "sync", *err = errno;
   if (::close(fd) != 0 && !failedStep) failedStep = "close", *err = errno;
-  if (!failedStep && ::rename(tmp.c_str(), path.c_str()) != 0) failedStep = "rename", *err = errno;
+  if (!failedStep && ::rename(tmp.c_str(), target.c_str()) != 0)
+    failedStep = "rename", *err = errno;
   if (failedStep) {
     ::unlink(tmp.c_str());
     return failedStep;
@@ -232,6 +463,8 @@ const char* writeDurably(const std::string& path, const std::string& bytes, int*
   }
   return nullptr;
 }
+
+std::atomic<void (*)()> g_beforeWrite{nullptr};
 
 // Every write of the file, from the caller's thread (flush) or from the writer's own thread
 // (flushLater). One write at a time; a snapshot waiting for the thread is replaced by a newer
@@ -324,6 +557,7 @@ class Writer {
              const std::string& bytes) {
     writing_.lock();
     lock.unlock();
+    if (auto hook = g_beforeWrite.load()) hook();
     int err = 0;
     const char* failedStep = writeDurably(path, bytes, &err);
     lock.lock();
@@ -358,7 +592,8 @@ Writer& writer() {
 }
 
 bool flushNow() {
-  return writer().writeNow(currentPath(), serialise());
+  if (g.mode == Mode::Refused) return false;
+  return writer().writeNow(g.target, serialise());
 }
 
 void set(const std::string& key, Value v) {
@@ -379,8 +614,7 @@ void set(const std::string& key, Value v) {
 void setPath(const std::string& path) {
   writer().drain();
   writer().forgetFailure();
-  g.open = false;
-  g.values.clear();
+  release();
   g.path = path;
 }
 
@@ -423,13 +657,19 @@ void setFloat(const std::string& key, float value) {
 bool flush() {
   ensureOpen();
   trace::event("store", [](JsonWriter& w) { w.field("action", "flush"); });
-  return flushNow();
+  const bool ok = flushNow();
+  if (ok) trace::event("store", [](JsonWriter& w) { w.field("action", "written"); });
+  return ok;
 }
 
 void flushLater() {
   ensureOpen();
   trace::event("store", [](JsonWriter& w) { w.field("action", "flush"); });
-  writer().submit(currentPath(), serialise());
+  if (g.mode != Mode::Refused) writer().submit(g.target, serialise());
+}
+
+void setWriteHookForTests(void (*hook)()) {
+  g_beforeWrite = hook;
 }
 
 bool waitForWrites() {
@@ -454,12 +694,17 @@ void close() {
   if (!writer().drain() && g.open) flushNow();
   writer().stop();
   writer().forgetFailure();
-  g.open = false;
-  g.values.clear();
+  release();
 }
 
-FileContents parseFile(std::string_view bytes) {
+FileContents parseFile(std::string_view bytes, size_t limit) {
   FileContents out;
+  if (bytes.size() > limit) {
+    // Only the whole lines of the file's start are read.
+    out.tooLarge = true;
+    const size_t lastLine = bytes.substr(0, limit).rfind('\n');
+    bytes = bytes.substr(0, lastLine == std::string_view::npos ? 0 : lastLine + 1);
+  }
   int lineNo = 0;
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -480,6 +725,26 @@ FileContents parseFile(std::string_view bytes) {
     }
   }
   if (bytes.find('\0') != std::string_view::npos && out.firstBadLine == 0) out.firstBadLine = 1;
+  if (out.tooLarge) {
+    // Kept: the entries, in file order, for as long as the file they make stays within the
+    // limit, so that the store written from them reads whole next time.
+    std::map<std::string, size_t> lineSize;
+    size_t size = formatFile({}).size();
+    size_t kept = 0;
+    for (; kept < out.entries.size(); ++kept) {
+      const Entry& e = out.entries[kept];
+      const size_t line = formatFile({e}).size() - size;
+      auto [it, fresh] = lineSize.try_emplace(e.key, 0);
+      const size_t next = size - it->second + line;
+      if (next > limit) {
+        if (fresh) lineSize.erase(it);
+        break;
+      }
+      size = next;
+      it->second = line;
+    }
+    out.entries.resize(kept);
+  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 // and the damaged file is kept beside the new one with a warning on standard error.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ bool flush();
 void flushLater();
 // Waits for the writer thread to finish; false when its last write failed.
 bool waitForWrites();
+// For tests that stand for a slow disk: called on the writing thread before every file write.
+void setWriteHookForTests(void (*hook)());
 
 bool contains(const std::string& key);
 std::vector<std::string> keys();
@@ -45,11 +48,16 @@ struct Entry {
 };
 // What a store file holds: the entries that read, in file order (a later line for the same key
 // wins), and the first line that did not read (0 when all of it reads).
+// A file longer than the limit is read only as far as its last whole line within it, and of
+// that, the entries whose file (as formatFile writes it) stays within the limit.
 struct FileContents {
   std::vector<Entry> entries;
   int firstBadLine = 0;
+  bool tooLarge = false;
 };
-FileContents parseFile(std::string_view bytes);
+// The most of a profile that is read: beyond it, a file is set aside as a damaged one.
+inline constexpr size_t kMaxFileBytes = size_t{1} << 20;
+FileContents parseFile(std::string_view bytes, size_t limit = kMaxFileBytes);
 // The file flush writes for these entries.
 std::string formatFile(const std::vector<Entry>& entries);
 

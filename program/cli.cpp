@@ -12,15 +12,14 @@ namespace {
 std::optional<std::string> flagValue(const std::vector<std::string>& args, size_t& i,
                                      std::string_view flag, std::optional<std::string> inlineValue,
                                      std::string* error) {
-  if (inlineValue) {
-    if (inlineValue->empty()) *error = std::string(flag) + " needs a value";
-    return inlineValue->empty() ? std::nullopt : inlineValue;
-  }
-  if (i + 1 >= args.size()) {
+  // "--flag=" and "--flag ''" are the same mistake: an empty path would mean the default one.
+  std::optional<std::string> value = inlineValue;
+  if (!value && i + 1 < args.size()) value = args[++i];
+  if (!value || value->empty()) {
     *error = std::string(flag) + " needs a value";
     return std::nullopt;
   }
-  return args[++i];
+  return value;
 }
 
 bool parseSeed(const std::string& s, uint64_t& out) {

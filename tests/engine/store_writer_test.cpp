@@ -62,12 +62,15 @@ TEST_F(StoreWriterTest, TheFileMovesForwardOnlyAndCloseWritesTheLastSave) {
   EXPECT_EQ(store::getFloat("gauge", 0), 200.0f);
 }
 
+std::atomic<bool> g_diskStuck{false};
+
 TEST_F(StoreWriterTest, ASaveReturnsAtOnceWhileTheDiskIsStuck) {
-  // A pipe where the temporary file goes: the writer's open waits until someone reads it.
-  const fs::path tmp = path.string() + ".tmp";
-  ASSERT_EQ(::mkfifo(tmp.c_str(), 0644), 0);
+  // Every write waits on the disk until the test lets it go.
+  g_diskStuck = true;
+  store::setWriteHookForTests([] {
+    while (g_diskStuck) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
   store::setInt("lv", 2);
-  ::testing::internal::CaptureStderr();
   const auto start = std::chrono::steady_clock::now();
   store::flushLater();
   store::setInt("lv", 3);
@@ -77,16 +80,10 @@ TEST_F(StoreWriterTest, ASaveReturnsAtOnceWhileTheDiskIsStuck) {
   EXPECT_EQ(store::getInt("lv", 0), 3);
   EXPECT_FALSE(fs::exists(path));
 
-  // Unstuck: the pipe cannot be synced, so that write fails (said once) and the next one, with
-  // the latest values, lands.
-  const int reader = ::open(tmp.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  store::waitForWrites();
-  ::close(reader);
-  store::flushLater();
+  // Unstuck: the latest values land.
+  g_diskStuck = false;
   EXPECT_TRUE(store::waitForWrites());
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  store::setWriteHookForTests(nullptr);
   EXPECT_EQ(onDisk("lv"), 3);
 }
 

@@ -96,6 +96,7 @@ TEST(Trace, EveryEngineEventIsOneLineWithFrameAndEvent) {
                 R"({"frame":3,"event":"store","action":"set","key":"lv","value":4})",
                 R"({"frame":3,"event":"store","action":"set","key":"vol","value":0.25})",
                 R"({"frame":3,"event":"store","action":"flush"})",
+                R"({"frame":3,"event":"store","action":"written"})",
             }));
   EXPECT_EQ(backend.device.calls,
             (std::vector<std::string>{"playEffect /assets/pass.mp3", "playMusic /assets/tsujo.mp3",

@@ -187,9 +187,11 @@ TEST_F(AutoplayRuns, ARecordedWindowSessionPlaysBackHeadlessToTheSameEnd) {
   ASSERT_EQ(back.status, 0) << back.err;
 
   // ... it hears, shows and stores what the window run did, frame for frame (the window adds
-  // only its closing flush),
+  // only its closing save, asked for and on disk),
   std::vector<std::string> live = e2e::linesOf(e2e::readFile(windowTrace));
-  ASSERT_FALSE(live.empty());
+  ASSERT_GE(live.size(), 2u);
+  EXPECT_NE(live.back().find("\"event\":\"store\",\"action\":\"written\""), std::string::npos);
+  live.pop_back();
   EXPECT_NE(live.back().find("\"event\":\"store\",\"action\":\"flush\""), std::string::npos);
   live.pop_back();
   EXPECT_EQ(e2e::linesOf(e2e::readFile(replayTrace)), live);

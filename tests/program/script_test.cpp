@@ -162,6 +162,8 @@ TEST(CommandLine, ReadsFlagsAndRefusesBadOnes) {
       {{"level1"}, "unexpected argument 'level1' (see --help)"},
       {{"--script"}, "--script needs a value"},
       {{"--trace="}, "--trace needs a value"},
+      {{"--profile", ""}, "--profile needs a value"},
+      {{"--profile="}, "--profile needs a value"},
       {{"--seed", "x"}, "--seed: 'x' is not a whole number from 0 to 9223372036854775807"},
       {{"--seed", "18446744073709551615"},
        "--seed: '18446744073709551615' is not a whole number from 0 to 9223372036854775807"},
