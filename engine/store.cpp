@@ -351,8 +351,8 @@ void ensureOpen() {
       g.open = true;
       return refuse(path, why);
     case ReadResult::Failed:
-      std::fprintf(stderr, "mirajion: cannot read profile '%s': %s; starting empty\n",
-                   path.c_str(), why.c_str());
+      std::fprintf(stderr, "mirajion: cannot read profile '%s': %s; starting empty\n", path.c_str(),
+                   why.c_str());
       break;
     case ReadResult::Absent:
     case ReadResult::Read:
@@ -424,8 +424,7 @@ int createTemporary(const std::string& target, std::string& name) {
     char hex[sizeof noise * 2 + 1];
     for (size_t i = 0; i < sizeof noise; ++i) std::snprintf(hex + 2 * i, 3, "%02x", noise[i]);
     name = prefix + hex;
-    const int fd =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;

@@ -25,11 +25,13 @@ TEST_F(ChoicesTest, EachPointWritesAndFlushesItsSkillAndOnlyTheLastClosesTheScre
     tapChoice(b.boltIcon);
     std::vector<TraceLine> writes = traced(R"("event":"store")");
     writes.erase(writes.begin(), writes.begin() + static_cast<long>(before));
-    ASSERT_EQ(writes.size(), 3u);
+    // A purchase is a milestone: on disk before the tap's frame goes on.
+    ASSERT_EQ(writes.size(), 4u);
     EXPECT_NE(writes[0].text.find(R"("key":"bs")"), std::string::npos);
     EXPECT_NE(writes[1].text.find(R"("key":"bl","value":)" + std::to_string(1 + tapNo)),
               std::string::npos);
     EXPECT_NE(writes[2].text.find(R"("action":"flush")"), std::string::npos);
+    EXPECT_NE(writes[3].text.find(R"("action":"written")"), std::string::npos);
     EXPECT_EQ(b.bl, 1 + tapNo);
     EXPECT_EQ(b.statPoints, 3 - tapNo);
     EXPECT_EQ(b.pointsLabel->text(), std::to_string(3 - tapNo));

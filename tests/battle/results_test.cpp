@@ -51,6 +51,7 @@ TEST_F(ResultsTest, AClearRaisingTheBestStageWritesFlushesAndPostsItBeforeTheCap
     if (c.raises) {
       const size_t flushed = indexOf(lines, R"("action":"flush")");
       EXPECT_LT(wrote, flushed);
+      EXPECT_EQ(indexOf(lines, R"("action":"written")"), flushed + 1) << "on disk at once";
       EXPECT_LT(flushed, posted);
       EXPECT_LT(posted, firstTick);
     } else {

@@ -1,9 +1,17 @@
 // The profile store: defaults, writes visible before a flush, values back after a restart,
 // damaged files kept aside with their readable entries, and failed flushes retried.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <set>
 #include <sstream>
 
 #include "engine/store.h"
@@ -15,6 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using StoreTest = StoreFixture;
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
 
 TEST_F(StoreTest, ValuesSurviveARestartExactly) {
   EXPECT_EQ(store::getInt("lv", 1), 1);
@@ -37,7 +52,7 @@ TEST_F(StoreTest, ValuesSurviveARestartExactly) {
   EXPECT_EQ(store::getFloat("tiny", 0), 1e-30f);
   EXPECT_EQ(store::getInt("odd key%#\n", 0), 7);
   EXPECT_EQ(store::keys().size(), 5u);
-  EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"profile", "profile.lock"}));
 }
 
 TEST_F(StoreTest, ADamagedFileKeepsItsReadableEntriesAndIsKeptAside) {
@@ -91,6 +106,124 @@ TEST_F(StoreTest, AFailingFlushSaysSoOnceKeepsTheValuesAndRetries) {
   EXPECT_TRUE(store::flush());
   restart();
   EXPECT_EQ(store::getInt("lv", 0), 5);
+}
+
+TEST_F(StoreTest, AProfileThatIsNotARegularFileIsRefusedAtOnceAndNeverWritten) {
+  const fs::path fifo = dir / "fifo", folder = dir / "folder", socketPath = dir / "socket";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_directory(folder);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const fs::path device = dir / "device";  // a link to a character device
+  fs::create_symlink("/dev/null", device);
+
+  struct Case {
+    fs::path profile;
+    const char* kind;
+  };
+  for (const Case& c : {Case{fifo, "a FIFO"}, Case{folder, "a folder"},
+                        Case{socketPath, "a socket"}, Case{device, "a character device"}}) {
+    SCOPED_TRACE(c.profile);
+    const std::set<std::string> before = namesIn(dir);
+    store::setPath(c.profile);
+    ::testing::internal::CaptureStderr();
+    // Reading must not wait for a writer at the other end of a FIFO.
+    auto read = std::async(std::launch::async, [] { return store::getInt("lv", 1); });
+    if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      ::close(unblock);
+      read.wait();
+      ADD_FAILURE() << "opening the profile waited";
+    }
+    EXPECT_EQ(read.get(), 1);
+    store::setInt("lv", 4);
+    EXPECT_EQ(store::getInt("lv", 1), 4);  // the game plays on
+    EXPECT_FALSE(store::flush());
+    store::flushLater();
+    store::close();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "mirajion: profile '" + c.profile.string() + "' cannot be used (it is " + c.kind +
+                  "); playing on defaults, nothing is saved there\n");
+    EXPECT_EQ(namesIn(dir), before) << "nothing new beside it";
+    EXPECT_EQ(fs::is_directory(folder) && fs::is_fifo(fifo) && fs::is_socket(socketPath) &&
+                  fs::is_character_file("/dev/null") && fs::is_symlink(device),
+              true);
+  }
+  ::close(sock);
+}
+
+TEST_F(StoreTest, SavesGoOnlyToTheProfileAndThroughItsLink) {
+  // A link planted where a predictable temporary file would go is left alone, and so is what
+  // it points at.
+  const fs::path victim = dir / "victim";
+  { std::ofstream(victim) << "precious"; }
+  fs::create_symlink(victim, path.string() + ".tmp");
+  store::setInt("lv", 2);
+  ASSERT_TRUE(store::flush());
+  EXPECT_EQ(readFile(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(path.string() + ".tmp"));
+
+  // A profile that is a link (absolute, or relative to its folder) is written where it points,
+  // and stays a link.
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directory(elsewhere);
+  for (const fs::path& to : {elsewhere / "real", fs::path("elsewhere/real")}) {
+    SCOPED_TRACE(to);
+    fs::remove(elsewhere / "real");
+    const fs::path link = dir / "link";
+    fs::remove(link);
+    fs::create_symlink(to, link);
+    store::setPath(link);
+    store::setInt("lv", 5);
+    ASSERT_TRUE(store::flush());
+    store::setInt("lv", 6);
+    store::flushLater();  // and the writer thread's save too
+    store::close();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(store::parseFile(readFile(elsewhere / "real")).entries.size(), 1u);
+    store::setPath(link);
+    EXPECT_EQ(store::getInt("lv", 0), 6);
+    store::close();
+    EXPECT_EQ(namesIn(elsewhere), (std::set<std::string>{"real", "real.lock"}));
+  }
+  // A loop of links is refused like any other profile that is no file.
+  fs::create_symlink(dir / "loop-b", dir / "loop-a");
+  fs::create_symlink(dir / "loop-a", dir / "loop-b");
+  store::setPath(dir / "loop-a");
+  ::testing::internal::CaptureStderr();
+  store::setInt("lv", 3);
+  EXPECT_FALSE(store::flush());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("a loop of symbolic links"),
+            std::string::npos);
+}
+
+TEST_F(StoreTest, AProfileOverTheSizeCapIsSetAsideAndItsStartKept) {
+  std::string big = "# mirajion profile\nlv int 6\n";
+  int keys = 0;
+  for (; big.size() <= store::kMaxFileBytes + 4096; ++keys)
+    big += "key" + std::to_string(keys) + " int " + std::to_string(keys) + "\n";
+  { std::ofstream(path, std::ios::binary) << big; }
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(store::getInt("lv", 1), 6);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const fs::path aside = path.string() + ".damaged-1";
+  EXPECT_EQ(err, "mirajion: profile '" + path.string() + "' is larger than 1048576 bytes; the " +
+                     "entries of its start kept, the whole file kept as '" + aside.string() +
+                     "'\n");
+  EXPECT_EQ(readFile(aside), big);
+  EXPECT_TRUE(store::contains("key0"));
+  EXPECT_FALSE(store::contains("key" + std::to_string(keys - 1)));
+  EXPECT_LE(fs::file_size(path), store::kMaxFileBytes);
+  const size_t kept = store::keys().size();
+
+  restart();  // what was kept reads whole, without a word
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(store::keys().size(), kept);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(StoreTest, TheDefaultPathFollowsXdgDataHome) {

@@ -1,12 +1,15 @@
 // The program seen from outside: run the built binary with a script and read its exit status,
 // its dump lines, its trace and its screenshots. Every run gets a fresh profile in a temp dir.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/common/run_program.h"
@@ -241,6 +244,43 @@ TEST_F(Program, ProfileValuesOutsideTheirRangesAreMendedOnceAndPlayedSafely) {
     }
     fs::remove(dir / "profile");
   }
+}
+
+TEST_F(Program, ASecondProgramOnAProfileInUsePlaysOnACopyItNeverSavesBack) {
+  // The first program owns the profile from its first frame on and plays for as long as the test
+  // needs it.
+  const fs::path profile = dir / "profile", trace = dir / "owner.jsonl";
+  Started owner = start(
+      {MIRAJION_BINARY, "--headless", "--script", write("owner.txt", "frames 100000000\n").string(),
+       "--profile", profile.string(), "--trace", trace.string()},
+      "owner");
+  ASSERT_GT(owner.pid, 0);
+  for (int i = 0; i < 500 && readFile(trace).find("\"scene\"") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(readFile(trace).find("\"scene\""), std::string::npos) << "the owner never started";
+  const std::string owned = readFile(profile);
+  ASSERT_NE(owned, "");
+
+  fs::create_directory(dir / "tmp");
+  const std::string script = write("second.txt", "store lv 9\nframes 2\ndump\n").string();
+  Result second = run({"--headless", "--script", script}, {{"TMPDIR", (dir / "tmp").string()}});
+  EXPECT_EQ(second.status, 0) << second.err;
+  const std::string inUse = "mirajion: profile '" + profile.string() +
+                            "' is in use by another mirajion; playing on a copy that is not "
+                            "saved back\n";
+  EXPECT_NE(second.err.find(inUse), std::string::npos) << second.err;
+  EXPECT_EQ(second.err.find("mirajion: "), second.err.rfind("mirajion: ")) << "one line";
+  ASSERT_EQ(second.dumps().size(), 1u);
+  EXPECT_NE(second.dumps()[0].find("\"lv\":9"), std::string::npos) << "it plays on the copy";
+  EXPECT_EQ(readFile(profile), owned);
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the copy is gone";
+
+  ::kill(owner.pid, SIGKILL);
+  finish(owner);
+  Result alone = run({"--headless", "--script", script});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.err.find("mirajion: "), std::string::npos) << alone.err;
+  EXPECT_NE(readFile(profile).find("lv int 9"), std::string::npos);
 }
 
 }  // namespace

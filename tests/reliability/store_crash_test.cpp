@@ -165,7 +165,8 @@ int flushOntoAFullDisk(const fs::path& path, const std::string& before) {
   if (eng::store::flush()) return 12;
   if (eng::store::flush()) return 13;
   if (readFile(path) != before) return 14;  // the old file is untouched
-  if (fs::exists(path.string() + ".tmp")) return 15;
+  for (const auto& entry : fs::directory_iterator(path.parent_path()))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) return 15;
   if (eng::store::getInt("lv", 0) != 9 || eng::store::getInt("key299", 0) != 299) return 16;
 
   if (::setrlimit(RLIMIT_FSIZE, &original) != 0) return 17;
