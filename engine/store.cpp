@@ -728,11 +728,12 @@ FileContents parseFile(std::string_view bytes, size_t limit) {
     // Kept: the entries, in file order, for as long as the file they make stays within the
     // limit, so that the store written from them reads whole next time.
     std::map<std::string, size_t> lineSize;
-    size_t size = formatFile({}).size();
+    const size_t header = formatFile({}).size();
+    size_t size = header;
     size_t kept = 0;
     for (; kept < out.entries.size(); ++kept) {
       const Entry& e = out.entries[kept];
-      const size_t line = formatFile({e}).size() - size;
+      const size_t line = formatFile({e}).size() - header;
       auto [it, fresh] = lineSize.try_emplace(e.key, 0);
       const size_t next = size - it->second + line;
       if (next > limit) {

@@ -218,6 +218,7 @@ TEST_F(StoreTest, AProfileOverTheSizeCapIsSetAsideAndItsStartKept) {
   EXPECT_TRUE(store::contains("key0"));
   EXPECT_FALSE(store::contains("key" + std::to_string(keys - 1)));
   EXPECT_LE(fs::file_size(path), store::kMaxFileBytes);
+  EXPECT_GT(fs::file_size(path), store::kMaxFileBytes - 64) << "as much as fits is kept";
   const size_t kept = store::keys().size();
 
   restart();  // what was kept reads whole, without a word
