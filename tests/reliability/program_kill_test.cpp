@@ -150,10 +150,16 @@ TEST_F(ProgramKill, NoMilestoneReportedWrittenIsLostAndNoProfileIsDamaged) {
                     << bytes;
     }
   }
+  // A temporary file a kill left mid-write goes when the profile is next opened.
+  eng::store::setPath(profile);
+  eng::store::getInt("lv", 0);
+  eng::store::close();
+  eng::store::setPath("");
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     EXPECT_EQ(name.find("damaged"), std::string::npos) << name;
-    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "left by a kill, not cleared: " << name;
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos)
+        << "left by a kill and never cleared: " << name;
   }
   std::printf(
       "kills %d: milestones lost %d, damaged profiles %d; saves reported written %d (skill levels "
