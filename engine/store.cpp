@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,20 +276,15 @@ ReadResult readProfile(const std::string& target, std::string& bytes, std::strin
 }
 
 // Moves a file too large to copy aside to PATH.damaged-N (the first free N); returns its name,
-// or empty when it could not be moved.
+// or empty when it could not be moved. Only the lock's holder sets files aside, so a name seen
+// free stays free.
 std::string setAside(const std::string& target) {
   for (int n = 1; n < 10000; ++n) {
     std::string aside = target + ".damaged-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-      return aside;
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL) return {};
-    // A file system without no-replace renames: a second name, then the first one goes.
-    if (::link(target.c_str(), aside.c_str()) == 0) {
-      ::unlink(target.c_str());
-      return aside;
-    }
-    if (errno != EEXIST) return {};
+    struct stat st;
+    if (::lstat(aside.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) return {};
+    return ::rename(target.c_str(), aside.c_str()) == 0 ? aside : std::string();
   }
   return {};
 }
@@ -420,7 +414,7 @@ int createTemporary(const std::string& target, std::string& name) {
   const std::string prefix = (dir / tempPrefix(target)).string();
   for (int attempt = 0; attempt < 16; ++attempt) {
     unsigned char noise[8];
-    if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) return -1;
+    if (::getentropy(noise, sizeof noise) != 0) return -1;
     char hex[sizeof noise * 2 + 1];
     for (size_t i = 0; i < sizeof noise; ++i) std::snprintf(hex + 2 * i, 3, "%02x", noise[i]);
     name = prefix + hex;
