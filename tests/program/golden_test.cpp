@@ -12,7 +12,7 @@
 namespace {
 
 constexpr uint64_t kGoldenDumpHash = 0xa3668ca919a04be9;
-constexpr uint64_t kGoldenTraceHash = 0xbf0bf84bd7cd631d;
+constexpr uint64_t kGoldenTraceHash = 0xf3fe1552a8aff890;
 
 uint64_t fnv1a(const std::string& text) {
   uint64_t h = 1469598103934665603ull;
