@@ -18,9 +18,23 @@
 #include "engine/store.h"
 #include "tests/common/run_program.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MIRAJION_KILL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIRAJION_KILL_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
+
+#ifdef MIRAJION_KILL_SANITIZED
+constexpr int kLongestLifeMillis = 800;  // the sanitized program plays several times slower
+#else
+constexpr int kLongestLifeMillis = 300;
+#endif
 using program_run::readFile;
 
 // A profile's entries by key, values as the store compares them.
@@ -108,7 +122,7 @@ TEST_F(ProgramKill, NoMilestoneReportedWrittenIsLostAndNoProfileIsDamaged) {
   std::mt19937 dice(20261224);
   // The first battle ends about 100 ms into a run here: kills land on the title, the stage
   // select, battles, the level-up screen and the end of a battle.
-  std::uniform_int_distribution<int> lifeMillis(0, 300);
+  std::uniform_int_distribution<int> lifeMillis(0, kLongestLifeMillis);
 
   int lost = 0, damaged = 0, written = 0, skillsBought = 0, bestRaised = 0, levelUps = 0;
   for (int kill = 0; kill < kills; ++kill) {
