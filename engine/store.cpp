@@ -754,8 +754,14 @@ std::string formatFile(const std::vector<Entry>& entries) {
 }
 
 bool replaceFile(const std::string& path, const std::string& bytes, std::string& why) {
+  // As for the profile: a link is written through, and only a regular file is replaced.
+  const std::string target = followLinks(path);
+  if (target.empty()) {
+    why = "a loop of symbolic links";
+    return false;
+  }
   int err = 0;
-  if (const char* failedStep = writeDurably(path, bytes, &err)) {
+  if (const char* failedStep = writeDurably(target, bytes, &err)) {
     why = std::string(failedStep) + ": " + std::strerror(err);
     return false;
   }
