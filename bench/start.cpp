@@ -54,7 +54,8 @@ void BM_FirstTitleFrame(benchmark::State& state) {
       std::unique_ptr<GameApplication> app(nativeEntry());
       program::prepareView();
       std::string why;
-      if (!window.openWindow("mirajion", false, &why, app->contextAttributes()) ||
+      if (!window.openWindow("mirajion", eng::WindowState{480, 720}, &why,
+                             app->contextAttributes()) ||
           !program::runLaunchScene(*app, &why)) {
         eng::engine::setBackend(nullptr);
         return state.SkipWithError(why.c_str());

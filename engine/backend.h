@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,14 @@ class Backend {
   virtual void present(Scene* scene) = 0;
   // Draws the scene into a PNG file.
   virtual bool screenshot(Scene* scene, const std::string& pngPath) = 0;
+  // Draws the scene as the window shows it (at the window's size, letterbox bars included) into
+  // a PNG file; a backend without a window says so on standard error and returns false.
+  virtual bool windowShot(Scene* scene, const std::string& pngPath) {
+    (void)scene;
+    std::fprintf(stderr, "mirajion: cannot take the window picture '%s': no window\n",
+                 pngPath.c_str());
+    return false;
+  }
   // Puts UTF-8 text on the system clipboard; a backend without one ignores it.
   virtual void setClipboardText(const std::string& text) { (void)text; }
 };

@@ -129,7 +129,7 @@ std::string usageText() {
          "  seed N | store KEY VALUE | start title|stage|battle N|demo\n"
          "  frames N | wait SECONDS | down X Y | move X Y | up X Y | tap X Y\n"
          "  drag X0 Y0 X1 Y1 N | background | foreground | autoplay on|off\n"
-         "  dump | screenshot FILE.png | quit\n";
+         "  dump | screenshot FILE.png | windowshot FILE.png (the whole window) | quit\n";
 }
 
 }  // namespace program

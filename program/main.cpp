@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/settings.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/random.h"
@@ -66,6 +67,27 @@ uint64_t entropySeed() {
   return entropy();
 }
 
+// The view keeps its own name, which the game reads; the desktop shows the game's.
+constexpr const char* kWindowTitle = "ミラジオン — mirajion";
+
+// The window's size and place go to the settings; its fullscreen state only when it was toggled
+// during the run (a run started with --fullscreen leaves the setting as it was).
+void rememberWindow(const eng::SdlBackend& window, bool openedFullscreen) {
+  const eng::WindowState state = window.windowState();
+  settings::Values values = settings::current();
+  if (state.width > 0 && state.height > 0) {
+    values.windowWidth = state.width;
+    values.windowHeight = state.height;
+  }
+  if (state.placed) {
+    values.windowPlaced = true;
+    values.windowX = state.x;
+    values.windowY = state.y;
+  }
+  if (state.fullscreen != openedFullscreen) values.fullscreen = state.fullscreen;
+  if (!(values == settings::current())) settings::change(values);
+}
+
 constexpr const char* kNoWindowHint = "(use --headless --script FILE to run without a window)";
 
 int run(const program::Options& options) {
@@ -113,6 +135,7 @@ int run(const program::Options& options) {
                     [&](eng::JsonWriter& w) { w.field("value", static_cast<long long>(*seed)); });
 
   eng::SdlBackend* window = nullptr;
+  bool openedFullscreen = false;
   if (options.headless) {
     session.begin(std::make_unique<eng::HeadlessBackend>());
   } else {
@@ -125,11 +148,18 @@ int run(const program::Options& options) {
   if (window) {
     program::prepareView();
     std::string why;
-    if (!window->openWindow(eng::engine::view()->title(), options.fullscreen, &why,
-                            app.contextAttributes())) {
+    // The window comes back as it was left; --fullscreen is for this run only.
+    const settings::Values& saved = settings::current();
+    eng::WindowState state{saved.windowWidth, saved.windowHeight, saved.windowPlaced,
+                           saved.windowX,     saved.windowY,      saved.fullscreen};
+    state.fullscreen = saved.fullscreen || options.fullscreen;
+    if (!window->openWindow(kWindowTitle, state, &why, app.contextAttributes())) {
       say("cannot open a window: " + why + " " + kNoWindowHint);
       return 1;
     }
+    openedFullscreen = state.fullscreen;
+    if (!window->setIcon(eng::engine::assetDir() + "/mirajion-icon.png"))
+      say("the window icon '" + eng::engine::assetDir() + "/mirajion-icon.png' cannot be read");
     window->setLifecycleHandlers(
         [&] {
           recorder.lifecycle("background");
@@ -181,8 +211,12 @@ int run(const program::Options& options) {
     recorder.finish();
   }
 
-  // A window run ends like closing the app: the profile is made durable.
-  if (window && !eng::store::flush()) status = 1;
+  // A window run ends like closing the app: the profile is made durable, and the window's state
+  // is kept for the next run.
+  if (window) {
+    if (!eng::store::flush()) status = 1;
+    rememberWindow(*window, openedFullscreen);
+  }
   return status;
 }
 

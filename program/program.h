@@ -74,13 +74,14 @@ enum class Op {
   Autoplay,
   Dump,
   Screenshot,
+  WindowShot,
   Quit,
 };
 
 struct Command {
   Op op = Op::Quit;
   int line = 0;                          // 1-based line in the script file
-  std::string text;                      // store key, start target, screenshot file
+  std::string text;                      // store key, start target, picture file
   int64_t count = 0;                     // frames to run, drag frames, the start target's number
   uint64_t seed = 0;                     // seed
   double value = 0;                      // store value (an int key holds a whole number)

@@ -147,6 +147,13 @@ ScriptRunner::Progress ScriptRunner::execute(const Command& cmd) {
       return Progress::Instant;
     }
 
+    case Op::WindowShot: {
+      eng::Backend* backend = eng::engine::backend();
+      if (!backend || !backend->windowShot(eng::engine::runningScene(), cmd.text))
+        runtimeError(cmd, "cannot write the window picture '" + cmd.text + "'");
+      return Progress::Instant;
+    }
+
     case Op::Quit:
       ended_ = true;
       return Progress::Instant;

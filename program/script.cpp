@@ -80,6 +80,7 @@ constexpr Shape kShapes[] = {
     {"autoplay", Op::Autoplay, 1, "autoplay on|off"},
     {"dump", Op::Dump, 0, "dump"},
     {"screenshot", Op::Screenshot, 1, "screenshot FILE"},
+    {"windowshot", Op::WindowShot, 1, "windowshot FILE"},
     {"quit", Op::Quit, 0, "quit"},
 };
 
@@ -210,6 +211,7 @@ std::optional<std::string> parseCommand(const std::vector<std::string>& words, C
       return std::nullopt;
 
     case Op::Screenshot:
+    case Op::WindowShot:
       cmd.text = args[0];
       return std::nullopt;
 

@@ -46,6 +46,19 @@ struct SdlBackend::State {
   bool fingerDown = false;
   SDL_FingerID finger = 0;
   std::function<void()> background, foreground;
+  WindowState windowed;  // the size and place out of fullscreen
+
+  // Notes the window's size and place while it is neither fullscreen nor minimised or maximised
+  // (a maximised window is restored to this size).
+  void rememberWindowed() {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (fullscreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED |
+                                SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN)))
+      return;
+    SDL_GetWindowSize(window, &windowed.width, &windowed.height);
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    windowed.placed = true;
+  }
 
   ~State() {
     drawer.reset();
@@ -132,6 +145,9 @@ struct SdlBackend::State {
         if (audio) audio->deviceAdded(e.adevice.iscapture != 0);
         break;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MOVED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          rememberWindowed();
         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised) {
           minimised = true;
           if (background) background();
@@ -154,7 +170,42 @@ SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
 
 SdlBackend::~SdlBackend() = default;
 
-bool SdlBackend::openWindow(const std::string& title, bool fullscreen, std::string* error,
+namespace sdl {
+
+float comfortableScale(Size design, float dpi, float unitPixels, int usableWidth,
+                       int usableHeight) {
+  if (design.width <= 0 || design.height <= 0) return 1;
+  float wanted = 1;
+  if (dpi > 0 && unitPixels > 0) wanted = std::max(wanted, dpi / 96 / unitPixels);
+  wanted = std::max(wanted, static_cast<float>(usableHeight) / 2 / design.height);
+  // The frame and title bar take some of the usable height.
+  const float fits = std::min(static_cast<float>(usableWidth) * 0.95f / design.width,
+                              static_cast<float>(usableHeight) * 0.9f / design.height);
+  const float scale = std::floor(std::min(wanted, fits) * 4) / 4;
+  return std::max(scale, 0.25f);
+}
+
+}  // namespace sdl
+
+namespace {
+
+// The display that shows most of the rectangle (the first when it is on none).
+int displayShowing(const SDL_Rect& r) {
+  int best = 0, bestArea = 0;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds, overlap;
+    if (SDL_GetDisplayUsableBounds(i, &bounds) != 0) continue;
+    if (SDL_IntersectRect(&r, &bounds, &overlap) && overlap.w * overlap.h > bestArea) {
+      best = i;
+      bestArea = overlap.w * overlap.h;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+bool SdlBackend::openWindow(const std::string& title, const WindowState& state, std::string* error,
                             const Application::ContextAttributes& context) {
   State& s = *state_;
   if (s.window) return true;
@@ -173,11 +224,25 @@ bool SdlBackend::openWindow(const std::string& title, bool fullscreen, std::stri
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, context.alpha);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, context.depth);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, context.stencil);
+
+  // A remembered size and place are used while the place is on a display; a window stored on a
+  // display that has gone is centred on the first.
+  const bool sized = state.width > 0 && state.height > 0;
+  SDL_Rect wanted{state.x, state.y, sized ? state.width : kWindowWidth,
+                  sized ? state.height : kWindowHeight};
+  bool placed = state.placed;
+  if (placed) {
+    SDL_Rect bounds, overlap;
+    const int display = displayShowing(wanted);
+    placed = SDL_GetDisplayUsableBounds(display, &bounds) == 0 &&
+             SDL_IntersectRect(&wanted, &bounds, &overlap) && overlap.w >= 64 && overlap.h >= 64;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (!sized) flags |= SDL_WINDOW_HIDDEN;  // shown once it has its size
   auto make = [&] {
-    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            kWindowWidth, kWindowHeight, flags);
+    return SDL_CreateWindow(title.c_str(), placed ? wanted.x : int{SDL_WINDOWPOS_CENTERED},
+                            placed ? wanted.y : int{SDL_WINDOWPOS_CENTERED}, wanted.w, wanted.h,
+                            flags);
   };
   s.window = make();
   if (!s.window) {
@@ -189,7 +254,30 @@ bool SdlBackend::openWindow(const std::string& title, bool fullscreen, std::stri
     if (error) *error = std::string("no window (") + SDL_GetError() + ")";
     return false;
   }
-  s.fullscreen = fullscreen;
+  if (!sized) {
+    // The window's first size suits the display: a multiple of the design size that is neither
+    // tiny on a dense screen nor larger than the screen.
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(s.window));
+    SDL_Rect usable{0, 0, kWindowWidth, kWindowHeight};
+    SDL_GetDisplayUsableBounds(display, &usable);
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0) dpi = 0;
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(s.window, &pw, &ph);
+    const float unitPixels = static_cast<float>(pw) / static_cast<float>(kWindowWidth);
+    const Size design = designSize();
+    const float scale = sdl::comfortableScale(design, dpi, unitPixels, usable.w, usable.h);
+    SDL_SetWindowSize(s.window, static_cast<int>(std::lround(design.width * scale)),
+                      static_cast<int>(std::lround(design.height * scale)));
+    SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_ShowWindow(s.window);
+  }
+  s.rememberWindowed();
+  if (state.fullscreen) {
+    s.fullscreen = true;
+    SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
@@ -208,6 +296,25 @@ bool SdlBackend::openWindow(const std::string& title, bool fullscreen, std::stri
   }
   s.drawer = std::make_unique<sdl::SceneRenderer>(s.renderer);
   return true;
+}
+
+bool SdlBackend::setIcon(const std::string& pngPath) {
+  State& s = *state_;
+  Image image;
+  if (!s.window || !s.media.loadImage(pngPath, image)) return false;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      image.rgba.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return false;
+  SDL_SetWindowIcon(s.window, surface);  // SDL keeps its own copy
+  SDL_FreeSurface(surface);
+  return true;
+}
+
+WindowState SdlBackend::windowState() const {
+  const State& s = *state_;
+  WindowState out = s.windowed;
+  out.fullscreen = s.fullscreen;
+  return out;
 }
 
 bool SdlBackend::windowOpen() const {
@@ -229,6 +336,7 @@ void SdlBackend::setLifecycleHandlers(std::function<void()> background,
 void SdlBackend::toggleFullscreen() {
   State& s = *state_;
   if (!s.window) return;
+  s.rememberWindowed();
   s.fullscreen = !s.fullscreen;
   SDL_SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
@@ -313,6 +421,18 @@ void SdlBackend::present(Scene* scene) {
   SDL_GetRendererOutputSize(s.renderer, &w, &h);
   s.drawer->drawScene(scene, designSize(), w, h, engine::fadeAmount());
   s.drawnThisPass = true;
+}
+
+bool SdlBackend::windowShot(Scene* scene, const std::string& pngPath) {
+  State& s = *state_;
+  std::string why = "no window";
+  if (s.drawer) {
+    present(scene);
+    if (s.drawer->writeTarget(pngPath, &why)) return true;
+  }
+  std::fprintf(stderr, "mirajion: cannot take the window picture '%s': %s\n", pngPath.c_str(),
+               why.c_str());
+  return false;
 }
 
 bool SdlBackend::screenshot(Scene* scene, const std::string& pngPath) {

@@ -12,16 +12,38 @@
 
 namespace eng {
 
+// Where the window is and how large, as the desktop remembers it between runs.
+struct WindowState {
+  int width = 0, height = 0;  // in window units; 0 x 0: a size that suits the display
+  bool placed = false;        // false: centred on the display
+  int x = 0, y = 0;
+  bool fullscreen = false;
+};
+
+namespace sdl {
+// The scale of the design area that makes a comfortable window: the screen's density (dots an
+// inch over the usual 96, divided by the pixels the desktop already gives each window unit) and
+// at least half the usable height, but no more than fits the usable area with room for the
+// window's frame; in steps of a quarter.
+float comfortableScale(Size design, float dpi, float unitPixels, int usableWidth, int usableHeight);
+}  // namespace sdl
+
 class SdlBackend final : public Backend {
  public:
   SdlBackend();
   ~SdlBackend() override;
 
-  // Opens the window at 480 x 720 (resizable; the design area is letterboxed inside it) with a GL
-  // renderer and vsync. False with a one-line reason in *error when there is no display.
-  bool openWindow(const std::string& title, bool fullscreen, std::string* error,
+  // Opens the window (resizable; the design area is letterboxed inside it, the rest black) with
+  // a GL renderer and vsync, at the state's size and place, kept on a display that shows it.
+  // False with a one-line reason in *error when there is no display.
+  bool openWindow(const std::string& title, const WindowState& state, std::string* error,
                   const Application::ContextAttributes& context = {});
   bool windowOpen() const;
+  // The window's picture in the desktop's task list and title bar; false when it cannot be read.
+  bool setIcon(const std::string& pngPath);
+  // The size and place the window has when it is not fullscreen (the last ones it had, while it
+  // is), and whether it is.
+  WindowState windowState() const;
 
   // Handles the waiting window and input events: touches go to input::queue, F11 toggles
   // fullscreen, minimise and restore call the lifecycle handlers. False once the window was closed.
@@ -48,6 +70,8 @@ class SdlBackend final : public Backend {
   // Draws the scene into the window's back buffer; the main loop presents it.
   void present(Scene* scene) override;
   bool screenshot(Scene* scene, const std::string& pngPath) override;
+  // What the window shows now, at its size in pixels, bars included.
+  bool windowShot(Scene* scene, const std::string& pngPath) override;
   // The desktop's clipboard (needs the window's video subsystem; ignored before it is open).
   void setClipboardText(const std::string& text) override;
 

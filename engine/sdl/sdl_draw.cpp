@@ -35,6 +35,14 @@ SDL_FRect letterbox(Size design, int targetWidth, int targetHeight) {
   return {(w - aw) / 2, (h - ah) / 2, aw, ah};
 }
 
+SDL_Rect letterboxPixels(Size design, int targetWidth, int targetHeight) {
+  const SDL_FRect area = letterbox(design, targetWidth, targetHeight);
+  const int x0 = static_cast<int>(std::lround(area.x)), y0 = static_cast<int>(std::lround(area.y));
+  const int x1 = static_cast<int>(std::lround(area.x + area.w));
+  const int y1 = static_cast<int>(std::lround(area.y + area.h));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
   textures::releaseGpuHandle = &GpuCopy::release;
   vertices_.reserve(4096);
@@ -158,8 +166,13 @@ void SceneRenderer::drawScene(Scene* scene, Size design, int targetWidth, int ta
   SDL_FRect area = letterbox(design, targetWidth, targetHeight);
   targetWidth_ = targetWidth;
   targetHeight_ = targetHeight;
+  SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
+  // The scene's nodes reach past the design area (the arena, plates, overlays): what lies in
+  // the bars is not shown.
+  const SDL_Rect shown = letterboxPixels(design, targetWidth, targetHeight);
+  SDL_RenderSetClipRect(renderer_, &shown);
   scaleX_ = design.width > 0 ? area.w / design.width : 1;
   scaleY_ = design.height > 0 ? area.h / design.height : 1;
   originX_ = area.x;
@@ -173,6 +186,27 @@ void SceneRenderer::drawScene(Scene* scene, Size design, int targetWidth, int ta
                            static_cast<uint8_t>(std::lround(std::clamp(fade, 0.0f, 1.0f) * 255)));
     SDL_RenderFillRectF(renderer_, &area);
   }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+bool SceneRenderer::writeTarget(const std::string& pngPath, std::string* error) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
+    if (error) *error = std::string("no drawing surface: ") + SDL_GetError();
+    return false;
+  }
+  Image image;
+  image.width = w;
+  image.height = h;
+  image.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), w * 4) !=
+      0) {
+    if (error) *error = std::string("cannot read the drawing back: ") + SDL_GetError();
+    return false;
+  }
+  // A window is opaque, whatever its buffer keeps as alpha.
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return writePng(image, pngPath, error);
 }
 
 bool SceneRenderer::screenshot(Scene* scene, Size design, float fade, const std::string& pngPath,

@@ -25,7 +25,10 @@ class SceneRenderer final : public Renderer {
 
   // Clears the current target (of the given pixel size) to black and draws the scene with the
   // design area letterboxed in it, then the fade (0 clear to 1 black) over the design area.
+  // Nothing is drawn outside the design area: the bars stay black.
   void drawScene(Scene* scene, Size design, int targetWidth, int targetHeight, float fade);
+  // Writes what the current target holds (as drawScene left it) as a PNG.
+  bool writeTarget(const std::string& pngPath, std::string* error);
   // Draws the scene at the design size into a new target and writes it as a PNG.
   bool screenshot(Scene* scene, Size design, float fade, const std::string& pngPath,
                   std::string* error);
@@ -58,5 +61,7 @@ class SceneRenderer final : public Renderer {
 // The rectangle of a target of the given pixel size that shows the whole design area at the
 // largest scale, centred (bars on two sides when the shapes differ).
 SDL_FRect letterbox(Size design, int targetWidth, int targetHeight);
+// The whole pixels of that rectangle, for clipping to it.
+SDL_Rect letterboxPixels(Size design, int targetWidth, int targetHeight);
 
 }  // namespace eng::sdl

@@ -245,6 +245,32 @@ TEST(Letterbox, DesignAreaKeepsItsShapeCentredInTheTarget) {
   }
 }
 
+// A first window is sized to the display: by its density and height, never past its usable area,
+// in quarter steps of the design size.
+TEST(WindowSize, AFirstWindowSuitsTheDisplay) {
+  struct Case {
+    const char* what;
+    float dpi, unitPixels;
+    int usableWidth, usableHeight;
+    float scale;
+  } cases[] = {
+      {"an ordinary 1080p screen", 96, 1, 1920, 1040, 1},
+      {"a small laptop screen: shrunk to fit", 96, 1, 1366, 728, 0.75f},
+      {"a 4K screen at twice the density", 192, 1, 3840, 2100, 2},
+      {"a 4K screen that reports no density: by its height", 0, 1, 3840, 2100, 1.25f},
+      {"a 5K screen at 1.5x: a fractional multiple", 144, 1, 5120, 2800, 1.75f},
+      {"a dense screen the desktop already scales", 192, 2, 1920, 1050, 1},
+      {"a dense but short screen: what fits", 288, 1, 2560, 1400, 1.75f},
+      {"a tiny display", 96, 1, 300, 200, 0.25f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(
+        sdl::comfortableScale({480, 720}, c.dpi, c.unitPixels, c.usableWidth, c.usableHeight),
+        c.scale)
+        << c.what;
+  }
+}
+
 // The window backend on SDL's offscreen driver: clicks and fingers in window coordinates reach
 // the game as one touch in design points, through the letterbox of a resized window.
 TEST(WindowInput, MouseAndFingersBecomeOneTouchInDesignPoints) {
@@ -253,7 +279,7 @@ TEST(WindowInput, MouseAndFingersBecomeOneTouchInDesignPoints) {
   engine::reset();
   SdlBackend window;
   std::string why;
-  ASSERT_TRUE(window.openWindow("test", false, &why)) << why;
+  ASSERT_TRUE(window.openWindow("test", WindowState{}, &why)) << why;
   SDL_Window* w = SDL_GL_GetCurrentWindow();  // the GL renderer's window
   ASSERT_NE(w, nullptr);
   SDL_SetWindowSize(w, 960, 720);  // bars of 240 on each side

@@ -90,7 +90,7 @@ TEST(WindowFrameOverlay, F3TogglesIt) {
   engine::reset();
   SdlBackend window;
   std::string why;
-  ASSERT_TRUE(window.openWindow("test", false, &why)) << why;
+  ASSERT_TRUE(window.openWindow("test", WindowState{}, &why)) << why;
   auto press = [](bool repeat) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
