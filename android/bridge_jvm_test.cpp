@@ -13,6 +13,7 @@
 
 #include "app/AdViewManager.h"
 #include "engine/jni.h"
+#include "engine/log.h"
 
 namespace {
 
@@ -242,6 +243,7 @@ TEST(HostBridgeDeathTest, WithoutTheHostClassEveryCallReturnsAndDoesNothing) {
   };
   EXPECT_EXIT(
       {
+        eng::log::setVerbose(true);
         AdViewManager::review2();  // no VM yet: the desktop's log line
         JNIEnv* env = createVm(std::string(MIRAJION_HOST_CLASS_DIR) + "/no-host-class-here");
         if (!env) std::_Exit(2);

@@ -9,6 +9,7 @@
 
 #include "engine/clipboard.h"
 #include "engine/jni.h"
+#include "engine/log.h"
 #include "engine/trace.h"
 
 namespace {
@@ -57,7 +58,8 @@ void call(const char* method, Argument kind = Argument::None, const char* arg = 
     callHost(method, kind, arg);
     return;
   }
-  std::fprintf(stderr, "host: %s\n", method);
+  // The trace has every call; standard error only on request.
+  if (eng::log::verbose()) std::fprintf(stderr, "host: %s\n", method);
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
       ok = noValue(out.demo);
     } else if (arg == "--autoplay") {
       ok = noValue(out.autoplay);
+    } else if (arg == "--verbose") {
+      ok = noValue(out.verbose);
     } else if (arg == "--script") {
       ok = takeValue(out.scriptPath);
     } else if (arg == "--trace") {
@@ -122,6 +124,7 @@ std::string usageText() {
          "  --seed N        seed the random source (the seed used is the trace's first line)\n"
          "  --demo          open the engine demo scene first\n"
          "  --autoplay      the built-in player plays (in a window: the attract mode)\n"
+         "  --verbose       say on standard error what the game starts and asks of its host\n"
          "  --help          show this text\n"
          "  --version       show the version\n"
          "\n"

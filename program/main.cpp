@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
+#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/store.h"
@@ -238,5 +239,6 @@ int main(int argc, char** argv) {
     std::printf("mirajion %s\n", MIRAJION_VERSION);
     return 0;
   }
+  eng::log::setVerbose(options.verbose);
   return run(options);
 }

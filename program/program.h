@@ -44,6 +44,7 @@ struct Options {
   bool headless = false;
   bool demo = false;      // the engine demo scene as the first scene
   bool autoplay = false;  // the built-in player has the touches from the start
+  bool verbose = false;   // the start-up and host-call lines on standard error
   std::string scriptPath;
   std::string tracePath;
   std::string recordPath;

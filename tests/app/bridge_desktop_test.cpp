@@ -1,5 +1,5 @@
-// The host bridge on the desktop, where no Java VM runs: each call is one log line and a trace
-// event, and the share text goes on the clipboard.
+// The host bridge on the desktop, where no Java VM runs: each call is a trace event (and a log
+// line when the log is verbose), and the share text goes on the clipboard.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/jni.h"
+#include "engine/log.h"
 #include "engine/trace.h"
 
 namespace {
@@ -58,7 +59,7 @@ class DesktopBridge : public ::testing::Test {
   std::filesystem::path tracePath_;
 };
 
-TEST_F(DesktopBridge, EachCallIsOneLogLineAndOneTraceEvent) {
+TEST_F(DesktopBridge, EachCallIsOneTraceEventAndOneLogLineWhenVerbose) {
   ASSERT_EQ(eng::jni::javaVM(), nullptr) << "the desktop program has no Java VM";
   struct Case {
     std::function<void()> call;
@@ -85,15 +86,19 @@ TEST_F(DesktopBridge, EachCallIsOneLogLineAndOneTraceEvent) {
       {AdViewManager::setGameFeat, "host: setGameFeat\n",
        R"("event":"bridge","method":"setGameFeat"})"},
   };
-  for (const Case& c : cases) {
-    const size_t before = traceLines().size();
-    ::testing::internal::CaptureStderr();
-    c.call();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.log);
-    const std::vector<std::string> lines = traceLines();
-    ASSERT_EQ(lines.size(), before + 1) << c.log;
-    EXPECT_THAT(lines.back(), ::testing::EndsWith(c.traced));
+  for (bool verbose : {false, true}) {
+    eng::log::setVerbose(verbose);
+    for (const Case& c : cases) {
+      const size_t before = traceLines().size();
+      ::testing::internal::CaptureStderr();
+      c.call();
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), verbose ? c.log : "");
+      const std::vector<std::string> lines = traceLines();
+      ASSERT_EQ(lines.size(), before + 1) << c.log;
+      EXPECT_THAT(lines.back(), ::testing::EndsWith(c.traced));
+    }
   }
+  eng::log::setVerbose(false);
 }
 
 TEST_F(DesktopBridge, OnlyTheShareTextGoesOnTheClipboard) {

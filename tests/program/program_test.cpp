@@ -159,10 +159,25 @@ TEST_F(Program, WithoutADisplayAWindowRunSaysHowToRunHeadless) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST_F(Program, StandardErrorIsQuietUnlessVerbose) {
+  // The title asks its host for a banner; playing it goes to the stage select.
+  const fs::path script = write("s.txt", "frames 20\ntap 240 216\nframes 100\nquit\n");
+  const Result quiet = run({"--headless", "--script", script.string()});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  const Result verbose = run({"--headless", "--verbose", "--script", script.string()});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(
+      verbose.err,
+      "D/main: native entry: making the application object\nhost: showAdView2\nhost: closeAdView\n"
+      "host: closeAdView2\nhost: closeAdView\n");
+}
+
 TEST_F(Program, CommandLineErrorsAndInformation) {
   Result help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--headless --script"), std::string::npos);
+  EXPECT_NE(help.out.find("--verbose"), std::string::npos);
   Result version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("mirajion ", 0), 0u);
