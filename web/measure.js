@@ -5,7 +5,7 @@
 // Runs against build/web/site (tools/web builds it) in Debian's chromium, headless.
 import {readdirSync, statSync, mkdirSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {serveSite, launchBrowser, openGame, runScript, site, root} from './tests/page.js';
+import {serveSite, launchBrowser, openGame, runScript, site, root, phone} from './tests/page.js';
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -55,33 +55,44 @@ async function figures() {
   try {
     // Page load to the first title frame drawn: navigation start to the first frame, nine loads
     // (the browser's cache is off, so every load fetches the whole site from 127.0.0.1).
-    const loads = [];
+    const loads = [], fetched = [], decoded = [];
     for (let i = 0; i < 9; ++i) {
       const page = await browser.newPage();
       await page.setCacheEnabled(false);
       await page.goto(server.url);
       await page.evaluate(() => mirajion.firstFrame);
-      loads.push(await page.evaluate(() => mirajion.firstFrameAt));
+      const t = await page.evaluate(() => [mirajion.runtimeAt, Module.web.picturesDecodedAt,
+                                           mirajion.firstFrameAt]);
+      fetched.push(t[0]);
+      decoded.push(t[1] - t[0]);
+      loads.push(t[2]);
       await page.close();
     }
     console.log(`first title frame: median ${median(loads).toFixed(0)} ms, ` +
-                `min ${Math.min(...loads).toFixed(0)}, max ${Math.max(...loads).toFixed(0)} (9 loads)`);
+                `min ${Math.min(...loads).toFixed(0)}, max ${Math.max(...loads).toFixed(0)} (9 loads); ` +
+                `of it: site fetched and compiled ${median(fetched).toFixed(0)} ms, pictures decoded ` +
+                `${median(decoded).toFixed(0)} ms, the rest start-up and the first frame`);
 
     // The heaviest scene, drawn: 15 s of a stage-12 battle played by the built-in player in the
-    // page's own loop, at phone size (780 x 1688 device pixels).
+    // page's own loop, at phone size (390 x 844 at 2 device pixels a point: 780 x 1688 pixels)
+    // and at the desktop window's size (480 x 720 at 1).
     const script = readFileSync(join(root, 'bench', 'scripts', 'battle12_window.txt'), 'utf8');
-    const page = await openGame(browser, server.url, {
-      args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
-      files: {'/run/script.txt': script},
-    });
-    await page.evaluate(() => mirajion.exited);
-    const t = await page.evaluate(() => mirajion.frameTimes());
-    const work = t.work.slice(120), interval = t.interval.slice(120);  // past the opening
-    console.log(`stage-12 battle, drawn: work per animation frame median ${median(work).toFixed(2)} ms, ` +
-                `p99 ${percentile(work, 0.99).toFixed(2)} ms; between animation frames median ` +
-                `${median(interval).toFixed(1)} ms, p99 ${percentile(interval, 0.99).toFixed(1)} ms ` +
-                `(${work.length} frames)`);
-    await page.close();
+    for (const [name, viewport] of [['phone', phone],
+                                    ['480x720', {width: 480, height: 720, deviceScaleFactor: 1}]]) {
+      const page = await openGame(browser, server.url, {
+        args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
+        files: {'/run/script.txt': script},
+        viewport,
+      });
+      await page.evaluate(() => mirajion.exited);
+      const t = await page.evaluate(() => mirajion.frameTimes());
+      const work = t.work.slice(120), interval = t.interval.slice(120);  // past the opening
+      console.log(`stage-12 battle drawn, ${name}: work per animation frame median ` +
+                  `${median(work).toFixed(2)} ms, p99 ${percentile(work, 0.99).toFixed(2)} ms; ` +
+                  `between animation frames median ${median(interval).toFixed(1)} ms, ` +
+                  `p99 ${percentile(interval, 0.99).toFixed(1)} ms (${work.length} frames)`);
+      await page.close();
+    }
 
     let total = 0;
     const sizes = readdirSync(site).map((f) => {

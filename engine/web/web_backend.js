@@ -483,7 +483,10 @@ Module.web = (function () {
   const pageReady = Module.onRuntimeInitialized;
   Module.onRuntimeInitialized = function () {
     if (pageReady) pageReady();
-    decodePictures().then(() => callMain(Module.arguments || []));
+    decodePictures().then(() => {
+      web.picturesDecodedAt = performance.now();
+      callMain(Module.arguments || []);
+    });
   };
 
   return web;
