@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -25,11 +26,13 @@
 
 namespace {
 
-// The profile's folder: each file in it is mirrored into one key of the browser's storage.
+// The player's folders, each file in them kept in one key of the browser's storage: the
+// profile ("mirajion:profile") and the settings under the config home ("mirajion-config:settings").
 constexpr const char* kProfileFolder = "/profile";
+constexpr const char* kConfigHome = "/config";
 
-EM_JS(void, web_mirror_store, (const char* folder),
-      { Module.web.mirrorStore(UTF8ToString(folder)); });
+EM_JS(void, web_mirror_folder, (const char* folder, const char* prefix),
+      { Module.web.mirrorFolder(UTF8ToString(folder), UTF8ToString(prefix)); });
 EM_JS(void, web_exited, (int status), { Module.web.exited(status); });
 
 void say(const std::string& line) {
@@ -86,7 +89,9 @@ int start(Session& s) {
     say("cannot write the trace '" + options.tracePath + "': " + std::strerror(errno));
     return 2;
   }
-  web_mirror_store(kProfileFolder);
+  web_mirror_folder(kProfileFolder, "mirajion:");
+  setenv("XDG_CONFIG_HOME", kConfigHome, 1);
+  web_mirror_folder((std::string(kConfigHome) + "/mirajion").c_str(), "mirajion-config:");
   eng::store::setPath(options.profilePath.empty() ? std::string(kProfileFolder) + "/profile"
                                                   : options.profilePath);
   eng::engine::setAssetDir("/assets");

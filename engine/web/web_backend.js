@@ -134,6 +134,9 @@ Module.web = (function () {
     music: null,  // {path, loop, source}
     musicKept: [],  // decoded tracks, oldest first (a few are kept: each is megabytes)
   };
+  // What the sound did, for the tests: sounds decoded and refused, effects and tracks started.
+  web.soundCounts = {decoded: 0, undecodable: 0, effects: 0, tracks: 0};
+  web.soundState = () => (audio.context ? audio.context.state : 'none');
   web.silent = false;
 
   function context() {
@@ -164,9 +167,11 @@ Module.web = (function () {
     const job = ctx.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
                     .then((buffer) => {
                       audio.buffers.set(path, buffer);
+                      web.soundCounts.decoded++;
                       return buffer;
                     }, () => {
                       console.warn('mirajion: cannot decode sound \'' + path + '\'; silent');
+                      web.soundCounts.undecodable++;
                       return null;
                     });
     audio.buffers.set(path, job);
@@ -203,6 +208,7 @@ Module.web = (function () {
     audio.effects.set(id, source);
     source.onended = () => audio.effects.delete(id);
     source.start();
+    web.soundCounts.effects++;
   };
 
   web.stopEffect = function (id) {
@@ -245,6 +251,7 @@ Module.web = (function () {
     };
     m.source = source;
     source.start();
+    web.soundCounts.tracks++;
   }
 
   web.playMusic = function (path, loop) {
@@ -287,44 +294,40 @@ Module.web = (function () {
     if (audio.musicGain) audio.musicGain.gain.value = audio.musicVolume;
   };
 
-  // --- the profile: the store's file mirrored into one storage key per file. The store writes
-  // a temporary file and renames it over the profile: the rename is where the key is set, so the
-  // key always holds one whole profile. A damaged profile's copy aside gets its own key.
-  const storagePrefix = 'mirajion:';
-  let storeFolder = null;
+  // --- the player's files (the profile, the settings): each file of a mirrored folder kept in
+  // one key of the browser's storage. The store writes a temporary file and renames it over the
+  // old one: the rename is where the key is set, so a key always holds one whole file. A damaged
+  // file's copy aside gets its own key.
+  const mirrors = [];  // {folder, prefix}
   function storage() {
     try {
       return window.localStorage;
     } catch (e) {
-      return null;  // storage switched off: the profile lives for this page only
+      return null;  // storage switched off: the files live for this page only
     }
   }
   function errno(name, fallback) {
     return typeof ERRNO_CODES !== 'undefined' && ERRNO_CODES[name] ? ERRNO_CODES[name] : fallback;
   }
-
-  // Puts the stored files back under folder before the program reads them, and watches the
-  // folder's writes from then on.
-  web.mirrorStore = function (folder) {
-    storeFolder = folder.replace(/\/$/, '');
-    FS.mkdirTree(storeFolder);
+  const mirrorOf = (path) => mirrors.find((m) => path.startsWith(m.folder + '/') &&
+                                                 !path.slice(m.folder.length + 1).includes('/'));
+  function persist(path, text) {
+    const m = mirrorOf(path);
     const s = storage();
-    if (s) {
-      for (let i = 0; i < s.length; ++i) {
-        const key = s.key(i);
-        if (!key.startsWith(storagePrefix)) continue;
-        const name = key.slice(storagePrefix.length);
-        if (!/^[A-Za-z0-9._-]+$/.test(name)) continue;  // a key of ours names a plain file
-        FS.writeFile(storeFolder + '/' + name, s.getItem(key));
-      }
+    if (!m || !s) return false;
+    try {
+      s.setItem(m.prefix + path.slice(m.folder.length + 1), text);
+      return true;
+    } catch (e) {
+      return false;  // full, or refused
     }
+  }
+  function watchWrites() {
     const rename = FS.rename;
     FS.rename = function (from, to) {
-      if (storeFolder && to.startsWith(storeFolder + '/')) {
-        const text = new TextDecoder().decode(FS.readFile(from));
-        // Not written to the browser's storage: the rename fails and the store says so.
-        if (!persist(to, text)) throw new FS.ErrnoError(errno('EIO', 29));
-      }
+      // Not in the browser's storage: the rename fails and the writer says so.
+      if (mirrorOf(to) && !persist(to, new TextDecoder().decode(FS.readFile(from))))
+        throw new FS.ErrnoError(errno('EIO', 29));
       return rename.call(FS, from, to);
     };
     const close = FS.close;
@@ -332,22 +335,29 @@ Module.web = (function () {
       const path = stream && stream.path;
       const written = stream && (stream.flags & 3) !== 0;  // not read-only (reading closes too)
       const result = close.call(FS, stream);
-      if (written && path && path.startsWith(storeFolder + '/') && /\.damaged-\d+$/.test(path))
+      if (written && path && mirrorOf(path) && /\.damaged-\d+$/.test(path))
         persist(path, new TextDecoder().decode(FS.readFile(path)));
       return result;
     };
-  };
-
-  function persist(path, text) {
-    const s = storage();
-    if (!s) return false;
-    try {
-      s.setItem(storagePrefix + path.slice(storeFolder.length + 1), text);
-      return true;
-    } catch (e) {
-      return false;  // full, or refused
-    }
   }
+
+  // Puts the files kept under the keys `prefix`NAME back into folder before the program reads
+  // them, and keeps the folder's files in those keys from then on.
+  web.mirrorFolder = function (folder, prefix) {
+    folder = folder.replace(/\/$/, '');
+    if (!mirrors.length) watchWrites();
+    mirrors.push({folder, prefix});
+    FS.mkdirTree(folder);
+    const s = storage();
+    if (!s) return;
+    for (let i = 0; i < s.length; ++i) {
+      const key = s.key(i);
+      if (!key.startsWith(prefix)) continue;
+      const name = key.slice(prefix.length);
+      if (!/^[A-Za-z0-9._-]+$/.test(name)) continue;  // a key of ours names a plain file
+      FS.writeFile(folder + '/' + name, s.getItem(key));
+    }
+  };
 
   // --- the host's share: the Web Share sheet where the browser has one, else the clipboard
   // with a short note on screen.

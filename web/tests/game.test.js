@@ -195,6 +195,21 @@ test('a lock, a bolt and a launch by real touches on the phone-sized page', asyn
   await page.close();
 });
 
+test('sound: the battle\'s music and effects decode and play once a touch has unlocked the audio', async () => {
+  const page = await openGame(browser, server.url, {
+    args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
+    files: {'/run/script.txt': 'seed 5\nstart battle 1\nframes 1000000\n'},
+  });
+  await page.evaluate(() => mirajion.firstFrame);
+  await page.touchscreen.tap(20, 20);  // on the bar above the game: a touch, but not the game's
+  await page.waitForFunction(() => Module.web.soundState() === 'running', {timeout: 10000});
+  await page.waitForFunction(() => Module.web.soundCounts.tracks >= 1 && Module.web.soundCounts.effects >= 1,
+                             {timeout: 30000});
+  const counts = await page.evaluate(() => Module.web.soundCounts);
+  assert.equal(counts.undecodable, 0, 'every sound the battle asked for decodes');
+  await page.close();
+});
+
 test('the profile stays in the browser\'s storage across a reload; damaged storage falls back', async () => {
   const page = await openGame(browser, server.url, {
     args: ['--script', '/run/script.txt'],
