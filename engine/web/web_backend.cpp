@@ -317,6 +317,28 @@ bool WebBackend::screenshot(Scene* scene, const std::string& pngPath) {
   return true;
 }
 
+bool WebBackend::windowShot(Scene* scene, const std::string& pngPath) {
+  State& s = *state_;
+  Image image;
+  const char* why = nullptr;
+  if (!s.drawer) {
+    why = "no WebGL canvas";
+  } else {
+    int w = 0, h = 0;
+    web_fit_canvas(&w, &h);
+    s.drawer->drawScene(scene, designSize(), w, h, engine::fadeAmount());
+    web::GlRenderer::readBack(w, h, image);
+    if (!web_save_png(pngPath.c_str(), image.rgba.data(), image.width, image.height))
+      why = "cannot write the file";
+  }
+  if (why) {
+    std::fprintf(stderr, "mirajion: cannot take the window picture '%s': %s\n", pngPath.c_str(),
+                 why);
+    return false;
+  }
+  return true;
+}
+
 void WebBackend::setClipboardText(const std::string& text) {
   web_share(text.c_str());
 }

@@ -43,6 +43,8 @@ class WebBackend final : public Backend {
   void present(Scene* scene) override;
   // Draws the scene at the design size and writes a PNG into the page's file system.
   bool screenshot(Scene* scene, const std::string& pngPath) override;
+  // The canvas as the page shows it (its pixel size, letterbox bars included) as a PNG.
+  bool windowShot(Scene* scene, const std::string& pngPath) override;
   // The host's share: the browser's share sheet, else the clipboard with "Copied" on screen.
   void setClipboardText(const std::string& text) override;
 

@@ -335,23 +335,27 @@ bool GlRenderer::capture(Scene* scene, Size design, float fade, Image& out) {
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete) {
     drawScene(scene, design, w, h, fade);
-    out.width = w;
-    out.height = h;
-    out.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    std::vector<uint8_t> rows(out.rgba.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    // GL reads bottom row first.
-    const size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-      std::copy_n(rows.data() + static_cast<size_t>(h - 1 - y) * row, row,
-                  out.rgba.data() + static_cast<size_t>(y) * row);
-    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+    readBack(w, h, out);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &target);
   return complete;
+}
+
+void GlRenderer::readBack(int w, int h, Image& out) {
+  out.width = w;
+  out.height = h;
+  out.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  std::vector<uint8_t> rows(out.rgba.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  // GL reads bottom row first.
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::copy_n(rows.data() + static_cast<size_t>(h - 1 - y) * row, row,
+                out.rgba.data() + static_cast<size_t>(y) * row);
+  for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
 }
 
 }  // namespace eng::web

@@ -29,6 +29,8 @@ class GlRenderer final : public Renderer {
   // Draws the scene at the design size into an offscreen target and reads it back (rows top
   // first, opaque).
   bool capture(Scene* scene, Size design, float fade, Image& out);
+  // Reads back the bound framebuffer of the given pixel size (rows top first, opaque).
+  static void readBack(int width, int height, Image& out);
 
   void drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
                    int opacity) override;

@@ -35,7 +35,8 @@ const findFrom = (dumps, from, holds) => {
 };
 
 test('a fresh profile plays the title, the stage select and stage 1 to the end buttons', async () => {
-  const script = 'seed 11\nautoplay on\n' + dumpEvery(10, 60 * 60);
+  const script = 'seed 11\nautoplay on\n' + dumpEvery(10, 60 * 60) +
+                 'screenshot /run/design.png\nwindowshot /run/page.png\n';
   const run = await runScript(browser, server.url, script, ['--trace', '/run/trace.jsonl']);
   assert.equal(run.status, 0, run.errors.join('\n'));
   const d = parse(run.output);
@@ -58,6 +59,16 @@ test('a fresh profile plays the title, the stage select and stage 1 to the end b
   const scenes = events.filter((e) => e.event === 'scene').map((e) => e.name);
   assert.deepEqual(scenes.slice(0, 3), ['title', 'stage', 'battle']);
   assert.ok(events.some((e) => e.event === 'music' && e.action === 'play' && e.name === 'win.mp3'));
+  // The pictures a script takes: the design area, and the page's canvas with its bars.
+  const pngSize = async (path) => {
+    const bytes = await run.page.evaluate((p) => mirajion.readBytes(p), path);
+    assert.deepEqual(bytes.slice(1, 4), [0x50, 0x4e, 0x47], `${path} is a PNG`);
+    const be32 = (at) => ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]) >>> 0;
+    return [be32(16), be32(20)];
+  };
+  assert.deepEqual(await pngSize('/run/design.png'), [480, 720]);
+  assert.deepEqual(await pngSize('/run/page.png'), [phone.width * phone.deviceScaleFactor,
+                                                     phone.height * phone.deviceScaleFactor]);
   assert.deepEqual(run.page.problems, []);
   await run.page.close();
 });
