@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/trace.h"
@@ -73,6 +74,7 @@ void finish(int status, bool windowed) {
 
 int start(Session& s) {
   const program::Options& options = s.options;
+  eng::log::setVerbose(options.verbose);
   if (!options.scriptPath.empty()) {
     std::string text;
     if (!readFile(options.scriptPath, text)) {
