@@ -221,6 +221,30 @@ test('sound: the battle\'s music and effects decode and play once a touch has un
   await page.close();
 });
 
+test('the page hidden and shown is the game going to the background and coming back', async () => {
+  const page = await openGame(browser, server.url, {
+    args: ['--script', '/run/script.txt', '--profile', '/run/profile', '--trace', '/run/trace.jsonl'],
+    files: {'/run/script.txt': 'seed 5\nstart battle 1\nframes 1000000\n'},
+  });
+  await page.evaluate(() => mirajion.firstFrame);
+  const frame = async () => JSON.parse(await page.evaluate(() => mirajion.dump())).frame;
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await page.waitForFunction(() => JSON.parse(mirajion.dump()).frame > 30);
+  await setHidden(true);
+  const hiddenAt = await frame();
+  await new Promise((r) => setTimeout(r, 600));
+  assert.ok(await frame() <= hiddenAt + 1, 'the game ran on while the page was hidden');
+  await setHidden(false);
+  await page.waitForFunction((f) => JSON.parse(mirajion.dump()).frame > f + 10, {}, hiddenAt);
+  const events = (await page.evaluate(() => mirajion.readFile('/run/trace.jsonl'))).trim().split('\n')
+                     .map((l) => JSON.parse(l)).filter((e) => e.event === 'lifecycle').map((e) => e.name);
+  assert.deepEqual(events, ['background', 'foreground']);
+  await page.close();
+});
+
 test('the profile stays in the browser\'s storage across a reload; damaged storage falls back', async () => {
   const page = await openGame(browser, server.url, {
     args: ['--script', '/run/script.txt'],
@@ -257,6 +281,28 @@ test('the profile stays in the browser\'s storage across a reload; damaged stora
   assert.equal(kept.aside, 'lv int 3\nbest int two\n');
   assert.match(kept.profile, /^lv int 3$/m);
   assert.match(kept.said, /damaged at line 2/);
+  await page.close();
+});
+
+test('the page around the game: a full-screen button, no scrolling, zooming or selection', async () => {
+  const page = await openGame(browser, server.url);
+  await page.evaluate(() => mirajion.firstFrame);
+  const style = await page.evaluate(() => {
+    const body = getComputedStyle(document.body), canvas = document.getElementById('canvas');
+    return {touch: body.touchAction, select: body.userSelect, overflow: body.overflow,
+            canvas: [canvas.clientWidth, canvas.clientHeight], scroll: document.scrollingElement.scrollHeight,
+            viewport: document.querySelector('meta[name=viewport]').content};
+  });
+  assert.equal(style.touch, 'none');
+  assert.equal(style.select, 'none');
+  assert.equal(style.overflow, 'hidden');
+  assert.deepEqual(style.canvas, [phone.width, phone.height], 'the canvas fills the page');
+  assert.ok(style.scroll <= phone.height, 'nothing to scroll');
+  assert.match(style.viewport, /user-scalable=no/);
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement, {timeout: 5000});
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => !document.fullscreenElement, {timeout: 5000});
   await page.close();
 });
 
