@@ -10,6 +10,9 @@ root=$PWD
 web=$root/build/web
 
 packages=(emscripten chromium dpkg-dev cmake ninja-build)
+# Node.js runs emscripten's tools and the browser tests; a node already installed (from any
+# source) is used as it is.
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

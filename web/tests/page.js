@@ -13,7 +13,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const root = normalize(join(here, '..', '..'));
 export const site = process.env.MIRAJION_SITE || join(root, 'build', 'web', 'site');
 
-const types = {
+export const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
