@@ -18,12 +18,13 @@ export const types = {
   '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the site folder on 127.0.0.1 at a free port; only files inside it.
-export async function serveSite() {
-  const server = createServer(async (req, res) => {
+// Answers requests with the files of a site folder (index.html for the root), and nothing
+// outside it.
+export function siteHandler(folder) {
+  return async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = normalize(join(site, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(site)) {
+    const file = normalize(join(folder, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(folder)) {
       res.writeHead(403).end();
       return;
     }
@@ -34,7 +35,12 @@ export async function serveSite() {
     } catch {
       res.writeHead(404).end();
     }
-  });
+  };
+}
+
+// Serves the site folder on 127.0.0.1 at a free port.
+export async function serveSite() {
+  const server = createServer(siteHandler(site));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
 }
