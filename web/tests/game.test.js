@@ -303,6 +303,9 @@ test('the page around the game: a full-screen button, no scrolling, zooming or s
   await page.waitForFunction(() => document.fullscreenElement === document.documentElement, {timeout: 5000});
   await page.click('#fullscreen');
   await page.waitForFunction(() => !document.fullscreenElement, {timeout: 5000});
+  // A window of the game's own shape has no bar to hold the button: it is not laid over the game.
+  await page.setViewport({width: 480, height: 720, deviceScaleFactor: 1});
+  await page.waitForFunction(() => document.getElementById('fullscreen').hidden);
   await page.close();
 });
 
