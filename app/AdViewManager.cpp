@@ -14,9 +14,6 @@
 
 namespace {
 
-// The host activity's class path, a build setting.
-constexpr const char* kHostClass = MIRAJION_HOST_CLASS;
-
 enum class Argument { None, String };
 
 void trace(const char* method, const char* arg) {
@@ -25,6 +22,10 @@ void trace(const char* method, const char* arg) {
     if (arg) out.field("arg", std::string(arg));
   });
 }
+
+#if MIRAJION_HAS_JNI
+// The host activity's class path, a build setting.
+constexpr const char* kHostClass = MIRAJION_HOST_CLASS;
 
 // Lookup, Java string, call, local references deleted: string first, then the class.
 void callHost(const char* method, Argument kind, const char* arg) {
@@ -52,12 +53,18 @@ void callHost(const char* method, Argument kind, const char* arg) {
   env->DeleteLocalRef(host.classRef);
 }
 
+#endif
+
 void call(const char* method, Argument kind = Argument::None, const char* arg = nullptr) {
   trace(method, arg);
-  if (eng::jni::javaVM()) {
+#if MIRAJION_HAS_JNI
+  if (eng::jni::hasJavaVM()) {
     callHost(method, kind, arg);
     return;
   }
+#else
+  (void)kind;
+#endif
   // The trace has every call; standard error only on request.
   if (eng::log::verbose()) std::fprintf(stderr, "host: %s\n", method);
 }
@@ -84,7 +91,7 @@ void AdViewManager::review2() {
 }
 void AdViewManager::openTweetDialog(const char* text) {
   call("tweet", Argument::String, text);
-  if (!eng::jni::javaVM() && text) eng::clipboard::setText(text);
+  if (!eng::jni::hasJavaVM() && text) eng::clipboard::setText(text);
 }
 void AdViewManager::openRanking() {
   call("openRanking");

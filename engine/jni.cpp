@@ -3,7 +3,9 @@
 // point when the process has loaded it (a host that embeds the game, or the bridge's test).
 #include "engine/jni.h"
 
+#if MIRAJION_HAS_JNI
 #include <dlfcn.h>
+#endif
 
 #include <cstdint>
 
@@ -11,6 +13,7 @@ namespace eng::jni {
 
 namespace {
 
+#if MIRAJION_HAS_JNI
 using GetCreatedJavaVMs = jint (*)(JavaVM**, jsize, jsize*);
 
 // A thread that the lookup attached leaves the VM when it ends, so that the VM does not keep a
@@ -22,6 +25,7 @@ struct ThreadAttachment {
   }
 };
 thread_local ThreadAttachment t_attachment;
+#endif
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -83,6 +87,23 @@ void appendUnit(std::string& out, char32_t unit) {
 
 }  // namespace
 
+std::string toModifiedUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + utf8.size() / 2);
+  while (!utf8.empty()) {
+    const char32_t c = takeCharacter(utf8);
+    if (c < 0x10000) {
+      appendUnit(out, c);
+    } else {
+      const char32_t offset = c - 0x10000;
+      appendUnit(out, 0xD800 + (offset >> 10));
+      appendUnit(out, 0xDC00 + (offset & 0x3FF));
+    }
+  }
+  return out;
+}
+
+#if MIRAJION_HAS_JNI
 JavaVM* javaVM() {
 #if defined(__EMSCRIPTEN__)
   return nullptr;  // a page has no Java VM, and nothing to look one up with
@@ -124,20 +145,8 @@ bool findStaticMethod(StaticMethod& out, const char* classPath, const char* name
   return true;
 }
 
-std::string toModifiedUtf8(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + utf8.size() / 2);
-  while (!utf8.empty()) {
-    const char32_t c = takeCharacter(utf8);
-    if (c < 0x10000) {
-      appendUnit(out, c);
-    } else {
-      const char32_t offset = c - 0x10000;
-      appendUnit(out, 0xD800 + (offset >> 10));
-      appendUnit(out, 0xDC00 + (offset & 0x3FF));
-    }
-  }
-  return out;
+bool hasJavaVM() {
+  return javaVM() != nullptr;
 }
 
 jstring newString(JNIEnv* env, const char* utf8) {
@@ -153,5 +162,7 @@ bool clearException(JNIEnv* env) {
   env->ExceptionClear();
   return true;
 }
+
+#endif
 
 }  // namespace eng::jni

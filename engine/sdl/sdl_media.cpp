@@ -307,8 +307,12 @@ bool writePng(const Image& image, const std::string& path, std::string* error) {
 }  // namespace eng::sdl
 
 #if defined(__SANITIZE_ADDRESS__)
-// Under the leak checker: fontconfig never frees a piece of its parsed configuration.
+// Under the leak checker, what the libraries keep for good: fontconfig a piece of its parsed
+// configuration, SDL's X11 driver the converted text of a window title outside Latin-1, and the
+// D-Bus connection SDL's audio opens its read buffer.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\n"
+         "leak:libX11.so\n"
+         "leak:libdbus-1.so\n";
 }
 #endif
