@@ -224,6 +224,17 @@ class HelloWorld : public eng::Layer {
   eng::Sprite* reviewButton = nullptr;  // "reviewb.png" end button: review page
   eng::Sprite* shareButton = nullptr;   // "tweetb.png" end button: share dialog
   eng::Sprite* titleButton = nullptr;   // "titleb.png" end button: to the title screen
+  // Reading aids beside the game's own display (reading_aids.cpp).
+  eng::Label* pauseWord = nullptr;          // "PAUSE" over the arena while paused
+  eng::Label* resultLine = nullptr;         // the battle's end over the end buttons
+  eng::Sprite* boostChoiceFrame = nullptr;  // "choiceframe.png" behind each level-up choice
+  eng::Sprite* boltChoiceFrame = nullptr;   //   (children of the choices)
+  eng::Sprite* boundChoiceFrame = nullptr;
+  eng::Sprite* hpChoiceFrame = nullptr;
+  eng::Label* boostChoiceCaption = nullptr;  // each choice's skill and level
+  eng::Label* boltChoiceCaption = nullptr;
+  eng::Label* boundChoiceCaption = nullptr;
+  eng::Label* hpChoiceCaption = nullptr;
 
   // --- profile copies (read by init; key, default) -------------------------------------------
   int bestStage = 0;    // "best", 0: highest stage cleared
@@ -340,6 +351,12 @@ class HelloWorld : public eng::Layer {
   eng::Texture* boostTierTexture(int level) const;
   eng::Texture* boltTierTexture(int level) const;
   eng::Texture* boundTierTexture(int level) const;
+
+  // --- reading_aids.cpp: the pause sign, the choices' frames and captions, the result line ----
+  void makeReadingAids();
+  void refreshChoiceCaptions();
+  void showPauseWord(bool shown);
+  void showResultLine();
 
   // --- opening.cpp: the opening captions and the start of play -------------------------------
   void ready11();

@@ -119,6 +119,7 @@ bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
   for (const Choice& choice : choices) {
     if (!withinReach(touch.location, {cameraX, cameraY}, choice.icon, 100 * uiScale)) continue;
     spendPoint(*this, choice);
+    refreshChoiceCaptions();
     return true;
   }
   return false;

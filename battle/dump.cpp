@@ -187,6 +187,16 @@ std::vector<std::pair<const char*, const eng::Node*>> displayNodes(const HelloWo
       {"reviewButton", b.reviewButton},
       {"shareButton", b.shareButton},
       {"titleButton", b.titleButton},
+      {"pauseWord", b.pauseWord},
+      {"resultLine", b.resultLine},
+      {"boostChoiceFrame", b.boostChoiceFrame},
+      {"boltChoiceFrame", b.boltChoiceFrame},
+      {"boundChoiceFrame", b.boundChoiceFrame},
+      {"hpChoiceFrame", b.hpChoiceFrame},
+      {"boostChoiceCaption", b.boostChoiceCaption},
+      {"boltChoiceCaption", b.boltChoiceCaption},
+      {"boundChoiceCaption", b.boundChoiceCaption},
+      {"hpChoiceCaption", b.hpChoiceCaption},
   };
 }
 

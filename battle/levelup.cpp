@@ -60,6 +60,7 @@ void HelloWorld::lvup2() {
   flashOverlay->runAction(act::fadeIn(1.0f));
   pointsLabel->setText(std::to_string(statPoints));
   pointsLabel->setOpacity(255);
+  refreshChoiceCaptions();
   for (eng::Sprite* choice : {levelUpSprite, boostIcon, boltIcon, boundIcon})
     choice->runAction(growIn(s));
   hpIcon->runAction(growIn(s * hpIconScale));

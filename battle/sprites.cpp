@@ -416,5 +416,6 @@ void HelloWorld::ready1() {
   playerSprite->setTexture(runTex52);
   playerBody->setVelocity({0, -200 * uiScale});
 
+  makeReadingAids();
   runAfter(0.5f, &HelloWorld::ready11);
 }

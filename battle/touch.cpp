@@ -243,6 +243,7 @@ struct TouchSteps {
       layer.pauseHpLabels->add(label);
       layer.lastPauseHpLabel = label;
     }
+    layer.showPauseWord(true);
     layer.pause();
   }
 
@@ -256,6 +257,7 @@ struct TouchSteps {
     }
     layer.flashOverlay->setScale(s());
     layer.flashOverlay->setOpacity(0);
+    layer.showPauseWord(false);
     layer.battlePhase = phase::kPlaying;
     layer.resume();
     layer.remove2();

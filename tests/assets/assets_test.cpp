@@ -83,6 +83,7 @@ Size expectedSize(const std::string& n) {
   if (n.rfind("st", 0) == 0 && n != "stageb.png") return {400, 72};
   if (n.rfind("ready", 0) == 0) return {600, 120};
   if (n == "levelup.png") return {220, 220};
+  if (n == "choiceframe.png") return {150, 150};
   if (endsWith(n, "b.png")) return {300, 56};
   return {96, 96};  // caption letters
 }
@@ -125,7 +126,7 @@ class AssetTest : public ::testing::Test {
 
 TEST_F(AssetTest, EveryNamedFileIsBuilt) {
   auto names = assetNames();
-  ASSERT_EQ(names.size(), 166u);
+  ASSERT_EQ(names.size(), 167u);
   for (const auto& n : names) EXPECT_TRUE(fs::is_regular_file(assetDir() + "/" + n)) << n;
 }
 
@@ -139,7 +140,7 @@ TEST_F(AssetTest, PicturesDecodeAtTheirSizes) {
     EXPECT_NEAR(t->width(), want.w, want.w * 0.1) << n;
     EXPECT_NEAR(t->height(), want.h, want.h * 0.1) << n;
   }
-  EXPECT_EQ(pictures, 128);
+  EXPECT_EQ(pictures, 129);
 }
 
 TEST_F(AssetTest, FacingPairsAreMirrorImages) {

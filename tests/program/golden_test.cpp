@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint64_t kGoldenDumpHash = 0xa3668ca919a04be9;
+constexpr uint64_t kGoldenDumpHash = 0x5e750a8f29218b56;
 constexpr uint64_t kGoldenTraceHash = 0xf3fe1552a8aff890;
 
 uint64_t fnv1a(const std::string& text) {

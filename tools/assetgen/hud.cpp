@@ -92,6 +92,17 @@ Canvas captionPlate() {
   return c;
 }
 
+// The frame behind each level-up choice: a dark plate in a gold ring, one size for all four.
+Canvas choiceFrame() {
+  Canvas c(150, 150);
+  Vec m = c.centre();
+  c.glow(circle(m, 62), 5, hex(0xffc040, 0.55f));
+  c.inked(circle(m, 64), radial(m, 64, hex(0x2a2060, 0.82f), hex(0x0a0620, 0.9f)), 3, kInk);
+  c.fill(ring(m, 62, 5), linear({0, 10}, {0, 140}, hex(0xfff0a0), hex(0xd08a10)));
+  c.fill(ring(m, 55, 1.5f), hex(0xffe080, 0.5f));
+  return c;
+}
+
 Canvas levelUpEmblem() {
   Canvas c(220, 220);
   Vec m{110, 104};
@@ -222,6 +233,7 @@ void body(Out& out, const std::string&) {
   out.png(expSlot(), "expbar.png");
   out.png(captionPlate(), "expbar2.png");
   out.png(levelUpEmblem(), "levelup.png");
+  out.png(choiceFrame(), "choiceframe.png");
   const std::pair<const char*, const char*> letters[] = {
       {"s.png", "S"},  {"t.png", "T"},  {"a.png", "A"},  {"g.png", "G"},
       {"e.png", "E"},  {"c.png", "C"},  {"ll.png", "L"}, {"r.png", "R"},
