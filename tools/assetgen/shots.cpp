@@ -85,7 +85,7 @@ Canvas blade(bool vertical, Rgba edge) {
 Canvas magnet() {  // bombh: green orb holding a red-and-silver horseshoe magnet
   Canvas c(60, 60);
   halo(c, {30, 30}, 24, 30, hex(0xe0ff50, 0.7f));
-  c.inked(circle({30, 30}, 19.5f), radial({26, 24}, 26, hex(0xffffff), hex(0xb0ff88)), 6, kInk);
+  c.inked(circle({30, 30}, 19.5f), radial({25, 23}, 24, hex(0xf0ffe0), hex(0x78f060)), 6, kInk);
   // A horseshoe magnet standing upright: red arms joined at the bottom, silver poles on top.
   Shape arms = roundRect({24, 30}, 2.8f, 6, 0) | roundRect({36, 30}, 2.8f, 6, 0) |
                (ring({30, 35}, 6, 5.6f) & roundRect({30, 40}, 10, 5, 0));
