@@ -75,7 +75,7 @@ void appendShortestImpl(std::string& out, Real v) {
   const int n = static_cast<int>(digits.size());
 
   std::string scientific(1, digits[0]);
-  if (n > 1) scientific += "." + digits.substr(1);
+  if (n > 1) scientific.append(1, '.').append(digits, 1);
   std::snprintf(buf, sizeof buf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
   scientific += buf;
 

@@ -201,7 +201,9 @@ Lock takeLock(const std::string& target) {
 }
 
 std::string tempPrefix(const std::string& target) {
-  return "." + fs::path(target).filename().string() + ".tmp-";
+  std::string prefix(1, '.');  // appended to, not built from a literal: GCC 12 warns falsely
+  prefix += fs::path(target).filename().string();
+  return prefix += ".tmp-";
 }
 
 // Temporary files a killed program left beside the profile; only the lock's holder may remove

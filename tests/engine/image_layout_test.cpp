@@ -98,7 +98,7 @@ TEST_F(ImageLayoutTest, PreloadFillsTheCacheAsGetWould) {
   for (int i = 0; i < 12; ++i) {
     SDL_Surface* s = pictureIn(SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(s, nullptr);
-    files.push_back("p" + std::to_string(i) + ".png");
+    files.push_back(std::string(1, 'p').append(std::to_string(i)).append(".png"));
     ASSERT_EQ(IMG_SavePNG(s, path(files.back()).c_str()), 0);
     SDL_FreeSurface(s);
   }

@@ -104,7 +104,11 @@ TEST_F(AutoplayRuns, PlaysTheTenStagesInTurnOnOneProfile) {
   for (const Battle& b : battles) {
     EXPECT_EQ(b.stage, expected) << summary;
     if (b.won) ++expected;
-    summary += " " + std::to_string(b.stage) + (b.won ? "w" : b.ended ? "l" : "-");
+    summary.append(1, ' ')
+        .append(std::to_string(b.stage))
+        .append(b.won     ? "w"
+                : b.ended ? "l"
+                          : "-");
   }
   std::printf("ten stages, seed 21:%s\n", summary.c_str());
   EXPECT_GT(expected, 10) << "stage 10 was not cleared in time:" << summary;

@@ -22,7 +22,7 @@ std::string withoutFrame(const std::string& dump) {
   const std::string head = "{\"frame\":";
   if (dump.rfind(head, 0) != 0) return dump;
   const size_t comma = dump.find(',', head.size());
-  return comma == std::string::npos ? dump : "{" + dump.substr(comma + 1);
+  return comma == std::string::npos ? dump : std::string(1, '{').append(dump, comma + 1);
 }
 
 // Empty when the two are equal, else a little of each around where they first differ (dumps
