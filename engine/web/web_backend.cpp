@@ -255,6 +255,20 @@ void WebBackend::visibility(bool hidden) {
   }
 }
 
+void WebBackend::contextRestored() {
+  State& s = *state_;
+  if (!s.context) return;
+  // The old GPU copies went with the old context; the pictures are uploaded again when drawn.
+  s.drawer.reset();
+  emscripten_webgl_make_context_current(s.context);
+  s.drawer = std::make_unique<web::GlRenderer>();
+  std::string why;
+  if (!s.drawer->ready(&why)) {
+    std::fprintf(stderr, "mirajion: WebGL drawing cannot start again (%s)\n", why.c_str());
+    s.drawer.reset();
+  }
+}
+
 bool WebBackend::loadImage(const std::string& path, Image& out) {
   int w = 0, h = 0;
   if (!web_picture_size(path.c_str(), &w, &h) || w <= 0 || h <= 0) return false;
@@ -352,5 +366,8 @@ EMSCRIPTEN_KEEPALIVE void mirajion_web_pointer(int phase, float x, float y, floa
 }
 EMSCRIPTEN_KEEPALIVE void mirajion_web_visibility(int hidden) {
   if (eng::WebBackend* b = eng::currentWebBackend()) b->visibility(hidden != 0);
+}
+EMSCRIPTEN_KEEPALIVE void mirajion_web_context_restored() {
+  if (eng::WebBackend* b = eng::currentWebBackend()) b->contextRestored();
 }
 }

@@ -33,6 +33,8 @@ class WebBackend final : public Backend {
   // What the page's pointer and visibility events call (through the exported C functions).
   void pointer(int phase, float x, float y, float cssWidth, float cssHeight);
   void visibility(bool hidden);
+  // The canvas's WebGL context came back after the browser took it: the drawing starts over.
+  void contextRestored();
 
   // --- Backend
   bool loadImage(const std::string& path, Image& out) override;

@@ -453,6 +453,10 @@ Module.web = (function () {
     };
     canvas.addEventListener('pointerup', lift(2));
     canvas.addEventListener('pointercancel', lift(3));
+    // A phone may take the GPU away from a page in the background: drawing waits for it to
+    // come back, then starts over with new GPU copies of everything.
+    canvas.addEventListener('webglcontextlost', (e) => e.preventDefault());
+    canvas.addEventListener('webglcontextrestored', () => Module._mirajion_web_context_restored());
     // The first touch anywhere unlocks the sound, as browsers require.
     for (const type of ['touchend', 'pointerup', 'keydown'])
       window.addEventListener(type, web.unlockAudio, {passive: true});

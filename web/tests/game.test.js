@@ -309,6 +309,35 @@ test('the page around the game: a full-screen button, no scrolling, zooming or s
   await page.close();
 });
 
+test('drawing starts over when the browser gives back a WebGL context it took away', async () => {
+  const page = await openGame(browser, server.url);
+  await page.evaluate(() => mirajion.firstFrame);
+  // The middle of the title screen, read from the canvas (its buffer is kept between frames).
+  const centre = () => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const gl = c.getContext('webgl');
+    const px = new Uint8Array(4);
+    gl.readPixels(c.width >> 1, c.height >> 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    return Array.from(px.slice(0, 3)).reduce((a, b) => a + b, 0);
+  });
+  assert.ok(await centre() > 30, 'the title is drawn');
+  await page.evaluate(() => {
+    window.lose = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+    window.lose.loseContext();
+  });
+  await new Promise((r) => setTimeout(r, 300));
+  await page.evaluate(() => window.lose.restoreContext());
+  await page.waitForFunction(() => {
+    const c = document.getElementById('canvas');
+    const gl = c.getContext('webgl');
+    const px = new Uint8Array(4);
+    gl.readPixels(c.width >> 1, c.height >> 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    return px[0] + px[1] + px[2] > 30;
+  }, {timeout: 10000});
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('share puts the text on the clipboard with a short note where there is no share sheet', async () => {
   const page = await openGame(browser, server.url);
   await page.evaluate(() => mirajion.firstFrame);
