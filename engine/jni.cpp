@@ -105,9 +105,6 @@ std::string toModifiedUtf8(std::string_view utf8) {
 
 #if MIRAJION_HAS_JNI
 JavaVM* javaVM() {
-#if defined(__EMSCRIPTEN__)
-  return nullptr;  // a page has no Java VM, and nothing to look one up with
-#endif
   void* entry = dlsym(RTLD_DEFAULT, "JNI_GetCreatedJavaVMs");
   if (!entry) return nullptr;
   const auto getCreated = reinterpret_cast<GetCreatedJavaVMs>(entry);
