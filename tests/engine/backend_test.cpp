@@ -326,6 +326,45 @@ TEST(WindowInput, MouseAndFingersBecomeOneTouchInDesignPoints) {
   engine::reset();
 }
 
+// F11 goes fullscreen and back; while fullscreen, the window reports the size and place it had
+// out of it, for the next run to open with.
+TEST(WindowState, FullscreenKeepsTheWindowedSizeAndPlace) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::reset();
+  SdlBackend window;
+  std::string why;
+  ASSERT_TRUE(window.openWindow("test", WindowState{600, 900, true, 30, 40}, &why)) << why;
+  auto expectWindowed = [&](bool fullscreen) {
+    SCOPED_TRACE(fullscreen ? "fullscreen" : "windowed");
+    const WindowState s = window.windowState();
+    EXPECT_EQ(s.width, 600);
+    EXPECT_EQ(s.height, 900);
+    EXPECT_TRUE(s.placed);
+    EXPECT_EQ(s.x, 30);
+    EXPECT_EQ(s.y, 40);
+    EXPECT_EQ(s.fullscreen, fullscreen);
+  };
+  expectWindowed(false);
+  auto pressF11 = [&] {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F11;
+    SDL_PushEvent(&e);
+    window.pollEvents();
+    window.pollEvents();  // and the window's own events that follow
+  };
+  pressF11();
+  EXPECT_TRUE(window.fullscreen());
+  expectWindowed(true);
+  // (SDL's offscreen driver does not give the window its old size back on leaving fullscreen, as
+  // a desktop does: only the state is looked at here.)
+  pressF11();
+  EXPECT_FALSE(window.fullscreen());
+  EXPECT_FALSE(window.windowState().fullscreen);
+  engine::reset();
+}
+
 TEST(WindowAudio, NoUsableSoundDeviceMeansSilenceNotFailure) {
   for (const char* driver : {"no-such-driver", "alsa"}) {
     SCOPED_TRACE(driver);
