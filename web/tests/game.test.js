@@ -233,10 +233,17 @@ test('the page hidden and shown is the game going to the background and coming b
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
   await page.waitForFunction(() => JSON.parse(mirajion.dump()).frame > 30);
+  // The step is 1/60 s of real time at most: a slow animation frame (software WebGL here) never
+  // makes the game run faster afterwards.
+  const [f0, t0] = await page.evaluate(() => [JSON.parse(mirajion.dump()).frame, performance.now()]);
+  await new Promise((r) => setTimeout(r, 1500));
+  const [f1, t1] = await page.evaluate(() => [JSON.parse(mirajion.dump()).frame, performance.now()]);
+  assert.ok(f1 - f0 <= Math.ceil((t1 - t0) * 60 / 1000) + 2, `${f1 - f0} frames in ${t1 - t0} ms`);
+  assert.ok(f1 > f0, 'the game runs');
   await setHidden(true);
   const hiddenAt = await frame();
   await new Promise((r) => setTimeout(r, 600));
-  assert.ok(await frame() <= hiddenAt + 1, 'the game ran on while the page was hidden');
+  assert.ok(await frame() <= hiddenAt + 2, 'the game ran on while the page was hidden');  // a pass may have begun
   await setHidden(false);
   await page.waitForFunction((f) => JSON.parse(mirajion.dump()).frame > f + 10, {}, hiddenAt);
   const events = (await page.evaluate(() => mirajion.readFile('/run/trace.jsonl'))).trim().split('\n')
