@@ -10,9 +10,7 @@
 // window keys are written only once the window's state is known.
 #include "app/settings.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,38 +79,6 @@ void say(const std::string& line) {
   std::fprintf(stderr, "mirajion: %s\n", line.c_str());
 }
 
-enum class ReadResult { Absent, Read, Failed };
-
-// Reads a regular file of at most kMaxFileBytes + 1 bytes (without waiting on a FIFO or a device).
-ReadResult readSettingsFile(const std::string& file, std::string& bytes, std::string& why) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Absent;
-    why = std::strerror(errno);
-    return ReadResult::Failed;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-    ::close(fd);
-    return ReadResult::Failed;
-  }
-  char buf[16384];
-  while (bytes.size() <= kMaxFileBytes) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      why = std::strerror(errno);
-      ::close(fd);
-      return ReadResult::Failed;
-    }
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ReadResult::Read;
-}
-
 // Moves a damaged file to FILE.damaged-N (the first free N, never over another file); its name,
 // or empty when it could not be moved.
 std::string keepAside(const std::string& file) {
@@ -132,13 +98,14 @@ void load() {
   g.values = Values{};
   const std::string file = path();
   std::string bytes, why;
-  switch (readSettingsFile(file, bytes, why)) {
-    case ReadResult::Absent:
+  switch (eng::store::readFile(file, kMaxFileBytes, bytes, why)) {
+    case eng::store::ReadResult::Absent:
       return;
-    case ReadResult::Failed:
+    case eng::store::ReadResult::NotAFile:
+    case eng::store::ReadResult::Failed:
       say("cannot read the settings '" + file + "' (" + why + "); using the default settings");
       return;
-    case ReadResult::Read:
+    case eng::store::ReadResult::Read:
       break;
   }
   Parsed parsed = parse(bytes);

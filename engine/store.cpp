@@ -244,11 +244,10 @@ void release() {
   g.values.clear();
 }
 
-enum class ReadResult { Absent, Read, NotAFile, Failed };
-
-// Reads at most kMaxFileBytes + 1 bytes of the profile, without waiting on anything that is not
-// a regular file and without following a link put in place meanwhile.
-ReadResult readProfile(const std::string& target, std::string& bytes, std::string& why) {
+// Reads at most limit + 1 bytes of the profile, without waiting on anything that is not a
+// regular file and without following a link put in place meanwhile.
+ReadResult readProfile(const std::string& target, std::string& bytes, std::string& why,
+                       size_t limit = kMaxFileBytes) {
   const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Absent;
@@ -262,8 +261,8 @@ ReadResult readProfile(const std::string& target, std::string& bytes, std::strin
     return ReadResult::NotAFile;
   }
   char buf[65536];
-  while (bytes.size() <= kMaxFileBytes) {
-    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMaxFileBytes + 1 - bytes.size()));
+  while (bytes.size() <= limit) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit + 1 - bytes.size()));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -753,6 +752,16 @@ std::string formatFile(const std::vector<Entry>& entries) {
     out += '\n';
   }
   return out;
+}
+
+ReadResult readFile(const std::string& path, size_t limit, std::string& bytes, std::string& why) {
+  bytes.clear();
+  const std::string target = followLinks(path);
+  if (target.empty()) {
+    why = "a loop of symbolic links";
+    return ReadResult::NotAFile;
+  }
+  return readProfile(target, bytes, why, limit);
 }
 
 bool replaceFile(const std::string& path, const std::string& bytes, std::string& why) {

@@ -61,7 +61,13 @@ FileContents parseFile(std::string_view bytes, size_t limit = kMaxFileBytes);
 // The file flush writes for these entries.
 std::string formatFile(const std::vector<Entry>& entries);
 
-// --- other small files the program keeps (its settings), written as safely as the store's own
+// --- other small files the program keeps (its settings), read and written as safely as the
+// store's own
+enum class ReadResult { Absent, Read, NotAFile, Failed };
+// Reads at most `limit` + 1 bytes of the file at `path` (links followed; a longer file is cut
+// there), without opening anything that is not a regular file. Absent when there is no file;
+// NotAFile and Failed with the reason in `why`.
+ReadResult readFile(const std::string& path, size_t limit, std::string& bytes, std::string& why);
 // Replaces the file at `path` with `bytes`: beside itself, synced and renamed over it. False with
 // the step that failed and the reason in `why` ("rename: Permission denied").
 bool replaceFile(const std::string& path, const std::string& bytes, std::string& why);

@@ -188,6 +188,27 @@ TEST_F(SettingsTest, AFileThatCannotBeWrittenIsSaidAndTheValuesHoldForTheRun) {
   EXPECT_TRUE(settings::current().mute);
 }
 
+TEST_F(SettingsTest, ALinkedFileIsReadAndWrittenThroughAndAFolderIsNotRead) {
+  // Settings kept elsewhere and linked in, as a dotfile manager does.
+  fs::create_directories(file_.parent_path());
+  const fs::path real = dir_ / "dotfiles-settings";
+  std::ofstream(real) << "music-volume 20\n";
+  fs::create_symlink(real, file_);
+  EXPECT_EQ(reread().musicVolume, 20);
+  settings::Values v;
+  v.musicVolume = 60;
+  ASSERT_TRUE(settings::change(v));
+  EXPECT_TRUE(fs::is_symlink(file_));
+  EXPECT_NE(readFile(real).find("music-volume 60\n"), std::string::npos);
+
+  fs::remove(file_);
+  fs::create_directory(file_);
+  std::string said;
+  EXPECT_EQ(reread(&said), settings::Values{});
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("cannot read the settings"), std::string::npos) << said;
+}
+
 TEST(SettingsPath, FollowsTheConfigHome) {
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = old ? old : "";
