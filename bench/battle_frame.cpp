@@ -1,9 +1,13 @@
-// The heaviest battle frame: a stage-12 battle with twenty enemies and 300 shots in flight.
-// BM_BattleFrame times whole frames (input, actions, per-frame step, physics); BM_BattlePhysics
-// times the physics step alone and, beside it on every frame, the same bodies stepped by Chipmunk
-// alone with the same substeps, so that the ratio of each pair is the engine's overhead.
+// The heaviest battle frame: a stage-12 battle with twenty enemies and 300 shots in flight (and
+// the same with 140 to 3000 shots, to see how the cost grows). BM_BattleFrame times whole frames
+// (input, actions, per-frame step, physics); BM_BattlePhysics times the physics step alone and,
+// beside it on every frame, the same bodies stepped by Chipmunk alone as a careful user of the
+// library would step this game's world, so that the ratio of each pair is the engine's overhead.
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -16,9 +20,13 @@
 
 namespace {
 
-// A plain Chipmunk space that mirrors the bodies of a world: same shapes, materials, masks,
-// masses, positions and velocities, with Chipmunk's own velocity and position steps and no
-// callbacks. Before each frame it takes the world's state over (bodies that came are added, those
+// A plain Chipmunk space that mirrors the bodies of a world and steps them as a careful user of
+// the library would write this game's physics: the same shapes, materials, masks, masses,
+// positions and velocities; a velocity step that adds gravity only to bodies that have it and
+// caps the speed; for bodies that never turn, a position step without the angle (no sine or
+// cosine per substep); damping and the speed cap after each substep from a flat list; the same
+// substep lengths the engine took; and a begin handler that lets a pair collide by the same
+// masks. Before each frame it takes the world's state over (bodies that came are added, those
 // that went are removed), so both start every frame from the same state.
 class ChipmunkMirror {
  public:
@@ -27,6 +35,8 @@ class ChipmunkMirror {
     space_ = cpSpaceNew();  // Debian's Chipmunk prints a banner line here
     std::fflush(stdout);
     cpSpaceSetGravity(space_, cpv(gravity.x, gravity.y));
+    cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(space_);
+    h->beginFunc = &begin;
   }
   ~ChipmunkMirror() {
     for (auto& [body, mirrored] : mirrored_) drop(mirrored);
@@ -38,6 +48,7 @@ class ChipmunkMirror {
   // Takes over the state of the bodies under `root` that are in a world and enabled.
   void takeOver(eng::Node* root) {
     std::unordered_set<const eng::PhysicsBody*> seen;
+    moving_.clear();
     visit(root, seen);
     for (auto it = mirrored_.begin(); it != mirrored_.end();) {
       if (seen.count(it->first)) {
@@ -49,30 +60,82 @@ class ChipmunkMirror {
     }
   }
 
-  void stepFrame(float frameDt, int substeps) {
-    const cpFloat dt = frameDt / static_cast<float>(substeps);
-    for (int i = 0; i < substeps; ++i) cpSpaceStep(space_, dt);
+  // One frame cut into the given substep lengths.
+  void stepFrame(const std::vector<float>& substeps) {
+    for (float dt : substeps) {
+      cpSpaceStep(space_, dt);
+      for (const Moving& m : moving_) {
+        cpVect v = cpvmult(m.body->v, std::clamp(1 - m.linearDamping * dt, 0.0f, 1.0f));
+        const cpFloat squared = cpvlengthsq(v);
+        if (squared > m.limit * m.limit) v = cpvmult(v, m.limit / std::sqrt(squared));
+        m.body->v = v;
+        if (m.angularDamping != 0) m.body->w *= std::clamp(1 - m.angularDamping * dt, 0.0f, 1.0f);
+      }
+    }
   }
 
   int bodyCount() const { return static_cast<int>(mirrored_.size()); }
 
  private:
+  // What the steps need of a body, kept on the body itself.
+  struct Traits {
+    bool gravity = true;
+    cpFloat limit = 1e30;
+  };
   struct Mirrored {
     cpBody* body = nullptr;
     std::vector<cpShape*> shapes;
+    Traits traits;
+    int category = 0, collision = 0;
   };
+  struct Moving {
+    cpBody* body;
+    float linearDamping, angularDamping;
+    cpFloat limit;
+  };
+
+  static void updateVelocity(cpBody* b, cpVect gravity, cpFloat, cpFloat dt) {
+    const Traits& t = *static_cast<const Traits*>(b->userData);
+    cpVect v = t.gravity ? cpvadd(b->v, cpvmult(gravity, dt)) : b->v;
+    const cpFloat squared = cpvlengthsq(v);
+    if (squared > t.limit * t.limit) v = cpvmult(v, t.limit / std::sqrt(squared));
+    b->v = v;
+  }
+
+  static void updatePositionFixedAngle(cpBody* b, cpFloat dt) {
+    b->p = cpvadd(b->p, cpvmult(cpvadd(b->v, b->v_bias), dt));
+    b->v_bias = cpvzero;
+    b->w_bias = 0;
+    cpTransform& t = b->transform;
+    t.tx = b->p.x - (b->cog.x * t.a + b->cog.y * t.c);
+    t.ty = b->p.y - (b->cog.x * t.b + b->cog.y * t.d);
+  }
+
+  static cpBool begin(cpArbiter* arb, cpSpace*, cpDataPointer) {
+    CP_ARBITER_GET_SHAPES(arb, a, b);
+    const auto* ma = static_cast<const Mirrored*>(cpShapeGetUserData(a));
+    const auto* mb = static_cast<const Mirrored*>(cpShapeGetUserData(b));
+    return (ma->category & mb->collision) && (mb->category & ma->collision);
+  }
 
   void visit(eng::Node* node, std::unordered_set<const eng::PhysicsBody*>& seen) {
     if (eng::PhysicsBody* b = node->body(); b && b->world() && b->enabled()) {
       seen.insert(b);
       auto it = mirrored_.find(b);
-      if (it == mirrored_.end()) it = mirrored_.emplace(b, make(*b)).first;
-      cpBody* body = it->second.body;
+      if (it == mirrored_.end()) {
+        it = mirrored_.emplace(b, make(*b)).first;
+        cpBodySetUserData(it->second.body, &it->second.traits);
+        for (cpShape* s : it->second.shapes) cpShapeSetUserData(s, &it->second);
+      }
+      Mirrored& m = it->second;
+      cpBody* body = m.body;
       const eng::Vec2 p = b->position(), v = b->velocity();
       cpBodySetPosition(body, cpv(p.x, p.y));
       if (b->dynamic()) {
         cpBodySetVelocity(body, cpv(v.x, v.y));
         cpBodySetAngle(body, -node->rotation() * std::numbers::pi / 180);
+        m.traits = {b->gravityEnabled(), b->velocityLimit()};
+        moving_.push_back({body, b->linearDamping(), b->angularDamping(), b->velocityLimit()});
       } else {
         cpSpaceReindexShapesForBody(space_, body);
       }
@@ -82,6 +145,8 @@ class ChipmunkMirror {
 
   Mirrored make(const eng::PhysicsBody& b) {
     Mirrored m;
+    m.category = b.categoryMask();
+    m.collision = b.collisionMask();
     m.body = b.dynamic() ? cpBodyNew(0, 0) : cpBodyNewStatic();
     cpSpaceAddBody(space_, m.body);
     const cpShapeFilter filter = cpShapeFilterNew(
@@ -112,7 +177,13 @@ class ChipmunkMirror {
       cpSpaceAddShape(space_, shape);
       m.shapes.push_back(shape);
     }
-    if (b.dynamic() && !b.rotationEnabled()) cpBodySetMoment(m.body, INFINITY);
+    if (b.dynamic()) {
+      cpBodySetVelocityUpdateFunc(m.body, &updateVelocity);
+      if (!b.rotationEnabled()) {
+        cpBodySetMoment(m.body, INFINITY);
+        cpBodySetPositionUpdateFunc(m.body, &updatePositionFixedAngle);
+      }
+    }
     return m;
   }
 
@@ -126,7 +197,9 @@ class ChipmunkMirror {
   }
 
   cpSpace* space_;
+  // Node-based so that the traits and masks the bodies and shapes point at stay put.
   std::unordered_map<const eng::PhysicsBody*, Mirrored> mirrored_;
+  std::vector<Moving> moving_;
 };
 
 void BM_BattleFrame(benchmark::State& state) {
@@ -152,7 +225,16 @@ void BM_BattleFrame(benchmark::State& state) {
   state.counters["nodes"] = nodes / n;
   state.counters["substeps"] = heavy.world()->lastSubsteps();
 }
-BENCHMARK(BM_BattleFrame)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// The frame against the number of shots in flight (300 is the heaviest battle as played).
+BENCHMARK(BM_BattleFrame)
+    ->ArgName("shots")
+    ->Arg(140)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BattlePhysics(benchmark::State& state) {
   scenes::Session session;
@@ -160,19 +242,22 @@ void BM_BattlePhysics(benchmark::State& state) {
   if (!heavy.ready()) return state.SkipWithError("the battle did not reach play");
   eng::PhysicsWorld* world = heavy.world();
   ChipmunkMirror alone(world->gravity());
+  std::vector<float> substeps;
+  world->setSubstepWatch([&](float dt) { substeps.push_back(dt); });
   scenes::FrameTimes engineTimes, aloneTimes, ratios;
   double bodies = 0;
   for (auto _ : state) {
     heavy.topUpShots();
     alone.takeOver(heavy.scene());
     bodies += alone.bodyCount();
+    substeps.clear();
 
     auto start = scenes::Clock::now();
     world->stepFrame();
     const double ours = scenes::secondsSince(start);
 
     start = scenes::Clock::now();
-    alone.stepFrame(world->speed() / 60, world->lastSubsteps());
+    alone.stepFrame(substeps);
     const double plain = scenes::secondsSince(start);
 
     state.SetIterationTime(ours);
@@ -180,13 +265,22 @@ void BM_BattlePhysics(benchmark::State& state) {
     aloneTimes.add(plain);
     ratios.add(ours / plain);
   }
+  world->setSubstepWatch(nullptr);
   engineTimes.report(state);
   aloneTimes.report(state, "chipmunk_");
   state.counters["ratio_median"] = ratios.quantile(0.5);
   state.counters["bodies"] = bodies / static_cast<double>(engineTimes.size());
   state.counters["substeps"] = world->lastSubsteps();
 }
-BENCHMARK(BM_BattlePhysics)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattlePhysics)
+    ->ArgName("shots")
+    ->Arg(140)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "engine/node.h"
+#include "engine/physics_pairs.h"
 
 namespace eng {
 
@@ -65,13 +66,17 @@ struct PhysicsBody::Impl {
   PhysicsWorld* queuedIn = nullptr;   // the world that reconciles it after the current substep
   bool reindex = false;               // a static body moved while the space was locked
 
-  static PhysicsBody* of(cpBody* b) { return static_cast<PhysicsBody*>(cpBodyGetUserData(b)); }
+  static PhysicsBody* of(cpBody* b) { return static_cast<PhysicsBody*>(b->userData); }
 
   // Chipmunk's velocity step with our gravity switch and speed cap (damping follows the step).
   static void updateVelocity(cpBody* b, cpVect gravity, cpFloat, cpFloat dt) {
-    PhysicsBody* self = of(b);
-    if (!self || self->gravity_) b->v = cpvadd(b->v, cpvmult(gravity, dt));
-    if (self) self->capSpeed();
+    const PhysicsBody* self = of(b);
+    cpVect v = !self || self->gravity_ ? cpvadd(b->v, cpvmult(gravity, dt)) : b->v;
+    if (self) {
+      const cpFloat limit = self->velocityLimit_, squared = cpvlengthsq(v);
+      if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
+    }
+    b->v = v;
   }
 
   // Chipmunk's position step for a body that never turns: the angle and with it the rotation part
@@ -114,6 +119,22 @@ struct PhysicsWorld::Impl {
     std::vector<cpShape*> shapes;
   };
   std::vector<Buried> graveyard;  // Chipmunk objects of bodies destroyed mid-step
+  // The bodies the space moves (in it and dynamic), in the order they joined, rebuilt when a
+  // body comes, goes or changes type.
+  struct Moving {
+    PhysicsBody* owner;
+    cpBody* body;
+  };
+  std::vector<Moving> moving;
+  bool movingStale = true;
+
+  void refreshMoving() {
+    if (!movingStale) return;
+    moving.clear();
+    for (PhysicsBody* b : bodies)
+      if (simulated(b)) moving.push_back({b, b->impl_->body});
+    movingStale = false;
+  }
 
   void reconcile(PhysicsBody* b) {
     PhysicsBody::Impl& bi = *b->impl_;
@@ -129,6 +150,7 @@ struct PhysicsWorld::Impl {
 
   void apply(PhysicsBody* b) {
     PhysicsBody::Impl& bi = *b->impl_;
+    movingStale = true;
     bool wanted = b->world_ == self && b->enabled_;
     if (bi.inSpaceOf == self && !wanted) takeOut(bi.body, bi.shapes), bi.inSpaceOf = nullptr;
     cpBodyType type = b->dynamic_ ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC;
@@ -162,6 +184,7 @@ struct PhysicsWorld::Impl {
 
   // Frees a destroyed body's Chipmunk objects now, or after the substep when the space is locked.
   void bury(cpBody* body, std::vector<cpShape*> shapes) {
+    movingStale = true;
     if (cpSpaceIsLocked(space)) {
       graveyard.push_back({body, std::move(shapes)});
       return;
@@ -193,27 +216,30 @@ struct PhysicsWorld::Impl {
 
   // Damping and the speed cap after a substep of length dt; returns the fastest speed left.
   float afterSubstep(float dt) {
-    float fastest = 0;
-    for (PhysicsBody* b : bodies) {
-      if (!simulated(b)) continue;
-      cpBody* body = b->impl_->body;
-      float linear = std::clamp(1 - b->linearDamping_ * dt, 0.0f, 1.0f);
-      float angular = std::clamp(1 - b->angularDamping_ * dt, 0.0f, 1.0f);
-      if (linear != 1) cpBodySetVelocity(body, cpvmult(cpBodyGetVelocity(body), linear));
-      if (angular != 1) cpBodySetAngularVelocity(body, cpBodyGetAngularVelocity(body) * angular);
-      b->capSpeed();
-      fastest = std::max(fastest, static_cast<float>(cpvlength(cpBodyGetVelocity(body))));
+    refreshMoving();
+    cpFloat fastestSquared = 0;
+    for (const Moving& m : moving) {
+      const PhysicsBody* b = m.owner;
+      cpBody* body = m.body;
+      const float linear = std::clamp(1 - b->linearDamping_ * dt, 0.0f, 1.0f);
+      const float angular = std::clamp(1 - b->angularDamping_ * dt, 0.0f, 1.0f);
+      cpVect v = body->v;
+      if (linear != 1) v = cpvmult(v, linear);
+      if (angular != 1) body->w *= angular;
+      const cpFloat limit = b->velocityLimit_, squared = cpvlengthsq(v);
+      if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
+      body->v = v;
+      fastestSquared = std::max(fastestSquared, cpvlengthsq(v));
     }
-    return fastest;
+    return static_cast<float>(std::sqrt(fastestSquared));
   }
 
-  float fastestSpeed() const {
-    float fastest = 0;
-    for (const PhysicsBody* b : bodies)
-      if (simulated(b))
-        fastest =
-            std::max(fastest, static_cast<float>(cpvlength(cpBodyGetVelocity(b->impl_->body))));
-    return fastest;
+  float fastestSpeed() {
+    refreshMoving();
+    cpFloat fastestSquared = 0;
+    for (const Moving& m : moving)
+      fastestSquared = std::max(fastestSquared, cpvlengthsq(m.body->v));
+    return static_cast<float>(std::sqrt(fastestSquared));
   }
 
   // Substeps that keep a body at this speed within kMaxTravelPerSubstep over the given time.
@@ -478,6 +504,15 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
   cpSpaceSetUserData(impl_->space, this);
   cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(impl_->space);
   h->beginFunc = &Impl::begin;
+  physics_pairs::install(impl_->space);
+}
+
+void PhysicsWorld::setPairing(Pairing p) {
+  physics_pairs::searchWithTree(impl_->space, p == Pairing::Tree);
+}
+
+PhysicsWorld::Pairing PhysicsWorld::pairing() const {
+  return physics_pairs::searchesWithTree(impl_->space) ? Pairing::Tree : Pairing::ByMasks;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -555,8 +590,10 @@ void PhysicsWorld::stepFrame() {
     }
   }
   lastSubsteps_ = taken;
-  for (PhysicsBody* b : impl_->bodies) {
-    if (!b->node_ || !impl_->simulated(b)) continue;
+  impl_->refreshMoving();
+  for (const Impl::Moving& m : impl_->moving) {
+    PhysicsBody* b = m.owner;
+    if (!b->node_) continue;
     b->node_->setPositionFromBody(b->position());
     if (b->rotation_)
       b->node_->setRotation(

@@ -149,6 +149,14 @@ class PhysicsWorld {
   // the motion between frames (tests of contacts, benchmarks).
   void setSubstepWatch(std::function<void(float dt)> fn) { onSubstep_ = std::move(fn); }
 
+  // How the world finds the pairs of shapes that may touch: by masks (shapes whose masks never
+  // let them meet are never paired; the default), or through Chipmunk's own tree over every
+  // moving shape. Either way the pairs are handled in the order the shapes joined the world, so
+  // both step alike. For comparisons; not inside a step.
+  enum class Pairing { ByMasks, Tree };
+  void setPairing(Pairing p);
+  Pairing pairing() const;
+
   struct Impl;
   Impl* impl() const { return impl_.get(); }
 

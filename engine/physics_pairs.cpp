@@ -1,0 +1,357 @@
+// The index of moving shapes that pairs by masks: shapes grouped by their filter, each group kept
+// sorted along x and swept against the groups it may meet, the few static shapes tested in a flat
+// loop, and the pairs handed to Chipmunk in a fixed order.
+#include "engine/physics_pairs.h"
+
+#include <chipmunk/chipmunk_structs.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace eng::physics_pairs {
+
+namespace {
+
+struct Entry {
+  cpBB bb;
+  cpShape* shape;
+};
+
+// Shapes with the same categories and mask.
+struct Group {
+  cpBitmask categories, mask;
+  std::vector<Entry> entries;  // sorted by the left edge of their boxes after each reindex
+};
+
+bool meet(const Group& a, const Group& b) {
+  return (a.categories & b.mask) && (b.categories & a.mask);
+}
+
+bool overlapY(const cpBB& a, const cpBB& b) {
+  return a.b <= b.t && b.b <= a.t;
+}
+
+// Chipmunk frees an index with free() after calling its destroy function, so the index lives in
+// memory from calloc and its C++ part is ended by hand.
+struct MaskIndex {
+  cpSpatialIndex base;  // first, so that the index and its Chipmunk view share an address
+  std::vector<Group> groups;
+  std::unordered_map<cpHashValue, int> groupOf;  // the group of each shape, by the shape's hash
+  // Chipmunk's own tree over the same shapes while it does the search instead of the groups.
+  cpSpatialIndex* tree = nullptr;
+  cpSpatialIndex* spareTree = nullptr;  // the same tree while the groups search
+
+  static MaskIndex* of(cpSpatialIndex* index) { return reinterpret_cast<MaskIndex*>(index); }
+
+  cpBB bbOf(cpShape* shape) const { return base.bbfunc(shape); }
+
+  int groupFor(const cpShapeFilter& f) {
+    for (size_t i = 0; i < groups.size(); ++i)
+      if (groups[i].categories == f.categories && groups[i].mask == f.mask)
+        return static_cast<int>(i);
+    groups.push_back({f.categories, f.mask, {}});
+    return static_cast<int>(groups.size()) - 1;
+  }
+
+  void insert(cpShape* shape, cpHashValue hashid) {
+    if (tree) cpSpatialIndexInsert(tree, shape, hashid);
+    int g = groupFor(shape->filter);
+    groups[g].entries.push_back({bbOf(shape), shape});
+    groupOf[hashid] = g;
+  }
+
+  void remove(cpShape* shape, cpHashValue hashid) {
+    if (tree && cpSpatialIndexContains(tree, shape, hashid))
+      cpSpatialIndexRemove(tree, shape, hashid);
+    auto it = groupOf.find(hashid);
+    if (it == groupOf.end()) return;
+    std::vector<Entry>& entries = groups[it->second].entries;
+    auto at = std::find_if(entries.begin(), entries.end(),
+                           [&](const Entry& e) { return e.shape == shape; });
+    if (at != entries.end()) entries.erase(at);  // keeps the order
+    groupOf.erase(it);
+  }
+
+  void regroup(cpShape* shape) {
+    auto it = groupOf.find(shape->hashid);
+    std::vector<Entry>& entries = groups[it->second].entries;
+    entries.erase(std::find_if(entries.begin(), entries.end(),
+                               [&](const Entry& e) { return e.shape == shape; }));
+    const int g = groupFor(shape->filter);
+    groups[g].entries.push_back({bbOf(shape), shape});
+    it->second = g;
+  }
+
+  // Fresh boxes; shapes whose filter changed move to their new group.
+  void refresh() {
+    std::vector<cpShape*> moved;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      Group& group = groups[g];
+      for (Entry& e : group.entries) {
+        e.bb = bbOf(e.shape);
+        if (e.shape->filter.categories != group.categories || e.shape->filter.mask != group.mask)
+          moved.push_back(e.shape);
+      }
+    }
+    for (cpShape* s : moved) regroup(s);
+    // Insertion sort: from one substep to the next the order barely changes.
+    for (Group& group : groups) {
+      std::vector<Entry>& e = group.entries;
+      for (size_t i = 1; i < e.size(); ++i) {
+        if (!(e[i].bb.l < e[i - 1].bb.l)) continue;
+        Entry held = e[i];
+        size_t j = i;
+        for (; j > 0 && held.bb.l < e[j - 1].bb.l; --j) e[j] = e[j - 1];
+        e[j] = held;
+      }
+    }
+  }
+
+  static void sweepWithin(const std::vector<Entry>& e, cpSpatialIndexQueryFunc func, void* data) {
+    for (size_t i = 0; i < e.size(); ++i)
+      for (size_t j = i + 1; j < e.size() && e[j].bb.l <= e[i].bb.r; ++j)
+        if (overlapY(e[i].bb, e[j].bb)) func(e[i].shape, e[j].shape, 0, data);
+  }
+
+  static void sweepBetween(const std::vector<Entry>& a, const std::vector<Entry>& b,
+                           cpSpatialIndexQueryFunc func, void* data) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+      if (a[i].bb.l <= b[j].bb.l) {
+        for (size_t k = j; k < b.size() && b[k].bb.l <= a[i].bb.r; ++k)
+          if (overlapY(a[i].bb, b[k].bb)) func(a[i].shape, b[k].shape, 0, data);
+        ++i;
+      } else {
+        for (size_t k = i; k < a.size() && a[k].bb.l <= b[j].bb.r; ++k)
+          if (overlapY(a[k].bb, b[j].bb)) func(a[k].shape, b[j].shape, 0, data);
+        ++j;
+      }
+    }
+  }
+
+  // The shapes of the static index meet each moving shape whose box they overlap. A world has
+  // few of them (the walls), so they are read afresh each substep and tested in a flat loop.
+  std::vector<Entry> statics;
+  std::vector<Entry> meeting;  // those a group may meet
+  static constexpr size_t kMostFlatStatics = 32;
+
+  bool readStatics() {
+    statics.clear();
+    cpSpatialIndex* index = base.staticIndex;
+    if (!index) return true;
+    if (static_cast<size_t>(cpSpatialIndexCount(index)) > kMostFlatStatics) return false;
+    cpSpatialIndexEach(
+        index,
+        [](void* obj, void* self) {
+          auto* me = static_cast<MaskIndex*>(self);
+          auto* shape = static_cast<cpShape*>(obj);
+          me->statics.push_back({me->base.staticIndex->bbfunc(shape), shape});
+        },
+        this);
+    return true;
+  }
+
+  void collideStatic(cpSpatialIndexQueryFunc func, void* data) {
+    if (!readStatics()) {
+      for (const Group& group : groups)
+        for (const Entry& e : group.entries)
+          cpSpatialIndexQuery(base.staticIndex, e.shape, e.bb, func, data);
+      return;
+    }
+    for (const Group& group : groups) {
+      meeting.clear();
+      for (const Entry& s : statics)
+        if ((group.categories & s.shape->filter.mask) && (s.shape->filter.categories & group.mask))
+          meeting.push_back(s);
+      if (meeting.empty()) continue;
+      for (const Entry& e : group.entries)
+        for (const Entry& s : meeting)
+          if (cpBBIntersects(e.bb, s.bb)) func(e.shape, s.shape, 0, data);
+    }
+  }
+
+  // The pairs found in a substep, handed on in a fixed order: first the pairs of two moving
+  // shapes, then those of a moving shape and a static one (as a search of the moving shapes
+  // among themselves, then against the static index, would find them), each by the order the
+  // shapes joined the space (their hashes). Chipmunk solves the contacts and calls the begin
+  // callbacks in the order the pairs come, so a step does the same whichever search found them.
+  struct Pair {
+    bool withStatic;
+    cpHashValue first, second;
+    cpShape *a, *b;  // a moving shape first in a pair with a static one, else the earlier one
+    bool operator<(const Pair& o) const {
+      if (withStatic != o.withStatic) return o.withStatic;
+      return first != o.first ? first < o.first : second < o.second;
+    }
+    bool operator==(const Pair& o) const {
+      return withStatic == o.withStatic && first == o.first && second == o.second;
+    }
+  };
+  std::vector<Pair> pairs;
+
+  // Keeps a candidate that may touch; one that cannot (boxes apart, masks that never meet, the
+  // same body) would be dropped by Chipmunk at once and is left out of the sort.
+  static cpCollisionID collect(void* objA, void* objB, cpCollisionID id, void* self) {
+    auto* a = static_cast<cpShape*>(objA);
+    auto* b = static_cast<cpShape*>(objB);
+    const cpShapeFilter &fa = a->filter, &fb = b->filter;
+    if (a->body == b->body || !cpBBIntersects(a->bb, b->bb) ||
+        (fa.group != CP_NO_GROUP && fa.group == fb.group) || !(fa.categories & fb.mask) ||
+        !(fb.categories & fa.mask))
+      return id;
+    const bool staticA = cpBodyGetType(a->body) == CP_BODY_TYPE_STATIC;
+    const bool staticB = cpBodyGetType(b->body) == CP_BODY_TYPE_STATIC;
+    if (staticA ? !staticB : !staticB && b->hashid < a->hashid) std::swap(a, b);
+    static_cast<MaskIndex*>(self)->pairs.push_back(
+        {staticA || staticB, a->hashid, b->hashid, a, b});
+    return id;
+  }
+
+  void reindexQuery(cpSpatialIndexQueryFunc func, void* data) {
+    refresh();
+    pairs.clear();
+    if (tree) {
+      cpSpatialIndexReindexQuery(tree, &collect, this);
+    } else {
+      for (size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].entries.empty()) continue;
+        if (meet(groups[g], groups[g])) sweepWithin(groups[g].entries, &collect, this);
+        for (size_t h = g + 1; h < groups.size(); ++h)
+          if (meet(groups[g], groups[h]))
+            sweepBetween(groups[g].entries, groups[h].entries, &collect, this);
+      }
+      collideStatic(&collect, this);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const Pair& p : pairs) func(p.a, p.b, 0, data);
+  }
+
+  template <typename F>
+  void forEach(F&& f) const {
+    for (const Group& group : groups)
+      for (const Entry& e : group.entries) f(e.shape);
+  }
+};
+
+// --- the index's functions as Chipmunk calls them
+
+void destroy(cpSpatialIndex* index) {
+  MaskIndex* self = MaskIndex::of(index);
+  if (self->tree) cpSpatialIndexFree(self->tree);
+  if (self->spareTree) cpSpatialIndexFree(self->spareTree);
+  self->~MaskIndex();
+}
+
+int count(cpSpatialIndex* index) {
+  return static_cast<int>(MaskIndex::of(index)->groupOf.size());
+}
+
+void each(cpSpatialIndex* index, cpSpatialIndexIteratorFunc func, void* data) {
+  MaskIndex::of(index)->forEach([&](cpShape* s) { func(s, data); });
+}
+
+cpBool contains(cpSpatialIndex* index, void*, cpHashValue hashid) {
+  return MaskIndex::of(index)->groupOf.count(hashid) ? cpTrue : cpFalse;
+}
+
+void insert(cpSpatialIndex* index, void* obj, cpHashValue hashid) {
+  MaskIndex::of(index)->insert(static_cast<cpShape*>(obj), hashid);
+}
+
+void remove(cpSpatialIndex* index, void* obj, cpHashValue hashid) {
+  MaskIndex::of(index)->remove(static_cast<cpShape*>(obj), hashid);
+}
+
+// The groups read their boxes afresh at every search and query; the tree keeps its own.
+void reindex(cpSpatialIndex* index) {
+  if (cpSpatialIndex* tree = MaskIndex::of(index)->tree) cpSpatialIndexReindex(tree);
+}
+void reindexObject(cpSpatialIndex* index, void* obj, cpHashValue hashid) {
+  if (cpSpatialIndex* tree = MaskIndex::of(index)->tree)
+    cpSpatialIndexReindexObject(tree, obj, hashid);
+}
+
+void reindexQuery(cpSpatialIndex* index, cpSpatialIndexQueryFunc func, void* data) {
+  MaskIndex::of(index)->reindexQuery(func, data);
+}
+
+void query(cpSpatialIndex* index, void* obj, cpBB bb, cpSpatialIndexQueryFunc func, void* data) {
+  MaskIndex* self = MaskIndex::of(index);
+  self->forEach([&](cpShape* s) {
+    if (cpBBIntersects(bb, self->bbOf(s))) func(obj, s, 0, data);
+  });
+}
+
+void segmentQuery(cpSpatialIndex* index, void* obj, cpVect a, cpVect b, cpFloat tExit,
+                  cpSpatialIndexSegmentQueryFunc func, void* data) {
+  MaskIndex* self = MaskIndex::of(index);
+  self->forEach([&](cpShape* s) {
+    if (cpBBSegmentQuery(self->bbOf(s), a, b) <= tExit) tExit = std::min(tExit, func(obj, s, data));
+  });
+}
+
+cpSpatialIndexClass kMaskClass = {destroy,      count,  each,        contains,
+                                  insert,       remove, reindex,     reindexObject,
+                                  reindexQuery, query,  segmentQuery};
+
+// Every shape of an index, in its own order.
+std::vector<cpShape*> shapesOf(cpSpatialIndex* index) {
+  std::vector<cpShape*> shapes;
+  cpSpatialIndexEach(
+      index,
+      [](void* obj, void* list) {
+        static_cast<std::vector<cpShape*>*>(list)->push_back(static_cast<cpShape*>(obj));
+      },
+      &shapes);
+  return shapes;
+}
+
+MaskIndex* maskIndexOf(const cpSpace* space) {
+  return space->dynamicShapes->klass == &kMaskClass ? MaskIndex::of(space->dynamicShapes) : nullptr;
+}
+
+}  // namespace
+
+void install(cpSpace* space) {
+  if (maskIndexOf(space)) return;
+  cpSpatialIndex* original = space->dynamicShapes;
+  void* memory = std::calloc(1, sizeof(MaskIndex));
+  if (!memory) throw std::bad_alloc();
+  auto* index = new (memory) MaskIndex;
+  index->base.klass = &kMaskClass;
+  index->base.bbfunc = original->bbfunc;
+  index->base.staticIndex = space->staticShapes;
+  const std::vector<cpShape*> shapes = shapesOf(original);
+  for (cpShape* s : shapes) {
+    cpSpatialIndexRemove(original, s, s->hashid);
+    index->insert(s, s->hashid);
+  }
+  // Chipmunk's tree stays beside the groups, empty until it is asked to search.
+  index->spareTree = original;
+  space->dynamicShapes = &index->base;
+  if (space->staticShapes) space->staticShapes->dynamicIndex = &index->base;
+}
+
+void searchWithTree(cpSpace* space, bool on) {
+  MaskIndex* index = maskIndexOf(space);
+  if (!index || (index->tree != nullptr) == on) return;
+  if (on) {
+    index->tree = std::exchange(index->spareTree, nullptr);
+    for (cpShape* s : shapesOf(&index->base)) cpSpatialIndexInsert(index->tree, s, s->hashid);
+  } else {
+    for (cpShape* s : shapesOf(index->tree)) cpSpatialIndexRemove(index->tree, s, s->hashid);
+    index->spareTree = std::exchange(index->tree, nullptr);
+  }
+}
+
+bool searchesWithTree(const cpSpace* space) {
+  const MaskIndex* index = maskIndexOf(space);
+  return index && index->tree;
+}
+
+}  // namespace eng::physics_pairs
