@@ -225,7 +225,8 @@ void BM_BattleFrame(benchmark::State& state) {
   state.counters["nodes"] = nodes / n;
   state.counters["substeps"] = heavy.world()->lastSubsteps();
 }
-// The frame against the number of shots in flight (300 is the heaviest battle as played).
+// The frame against the number of shots in flight (300 is the heaviest battle as played). The
+// enemies' own attacks add shots over time, so every build runs the same number of frames.
 BENCHMARK(BM_BattleFrame)
     ->ArgName("shots")
     ->Arg(140)
@@ -233,6 +234,7 @@ BENCHMARK(BM_BattleFrame)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(3000)
+    ->Iterations(2000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -279,6 +281,7 @@ BENCHMARK(BM_BattlePhysics)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(3000)
+    ->Iterations(2000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

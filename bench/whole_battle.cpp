@@ -67,6 +67,54 @@ BENCHMARK(BM_WholeBattle)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The heavy battle of bench/scripts/battle9_standstill.txt in process: stage 9, seed 4, a hero
+// who stands still and survives (body level 400, 200,000 extra hit points) for ten minutes of
+// game time while the shots pile up. Besides the speed, what the physics does: substeps a frame
+// and shots in flight.
+void BM_HeavyBattle(benchmark::State& state) {
+  const int frames = static_cast<int>(state.range(0));
+  double seconds = 0, substeps = 0, shots = 0, mostShots = 0;
+  for (auto _ : state) {
+    scenes::Session session(4);
+    profile::write(profile::kPl, 400);
+    profile::write(profile::kPs, 200000.0f);
+    stagelv = 9;
+    const auto start = scenes::Clock::now();
+    eng::Ref<eng::Scene> scene = HelloWorld::createScene();
+    eng::engine::runScene(scene);
+    HelloWorld* battle = scenes::battleLayer(scene);
+    eng::PhysicsWorld* world = scene->physicsWorld();
+    int substep = 0;
+    world->setSubstepWatch([&](float) { ++substep; });
+    for (int f = 0; f < frames; ++f) {
+      substep = 0;
+      eng::engine::stepFrame();
+      substeps += substep;
+      int n = 0;
+      for (const eng::Ref<eng::Node>& c : battle->children()) n += c->tag() == tags::kEnemyShot;
+      shots += n;
+      mostShots = std::max(mostShots, static_cast<double>(n));
+    }
+    world->setSubstepWatch(nullptr);
+    const double wall = scenes::secondsSince(start);
+    state.SetIterationTime(wall);
+    seconds += wall;
+    scene = nullptr;
+  }
+  const double runs = static_cast<double>(state.iterations()), all = frames * runs;
+  state.counters["x_realtime"] = all / 60 / seconds;
+  state.counters["us_per_frame"] = seconds / all * 1e6;
+  state.counters["substeps"] = substeps / all;
+  state.counters["shots"] = shots / all;
+  state.counters["most_shots"] = mostShots;
+}
+BENCHMARK(BM_HeavyBattle)
+    ->ArgName("frames")
+    ->Arg(60 * 600)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
