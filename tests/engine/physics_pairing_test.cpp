@@ -58,14 +58,14 @@ Played play(PhysicsWorld::Pairing pairing) {
     b->setGravityEnabled(i % 2 == 0);
     b->setLinearDamping(static_cast<float>(i % 7) / 10);
     b->setVelocityLimit(200);
-    n->setBody(b);
     masks(b.get(),
           kind == 0   ? kEnemy
           : kind == 1 ? kPlayer
                       : kLoner,
           kind == 0   ? kPlayer | kWall
           : kind == 1 ? kEnemy | kWall
-                      : kLoner);
+                      : kLoner | kWall);
+    n->setBody(b);  // masks first, as the battle sets them
     b->setVelocity(
         {static_cast<float>((i * 29) % 200) - 100, static_cast<float>((i * 71) % 200) - 100});
     n->setTag(i + 1);
