@@ -3,6 +3,7 @@
 // ordinary chain (enemies) and the leader chain (leaders) run the same steps.
 #include <string>
 
+#include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "battle/attack_shots.h"
 #include "engine/audio.h"
@@ -201,7 +202,7 @@ void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
                      eng::PhysicsBody* body) {
   eng::Label* label = b.*chain.label;
   auto direct = [&] {
-    label->setText("直接攻撃");
+    label->setText(texts::get(texts::Text::DirectAttack));
     directAttack(b, attacker, body);
   };
   // A kind with one named technique: 1 in n goes straight for the player instead.
@@ -217,7 +218,7 @@ void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
     if (attack::randomBelow(10) == 0) {
       direct();
     } else {
-      label->setText("爆撃");
+      label->setText(texts::get(texts::Text::Bombing));
       bombing(b, chain, attacker, body);
     }
     return;
@@ -231,36 +232,36 @@ void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
       if (p < directBelow) {
         direct();
       } else if (p < spreadBelow) {
-        label->setText("拡散攻撃");
+        label->setText(texts::get(texts::Text::SpreadAttack));
         spreadAttack(b, chain, attacker);
       } else if (p < blackBelow) {
-        startNamed(b, chain, "遠距離攻撃", chain.black);
+        startNamed(b, chain, texts::get(texts::Text::LongRangeAttack), chain.black);
       } else {
-        label->setText("全体攻撃");
+        label->setText(texts::get(texts::Text::AllOutAttack));
         allOutAttack(b, chain, body);
       }
       break;
     }
     case Kind::R:
     case Kind::BossR:
-      namedOrDirect(2, 5, "砲撃", chain.r);
+      namedOrDirect(2, 5, texts::get(texts::Text::Cannon), chain.r);
       break;
     case Kind::Tarquell:
-      namedOrDirect(2, 10, "氷の槍", chain.tarquell);
+      namedOrDirect(2, 10, texts::get(texts::Text::IceSpear), chain.tarquell);
       break;
     case Kind::E:
     case Kind::BossE:
-      namedOrDirect(2, 5, "斬撃", chain.e);
+      namedOrDirect(2, 5, texts::get(texts::Text::Slash), chain.e);
       break;
     case Kind::Gorlith:
-      namedOrDirect(2, 10, "砂の環", chain.gorlith);
+      namedOrDirect(2, 10, texts::get(texts::Text::SandRing), chain.gorlith);
       break;
     case Kind::H:
     case Kind::BossH:
-      namedOrDirect(2, 5, "磁力攻撃", chain.h);
+      namedOrDirect(2, 5, texts::get(texts::Text::MagnetAttack), chain.h);
       break;
     case Kind::Vesk:
-      namedOrDirect(2, 3, "鋼の翼", chain.vesk);
+      namedOrDirect(2, 3, texts::get(texts::Text::SteelWings), chain.vesk);
       break;
     case Kind::Ryu: {
       const int q = static_cast<int>(eng::random::next() & 3u);
@@ -268,11 +269,11 @@ void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
       if (q == 0)
         direct();
       else if (q == 1)
-        startNamed(b, chain, "砲撃", chain.r);
+        startNamed(b, chain, texts::get(texts::Text::Cannon), chain.r);
       else if (q == 2)
-        startNamed(b, chain, "磁力攻撃", chain.h);
+        startNamed(b, chain, texts::get(texts::Text::MagnetAttack), chain.h);
       else
-        startNamed(b, chain, "斬撃", chain.e);
+        startNamed(b, chain, texts::get(texts::Text::Slash), chain.e);
       break;
     }
     default:

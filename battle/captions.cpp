@@ -1,5 +1,7 @@
 #include "battle/captions.h"
 
+#include "app/texts.h"
+
 namespace captions {
 
 std::string pauseWord() {
@@ -10,16 +12,16 @@ std::string choice(ChoiceSkill skill, int level) {
   const char* name = "";
   switch (skill) {
     case ChoiceSkill::Boost:
-      name = "強";
+      name = texts::get(texts::Text::BoostName);
       break;
     case ChoiceSkill::Bolt:
-      name = "射";
+      name = texts::get(texts::Text::BoltName);
       break;
     case ChoiceSkill::Bound:
-      name = "弾";
+      name = texts::get(texts::Text::BoundName);
       break;
     case ChoiceSkill::Body:
-      name = "体";
+      name = texts::get(texts::Text::BodyName);
       break;
   }
   return std::string(name) + " LV." + std::to_string(level);

@@ -4,6 +4,7 @@
 
 #include "app/AdViewManager.h"
 #include "app/profile.h"
+#include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -17,7 +18,10 @@ namespace act = eng::act;
 using profile::Skill;
 
 // The game's title, a line break, the store page (a build setting).
-constexpr const char* kShareText = "ミラジオン\n" MIRAJION_STORE_LINK;
+// The share text: the game's name, then the store link on a line of its own.
+std::string shareText() {
+  return std::string(texts::get(texts::Text::ShareHeading)) + "\n" MIRAJION_STORE_LINK;
+}
 constexpr float kSceneFadeSeconds = 1.5f;
 
 // A choice of the level-up screen, with the layer's copies of its profile keys.
@@ -136,7 +140,7 @@ void HelloWorld::pressEndButton(const eng::Touch& touch) {
     leaveBattle(*this, true);
   } else if (hit(shareButton)) {
     eng::audio::playEffect("zenkeshi.mp3");
-    AdViewManager::openTweetDialog(kShareText);
+    AdViewManager::openTweetDialog(shareText().c_str());
   } else if (hit(titleButton)) {
     leaveBattle(*this, false);
   } else if (hit(reviewButton)) {

@@ -2,6 +2,7 @@
 // pickup), then the presentation step, then the enemy and leader tick counters.
 #include <string>
 
+#include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "battle/attack_shots.h"
 #include "engine/audio.h"
@@ -110,8 +111,10 @@ constexpr BoostTier kBoostTiers[] = {
     {&HelloWorld::boostTex7, 70, 5.0f},
 };
 
-const char* const kBoostLevelTexts[] = {"『強』LV.1", "『強』LV.2", "『強』LV.3", "『強』LV.4",
-                                        "『強』LV.5", "『強』LV.6", "『強』LV.7"};
+// The boost banner's caption at a level 1 to 7 ("『強』LV.3").
+std::string boostLevelText(int level) {
+  return texts::get(texts::Text::BoostCaption) + ("LV." + std::to_string(level));
+}
 
 // The most boost a boost skill level can hold: 10 per ten levels, no cap from 60 on.
 float boostCapFor(int boostLevel) {
@@ -158,7 +161,7 @@ void collectBoost(HelloWorld& layer, eng::Sprite* marker) {
       caption->runAction(eng::act::sequence(
           {eng::act::fadeIn(0.0f), eng::act::delay(1.0f), eng::act::fadeOut(0.25f)}));
     }
-    layer.boostLevelLabel->setText(kBoostLevelTexts[level - 1]);
+    layer.boostLevelLabel->setText(boostLevelText(level));
 
     // The contact handler weighs the player's blows by this density.
     layer.playerBody->setDensity(layer.boostGauge);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/stagelv.h"
+#include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
 
@@ -271,7 +272,12 @@ void HelloWorld::ready1() {
     p->stop();
     return p.get();
   };
-  auto label = [&](const char* text, float fontSize, eng::Vec2 at) {
+  // A level banner's caption as first made, before a level is shown: its skill and level 7.
+  auto firstLevelCaption = [](texts::Text skill) {
+    return std::string(texts::get(skill)) +
+           (texts::language() == texts::Language::Japanese ? "LV.７" : "LV.7");
+  };
+  auto label = [&](const std::string& text, float fontSize, eng::Vec2 at) {
     eng::Ref<eng::Label> l = eng::Label::create(text, kLabelFont, fontSize);
     place(l, at, 1.0f, 0);
     l->setColor({255, 255, 255});
@@ -358,17 +364,20 @@ void HelloWorld::ready1() {
   pointsLabel = label("10", uiScale * 60, {0.5f * w, 0.65f * h});
   // The points left are read off the level-up emblem, so they must be drawn on top of it.
   pointsLabel->setLocalZOrder(11);
-  techLabel = label("ぶちかまし", uiScale * 50, {0.5f * w, 0.95f * h});
-  bossTechLabel = label("ぶちかまし", uiScale * 50, {0.5f * w, 0.95f * h});
+  techLabel = label(texts::get(texts::Text::Ram), uiScale * 50, {0.5f * w, 0.95f * h});
+  bossTechLabel = label(texts::get(texts::Text::Ram), uiScale * 50, {0.5f * w, 0.95f * h});
   eng::Label** const comboLabels[] = {&comboSlotLabel1,  &comboSlotLabel2, &comboSlotLabel3,
                                       &comboSlotLabel4,  &comboSlotLabel5, &comboSlotLabel6,
                                       &comboSlotLabel7,  &comboSlotLabel8, &comboSlotLabel9,
                                       &comboSlotLabel10, &comboLabel};
   for (eng::Label** comboText : comboLabels)
     *comboText = label("EXP.100", uiScale * 30, {0.25f * w, 0.8f * h});
-  boostLevelLabel = label("『強』LV.７", uiScale * 30, {0.25f * w, 0.8f * h});
-  boltLevelLabel = label("『射』LV.７", uiScale * 30, {0.25f * w, 0.8f * h});
-  boundLevelLabel = label("『弾』LV.７", uiScale * 30, {0.25f * w, 0.8f * h});
+  boostLevelLabel =
+      label(firstLevelCaption(texts::Text::BoostCaption), uiScale * 30, {0.25f * w, 0.8f * h});
+  boltLevelLabel =
+      label(firstLevelCaption(texts::Text::BoltCaption), uiScale * 30, {0.25f * w, 0.8f * h});
+  boundLevelLabel =
+      label(firstLevelCaption(texts::Text::BoundCaption), uiScale * 30, {0.25f * w, 0.8f * h});
 
   lvupLl = spriteFile("ll.png", {0.12f * w, 0.6f * h}, 1.0f);
   lvupLv = spriteFile("lv.png", {0.31f * w, 0.6f * h}, 1.0f);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
 
@@ -102,7 +103,8 @@ struct TouchSteps {
     layer.boltShotCount = 0;
     layer.bolt1();
     flashCaption(layer.boltLevelBanner, layer.boltLevelLabel);
-    layer.boltLevelLabel->setText(levelCaption("『射』", HelloWorld::skillTier(layer.bl)));
+    layer.boltLevelLabel->setText(
+        levelCaption(texts::get(texts::Text::BoltCaption), HelloWorld::skillTier(layer.bl)));
   }
 
   // Upgrades the boost marker under the finger by one tier (as far as rl allows), or drops a
@@ -193,7 +195,8 @@ struct TouchSteps {
     layer.attackPower = layer.dragLevel;
     layer.attack1();
     flashCaption(layer.boundLevelBanner, layer.boundLevelLabel);
-    layer.boundLevelLabel->setText(levelCaption("『弾』", layer.attackPower));
+    layer.boundLevelLabel->setText(
+        levelCaption(texts::get(texts::Text::BoundCaption), layer.attackPower));
     layer.shieldSprite->setOpacity(0);
     layer.playerBody->setVelocity({1.5f * layer.launchVelX, 1.5f * layer.launchVelY});
     layer.boundSprite->setOpacity(0);

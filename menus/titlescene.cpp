@@ -8,6 +8,7 @@
 #include "app/AdViewManager.h"
 #include "app/node_dump.h"
 #include "app/profile.h"
+#include "app/texts.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -25,6 +26,11 @@ std::string format(const char* pattern, int value) {
   char text[96];
   std::snprintf(text, sizeof text, pattern, value);
   return text;
+}
+
+// A skill's line of the title ("強:%d"): its name, then its level.
+std::string skillLine(texts::Text name) {
+  return std::string(texts::get(name)) + ":%d";
 }
 
 bool within(const eng::Touch& touch, const eng::Node* node, float reach) {
@@ -80,18 +86,19 @@ bool titlescene::init() {
   };
   // The screen's pictures and the arena background it keeps decode together.
   eng::textures::preload({"title.png", "playb.png", "rankb.png", "manualb.png", "otherb.png",
-                          "manual1.png", "back.jpg"});
+                          texts::get(texts::Text::ManualPicture), "back.jpg"});
   titleSprite = addSprite("title.png", 0.5f, 0.5f);
   playButton = addSprite("playb.png", 0.5f, 0.3f);
   rankingButton = addSprite("rankb.png", 0.5f, 0.23f);
   manualButton = addSprite("manualb.png", 0.5f, 0.16f);
   otherButton = addSprite("otherb.png", 0.5f, 0.09f);
-  nextLabel = addLabel(format("NEXT:第%d次大規模侵攻", profile::nextStage(titleBest)), 0.51f);
-  boostLabel = addLabel(format("強:%d", titleRl), 0.48f);
-  boltLabel = addLabel(format("射:%d", titleBl), 0.45f);
-  boundLabel = addLabel(format("弾:%d", titleYl), 0.42f);
-  bodyLabel = addLabel(format("体:%d", titlePl), 0.39f);
-  manualSprite = addSprite("manual1.png", 0.5f, 0.5f);
+  nextLabel =
+      addLabel(format(texts::get(texts::Text::NextInvasion), profile::nextStage(titleBest)), 0.51f);
+  boostLabel = addLabel(format(skillLine(texts::Text::BoostName).c_str(), titleRl), 0.48f);
+  boltLabel = addLabel(format(skillLine(texts::Text::BoltName).c_str(), titleBl), 0.45f);
+  boundLabel = addLabel(format(skillLine(texts::Text::BoundName).c_str(), titleYl), 0.42f);
+  bodyLabel = addLabel(format(skillLine(texts::Text::BodyName).c_str(), titlePl), 0.39f);
+  manualSprite = addSprite(texts::get(texts::Text::ManualPicture), 0.5f, 0.5f);
   manualSprite->setOpacity(0);
 
   AdViewManager::closeAdView();

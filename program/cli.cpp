@@ -79,6 +79,16 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
       ok = takeValue(out.recordPath);
     } else if (arg == "--profile") {
       ok = takeValue(out.profilePath);
+    } else if (arg == "--lang") {
+      std::string code;
+      ok = takeValue(code);
+      if (ok) {
+        out.language = texts::parseCode(code);
+        if (!out.language) {
+          error = "--lang: '" + code + "' is not a language of the game (ja or en)";
+          ok = false;
+        }
+      }
     } else if (arg == "--seed") {
       std::string text;
       ok = takeValue(text);
@@ -124,6 +134,7 @@ std::string usageText() {
          "  --seed N        seed the random source (the seed used is the trace's first line)\n"
          "  --demo          open the engine demo scene first\n"
          "  --autoplay      the built-in player plays (in a window: the attract mode)\n"
+         "  --lang ja|en    the language (else the settings' choice, else the locale's)\n"
          "  --verbose       say on standard error what the game starts and asks of its host\n"
          "  --help          show this text\n"
          "  --version       show the version\n"

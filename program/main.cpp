@@ -240,5 +240,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   eng::log::setVerbose(options.verbose);
+  texts::setLanguage(
+      texts::choose(options.language, settings::current().language, texts::fromEnvironment()));
   return run(options);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts.h"
 #include "engine/input.h"
 #include "engine/json.h"
 
@@ -50,6 +51,7 @@ struct Options {
   std::string recordPath;
   std::string profilePath;
   std::optional<uint64_t> seed;
+  std::optional<texts::Language> language;  // --lang: beats the settings and the locale
 };
 
 // Reads the arguments after the program name. Returns the error (one line, without the

@@ -208,8 +208,18 @@ struct Media::Fonts {
         }
       if (all) return &c;
     }
+    // Drawn anyway, in the first face, but the player sees boxes: say once what would help.
+    if (!warnedUncovered) {
+      warnedUncovered = true;
+      std::fprintf(stderr,
+                   "mirajion: no installed font draws every character of the label \"%s\"; "
+                   "install the Japanese fonts (apt-get install fonts-noto-cjk)\n",
+                   text.c_str());
+    }
     return list.empty() ? nullptr : &list.front();
   }
+
+  bool warnedUncovered = false;
 
   TTF_Font* font(const Candidate& c, int size) {
     auto key = std::make_pair(c.file + "#" + std::to_string(c.index), size);

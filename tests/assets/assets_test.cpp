@@ -60,7 +60,7 @@ Size expectedSize(const std::string& n) {
   };
   if (endsWith(n, ".jpg")) return {1920, 1920};
   if (n == "back2.png") return {1280, 1440};  // reaches past the screen on every side
-  if (in({"title.png", "manual1.png", "stage.png"})) return {640, 960};
+  if (in({"title.png", "manual1.png", "manual1_en.png", "stage.png"})) return {640, 960};
   if (n.rfind("run", 0) == 0) return {240, 200};
   if (in({"enemy2.png", "enemy22.png", "enemy2boss.png", "enemy22boss.png"})) return {267, 267};
   if (n.find("boss") != std::string::npos) return {400, 400};
@@ -420,10 +420,24 @@ TEST_F(AssetTest, BannersHoldTheirLongestLabels) {
     std::vector<std::string> texts;  // the longest each label can show
   } cases[] = {
       {"expbar2.png", 0.65f, 0.86f, 22.5f, {"10Combo!"}},
-      {"expbar2.png", 0.65f, 0.84f, 22.5f, {"『強』LV.7", "『射』LV.7", "『弾』LV.7"}},
+      {"expbar2.png",
+       0.65f,
+       0.84f,
+       22.5f,
+       {"『強』LV.7", "『射』LV.7", "『弾』LV.7", "BOOST LV.7", "BOLT LV.7", "BOUND LV.7"}},
       {"expbar.png", 0.4f, 0.15f, 22.5f, {"EXP+99999"}},
-      {"waza.png", 0.5f, 0.5f, 37.5f, {"遠距離攻撃", "直接攻撃", "磁力攻撃"}},
-      {"waza2.png", 0.5f, 0.5f, 37.5f, {"遠距離攻撃", "直接攻撃", "磁力攻撃"}},
+      {"waza.png",
+       0.5f,
+       0.5f,
+       37.5f,
+       {"遠距離攻撃", "直接攻撃", "磁力攻撃", "All-Out Attack", "Direct Attack", "Spread Attack",
+        "Steel Wings", "Magnet Pull", "Ice Spear"}},
+      {"waza2.png",
+       0.5f,
+       0.5f,
+       37.5f,
+       {"遠距離攻撃", "直接攻撃", "磁力攻撃", "All-Out Attack", "Direct Attack", "Spread Attack",
+        "Steel Wings", "Magnet Pull", "Ice Spear"}},
   };
   for (const Case& c : cases) {
     eng::Texture* t = load(c.banner);

@@ -1,5 +1,6 @@
-// Menu pictures: the title screen, the manual page (its words come from assets/text/manual.txt),
-// the stage-select background, and the buttons of the title and of the end of a battle.
+// Menu pictures: the title screen, the manual page in both languages (its words come from
+// assets/text/manual.txt and manual_en.txt), the stage-select background, and the buttons of the
+// title and of the end of a battle.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -240,10 +241,11 @@ void manualIcon(Canvas& c, const std::string& icon, Vec m) {
   }
 }
 
-void manual(Out& out) {
+// The manual page in one language: its words from `textFile`, written as `fileName`.
+void manual(Out& out, const std::string& textFile, const std::string& fileName, Face face) {
   std::string heading, closing;
   std::vector<ManualEntry> entries;
-  if (!readManual("text/manual.txt", heading, entries, closing, out)) return;
+  if (!readManual(textFile, heading, entries, closing, out)) return;
   Canvas c(640, 960);
   c.paintAll([](Vec p) { return mix(hex(0x161a44), hex(0x070818), p.y / 960); });
   starfield(c, 11, 80, 960);
@@ -256,7 +258,7 @@ void manual(Out& out) {
   head.ink = hex(0x2a0a06);
   head.inkPx = 5;
   head.shadowPx = 3;
-  drawCaption(c, {320, 90}, Face::Japanese, 56, heading, head, 520);
+  drawCaption(c, {320, 90}, face, 56, heading, head, 520);
   float y = 190;
   float step = entries.empty() ? 0 : 640.0f / entries.size();
   for (const ManualEntry& e : entries) {
@@ -267,16 +269,16 @@ void manual(Out& out) {
     h.ink = hex(0x1a0a04);
     h.inkPx = 3;
     h.shadowPx = 0;
-    int hs = fitSize(Face::Japanese, 30, e.headline, 450);
-    int hw = textWidth(Face::Japanese, hs, e.headline);
-    drawCaption(c, {160 + hw / 2.0f, y + 2}, Face::Japanese, hs, e.headline, h);
+    int hs = fitSize(face, 30, e.headline, 450);
+    int hw = textWidth(face, hs, e.headline);
+    drawCaption(c, {160 + hw / 2.0f, y + 2}, face, hs, e.headline, h);
     CaptionStyle b;
     b.top = b.bottom = hex(0xe8ecff);
     b.inkPx = 0;
     b.shadowPx = 0;
-    int bs = fitSize(Face::Japanese, 22, e.body, 450);
-    int bw = textWidth(Face::Japanese, bs, e.body);
-    drawCaption(c, {160 + bw / 2.0f, y + 42}, Face::Japanese, bs, e.body, b);
+    int bs = fitSize(face, 22, e.body, 450);
+    int bw = textWidth(face, bs, e.body);
+    drawCaption(c, {160 + bw / 2.0f, y + 42}, face, bs, e.body, b);
     c.fill(roundRect({340, y + step - 38}, 250, 1, 1), hex(0xffffff, 0.15f));
     y += step;
   }
@@ -284,8 +286,8 @@ void manual(Out& out) {
   tail.top = tail.bottom = hex(0xa0e8ff);
   tail.inkPx = 0;
   tail.shadowPx = 0;
-  drawCaption(c, {320, 890}, Face::Japanese, 26, closing, tail, 520);
-  out.png(c, "manual1.png");
+  drawCaption(c, {320, 890}, face, 26, closing, tail, 520);
+  out.png(c, fileName);
 }
 
 // --- stage select ---
@@ -342,7 +344,11 @@ void body(Out& out, const std::string& only) {
   }
   if (all || only == "manual1.png") {
     found = true;
-    manual(out);
+    manual(out, "text/manual.txt", "manual1.png", Face::Japanese);
+  }
+  if (all || only == "manual1_en.png") {
+    found = true;
+    manual(out, "text/manual_en.txt", "manual1_en.png", Face::Latin);
   }
   if (all || only == "stage.png") {
     found = true;
