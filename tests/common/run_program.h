@@ -69,9 +69,10 @@ class ProgramDir : public ::testing::Test {
   };
 
   // Starts `argv` (the first entry is the program, looked up on PATH when it has no slash) with
-  // its standard output and error in files in the test's folder named after `tag`.
-  Started start(std::vector<std::string> argv, const std::string& tag,
-                const Environment& env = {}) {
+  // its standard output and error in files in the test's folder named after `tag`. Its settings
+  // live in the test's folder unless `env` says where.
+  Started start(std::vector<std::string> argv, const std::string& tag, Environment env = {}) {
+    env.try_emplace("XDG_CONFIG_HOME", (dir / "config-home").string());
     Started s{-1, dir / (tag + ".out"), dir / (tag + ".err")};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());

@@ -162,10 +162,12 @@ TEST_F(Program, WithoutADisplayAWindowRunSaysHowToRunHeadless) {
 TEST_F(Program, StandardErrorIsQuietUnlessVerbose) {
   // The title asks its host for a banner; playing it goes to the stage select.
   const fs::path script = write("s.txt", "frames 20\ntap 240 216\nframes 100\nquit\n");
-  const Result quiet = run({"--headless", "--script", script.string()});
+  const std::string profile = (dir / "profile").string();
+  const Result quiet = run({"--headless", "--script", script.string(), "--profile", profile});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
-  const Result verbose = run({"--headless", "--verbose", "--script", script.string()});
+  const Result verbose =
+      run({"--headless", "--verbose", "--script", script.string(), "--profile", profile});
   EXPECT_EQ(verbose.status, 0);
   EXPECT_EQ(
       verbose.err,
