@@ -13,8 +13,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "battle/HelloWorld.h"
 #include "bench/scenes.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/texture.h"
 #include "menus/titlescene.h"
 #include "program/application.h"
 #include "program/program.h"
@@ -80,6 +82,122 @@ void BM_FirstTitleFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The program's window with the title up, for the main-loop figures below; null with the reason
+// in *why when no window opens.
+struct TitleWindow {
+  std::filesystem::path profile =
+      std::filesystem::temp_directory_path() /
+      ("mirajion-bench-loop-" + std::to_string(::getpid()) + ".profile");
+  eng::SdlBackend window;
+  std::unique_ptr<GameApplication> app;
+  std::string why;
+  bool open = false;
+
+  TitleWindow() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || !*driver) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    eng::engine::reset();
+    eng::textures::clear();
+    std::filesystem::remove(profile);
+    eng::store::setPath(profile.string());
+    eng::engine::setAssetDir(scenes::assetDir());
+    eng::engine::setBackend(&window);
+    app.reset(nativeEntry());
+    program::prepareView();
+    open =
+        window.openWindow("mirajion", eng::WindowState{480, 720}, &why, app->contextAttributes()) &&
+        program::runLaunchScene(*app, &why);
+  }
+  ~TitleWindow() {
+    eng::engine::reset();
+    eng::textures::clear();
+    eng::engine::setBackend(nullptr);
+    eng::store::close();
+    std::error_code ec;
+    std::filesystem::remove(profile, ec);
+    stagelv = 0;
+  }
+};
+
+// The main loop for three seconds on the title screen (argument 0) or in a stage-12 battle's
+// opening (12, from one second in): how many frames it presents for the game steps it runs (one
+// each is the aim; vsync is off in an Xvfb window and on the offscreen driver).
+void BM_PresentsPerStep(benchmark::State& state) {
+  for (auto _ : state) {
+    TitleWindow w;
+    if (!w.open) return state.SkipWithError(w.why.c_str());
+    if (state.range(0) > 0) {
+      stagelv = static_cast<int>(state.range(0));
+      eng::engine::replaceScene(HelloWorld::createScene(), 0);
+    }
+    long steps = 0, presentsBefore = 0;
+    auto start = scenes::Clock::now();
+    bool counting = state.range(0) == 0;
+    w.window.run([&] {
+      eng::engine::stepFrame();
+      if (!counting && scenes::secondsSince(start) >= 1.0) {
+        counting = true;
+        start = scenes::Clock::now();
+        presentsBefore = w.window.presents();
+      }
+      steps += counting;
+      return !counting || scenes::secondsSince(start) < 3.0;
+    });
+    const double seconds = scenes::secondsSince(start);
+    const auto presents = static_cast<double>(w.window.presents() - presentsBefore);
+    state.SetIterationTime(seconds);
+    state.counters["presents_per_s"] = presents / seconds;
+    state.counters["steps_per_s"] = static_cast<double>(steps) / seconds;
+    state.counters["presents_per_step"] = presents / static_cast<double>(steps);
+  }
+}
+BENCHMARK(BM_PresentsPerStep)
+    ->Arg(0)
+    ->Arg(12)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A stage-12 battle started from the title as the stage select starts it (the scene made in a
+// game step, then the fade), through its opening: the time from one frame presented to the next
+// in the window's main loop (a pass that runs two steps shows one frame) for the first six
+// seconds, stepping, drawing and presenting included. The longest is the hitch a player sees
+// at a battle's start.
+void BM_BattleStartFrames(benchmark::State& state) {
+  for (auto _ : state) {
+    TitleWindow w;
+    if (!w.open) return state.SkipWithError(w.why.c_str());
+    scenes::FrameTimes frames;
+    int stepsOnTitle = 30;
+    double setup = 0;
+    long presented = -1;
+    auto last = scenes::Clock::now();
+    w.window.run([&] {
+      // The first step of a pass comes right after the previous pass presented.
+      if (w.window.presents() != presented) {
+        const auto now = scenes::Clock::now();
+        if (stepsOnTitle < 0) frames.add(std::chrono::duration<double>(now - last).count());
+        last = now;
+        presented = w.window.presents();
+      }
+      if (stepsOnTitle-- == 0) {
+        stagelv = 12;
+        const auto begin = scenes::Clock::now();
+        eng::engine::replaceScene(HelloWorld::createScene(), 1.5f);
+        setup = scenes::secondsSince(begin);
+      }
+      eng::engine::stepFrame();
+      return frames.size() < 360;
+    });
+    state.SetIterationTime(frames.quantile(1.0));
+    frames.report(state);
+    state.counters["longest_ms"] = frames.quantile(1.0) * 1e3;
+    state.counters["setup_ms"] = setup * 1e3;
+  }
+}
+BENCHMARK(BM_BattleStartFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int enemyTexturesLoaded(const HelloWorld& b) {
   const eng::Texture* const all[] = {

@@ -107,6 +107,10 @@ class Backend {
   }
   // True when loadImage may run on several threads at once (for different files).
   virtual bool loadsImagesConcurrently() const { return false; }
+  // True for a backend that reads sizes with readImageSize but will draw every picture it is
+  // asked to preload: their pixels are decoded on worker threads in the background, in the order
+  // asked for, so that a screen's set-up does not wait for them (needs loadsImagesConcurrently).
+  virtual bool decodesAhead() const { return false; }
   // Called on such a thread (never the main one) after its last loadImage, before it ends.
   virtual void imageThreadDone() {}
   // Text as a white-on-transparent image, in the best installed font for the family name

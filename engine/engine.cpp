@@ -228,6 +228,8 @@ void stepFrame() {
 }
 
 void setBackend(Backend* b) {
+  // Workers decoding ahead use the backend they were started with.
+  if (b != st().backend) textures::finishDecodingAhead();
   st().backend = b;
 }
 Backend* backend() {

@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <new>
 #include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "engine/backend.h"
 #include "engine/engine.h"
@@ -28,17 +35,139 @@ Texture::~Texture() {
   if (gpuHandle && textures::releaseGpuHandle) textures::releaseGpuHandle(gpuHandle);
 }
 
+namespace textures {
+
+// One picture's pixels decoded ahead: queued, then decoded by a worker or by the main thread
+// when it needs them first, whichever claims it.
+struct Ahead {
+  explicit Ahead(std::string p) : path(std::move(p)) {}
+  enum class Stage { kQueued, kDecoding, kDone };
+  const std::string path;
+  std::mutex m;
+  std::condition_variable done;
+  Stage stage = Stage::kQueued;
+  bool loaded = false;
+  Image image;
+};
+
+namespace {
+
+bool decodeInto(Backend* b, const std::string& path, Image& img) {
+  try {
+    return b && b->loadImage(path, img);
+  } catch (const std::exception&) {
+    // Memory ran out: drawn clear like any other picture that does not decode.
+    img = Image{};
+    return false;
+  }
+}
+
+// The worker threads and their queue. Never destroyed (textures outlive static destruction);
+// the threads are stopped by finishDecodingAhead.
+class AheadDecoder {
+ public:
+  void add(Backend* b, std::vector<std::shared_ptr<Ahead>> jobs, size_t workers) {
+    std::lock_guard lock(m_);
+    if (backend_ != b) stopLocked();
+    backend_ = b;
+    for (auto& j : jobs) queue_.push_back(std::move(j));
+    while (threads_.size() < workers) threads_.emplace_back([this] { work(); });
+    wake_.notify_all();
+  }
+
+  void stop() {
+    std::unique_lock lock(m_);
+    stopLocked();
+  }
+
+ private:
+  void stopLocked() {
+    if (threads_.empty()) {
+      queue_.clear();
+      return;
+    }
+    stopping_ = true;
+    queue_.clear();  // those not begun are decoded at their first draw
+    wake_.notify_all();
+    std::vector<std::thread> threads = std::move(threads_);
+    threads_.clear();
+    m_.unlock();
+    for (std::thread& t : threads) t.join();
+    m_.lock();
+    stopping_ = false;
+  }
+
+  void work() {
+    Backend* b = nullptr;
+    for (;;) {
+      std::shared_ptr<Ahead> job;
+      {
+        std::unique_lock lock(m_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) break;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+        b = backend_;
+      }
+      {
+        std::lock_guard jobLock(job->m);
+        if (job->stage != Ahead::Stage::kQueued) continue;  // the main thread took it
+        job->stage = Ahead::Stage::kDecoding;
+      }
+      Image img;
+      const bool loaded = decodeInto(b, job->path, img);
+      {
+        std::lock_guard jobLock(job->m);
+        job->image = std::move(img);
+        job->loaded = loaded;
+        job->stage = Ahead::Stage::kDone;
+      }
+      job->done.notify_all();
+    }
+    if (b) b->imageThreadDone();
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Ahead>> queue_;
+  std::vector<std::thread> threads_;
+  Backend* backend_ = nullptr;
+  bool stopping_ = false;
+};
+
+AheadDecoder& aheadDecoder() {
+  static auto* d = new AheadDecoder;
+  return *d;
+}
+
+// The decoded pixels of a job: taken from the worker that has them (waiting for it if it is
+// still decoding), or decoded here when no worker has begun.
+bool takeAhead(Ahead& job, Image& img) {
+  std::unique_lock lock(job.m);
+  if (job.stage == Ahead::Stage::kQueued) {
+    job.stage = Ahead::Stage::kDecoding;
+    lock.unlock();
+    return decodeInto(engine::backend(), job.path, img);
+  }
+  job.done.wait(lock, [&] { return job.stage == Ahead::Stage::kDone; });
+  img = std::move(job.image);
+  return job.loaded;
+}
+
+}  // namespace
+}  // namespace textures
+
 const std::vector<uint8_t>& Texture::pixels() const {
   if (!released_) return rgba_;
   released_ = false;
   const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
   Image img;
-  Backend* b = engine::backend();
   bool loaded = false;
-  try {
-    loaded = b && b->loadImage(engine::assetPath(fileName_), img);
-  } catch (const std::exception&) {
-    // Memory ran out: drawn clear like any other picture that does not decode.
+  if (ahead_) {
+    loaded = textures::takeAhead(*ahead_, img);
+    ahead_.reset();
+  } else {
+    loaded = textures::decodeInto(engine::backend(), engine::assetPath(fileName_), img);
   }
   if (loaded && img.width == width_ && img.height == height_ && img.rgba.size() == size) {
     rgba_ = std::move(img.rgba);
@@ -189,6 +318,20 @@ Texture* get(const std::string& fileName) {
   return insert(fileName, b ? decodeCaught(*b, fileName) : Decoded{});
 }
 
+unsigned usableCores() {
+#if defined(__linux__)
+  // The cores this process may run on: under an affinity mask (taskset, a container's CPU set)
+  // that is fewer than the machine has, which is all hardware_concurrency() reports.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 void preload(const std::vector<std::string>& fileNames) {
   Backend* b = engine::backend();
   if (!b) return;
@@ -198,7 +341,7 @@ void preload(const std::vector<std::string>& fileNames) {
       missing.push_back(f);
   if (missing.empty()) return;
   std::vector<Decoded> decoded(missing.size());
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usableCores();
   const size_t workers =
       b->loadsImagesConcurrently() ? std::min<size_t>({missing.size(), cores, 8}) : 1;
   std::atomic<size_t> next{0};
@@ -215,10 +358,25 @@ void preload(const std::vector<std::string>& fileNames) {
   work();
   for (std::thread& t : helpers) t.join();
   // The cache and the messages stay on this thread, in the order asked for.
-  for (size_t i = 0; i < missing.size(); ++i) insert(missing[i], std::move(decoded[i]));
+  std::vector<std::shared_ptr<Ahead>> ahead;
+  for (size_t i = 0; i < missing.size(); ++i) {
+    const bool sizeOnly = decoded[i].ok && decoded[i].sizeOnly;
+    Texture* t = insert(missing[i], std::move(decoded[i]));
+    if (sizeOnly && b->decodesAhead()) {
+      ahead.push_back(std::make_shared<Ahead>(engine::assetPath(missing[i])));
+      t->setPixelsAhead(ahead.back());
+    }
+  }
+  // Decoding beside the main thread, which keeps a core of its own for the game and the GL.
+  if (!ahead.empty()) aheadDecoder().add(b, std::move(ahead), std::clamp<size_t>(cores - 1, 1, 4));
+}
+
+void finishDecodingAhead() {
+  aheadDecoder().stop();
 }
 
 void clear() {
+  finishDecodingAhead();
   cache().clear();
 }
 

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/object.h"
 
 namespace eng {
+
+struct Image;
+namespace textures {
+struct Ahead;  // pixels being decoded ahead of their first draw
+}
 
 class Texture : public Object {
  public:
@@ -35,6 +41,10 @@ class Texture : public Object {
     released_ = true;
     unread_ = true;
   }
+  // Set by the cache with setPixelsUnread when the pixels are being decoded on a worker thread
+  // ahead of the first draw: pixels() takes them from there (decoding them itself if no worker
+  // has begun, or waiting for the one that has).
+  void setPixelsAhead(std::shared_ptr<textures::Ahead> ahead) { ahead_ = std::move(ahead); }
 
   // Backend-owned GPU copy; the renderer makes and frees it.
   void* gpuHandle = nullptr;
@@ -47,6 +57,7 @@ class Texture : public Object {
   bool readFromFile_ = false;
   mutable bool released_ = false;
   mutable bool unread_ = false;
+  mutable std::shared_ptr<textures::Ahead> ahead_;
 };
 
 namespace textures {
@@ -60,6 +71,11 @@ Texture* get(const std::string& fileName);
 // when the backend can (a screen's set-up calls this with the pictures it is about to use);
 // get() then finds them. A file that cannot be loaded is said and stood in for as get() does.
 void preload(const std::vector<std::string>& fileNames);
+// Waits for the pictures being decoded ahead to finish and stops the worker threads; pictures
+// not begun are decoded when first drawn. Called when the backend changes or goes.
+void finishDecodingAhead();
+// The cores this process may run on (its CPU affinity, else the machine's), at least 1.
+unsigned usableCores();
 // Drops every texture (end of program, tests).
 void clear();
 }  // namespace textures

@@ -25,7 +25,11 @@ constexpr Glyph kGlyphs[] = {
     {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
     {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'.', {0, 0, 0, 0, 2}}, {'m', {0, 0, 7, 7, 5}},
-    {'s', {0, 3, 6, 3, 6}}, {'a', {0, 3, 5, 5, 3}}, {'x', {0, 0, 5, 2, 5}},
+    {'s', {0, 3, 6, 3, 6}}, {'a', {0, 3, 5, 5, 3}}, {'x', {0, 0, 5, 2, 5}}, {'c', {0, 3, 4, 4, 3}},
+    {'e', {0, 3, 7, 4, 3}}, {'h', {4, 4, 6, 5, 5}}, {'i', {2, 0, 2, 2, 2}}, {'n', {0, 6, 5, 5, 5}},
+    {'o', {0, 2, 5, 5, 2}}, {'p', {0, 6, 5, 6, 4}}, {'r', {0, 5, 6, 4, 4}}, {'t', {2, 7, 2, 2, 1}},
+    {'v', {0, 5, 5, 5, 2}}, {'w', {0, 5, 5, 7, 5}}, {'y', {0, 5, 5, 3, 6}}, {'-', {0, 0, 7, 0, 0}},
+    {',', {0, 0, 0, 2, 4}},
 };
 
 // Draws the text with its top-left corner at (x, y); returns the x after it.
@@ -78,8 +82,11 @@ void FrameOverlay::draw(SDL_Renderer* r, int scale) const {
   char mean[16], longest[24];
   std::snprintf(mean, sizeof mean, "%.1f ms", meanMs());
   std::snprintf(longest, sizeof longest, "max %.1f", longestMs());
+  // What the figures hold: with vsync the present's wait for the display is left out.
+  const char* note = vsync_ ? "with present, no vsync wait" : "with present";
   const int textWidth =
-      static_cast<int>(std::strlen(mean) + 1 + std::strlen(longest)) * 4 * kDot * s;
+      static_cast<int>(std::strlen(mean) + 1 + std::strlen(longest) + 1 + std::strlen(note)) * 4 *
+      kDot * s;
   const SDL_Rect panel{left, top, 2 * pad + std::max(kHistory * s, textWidth),
                        graphBottom + pad - top};
 
@@ -91,7 +98,9 @@ void FrameOverlay::draw(SDL_Renderer* r, int scale) const {
 
   SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
   const int x = drawText(r, mean, left + pad, top + pad, kDot * s);
-  drawText(r, longest, x + 4 * kDot * s, top + pad, kDot * s);
+  const int after = drawText(r, longest, x + 4 * kDot * s, top + pad, kDot * s);
+  SDL_SetRenderDrawColor(r, 170, 170, 170, 255);
+  drawText(r, note, after + 4 * kDot * s, top + pad, kDot * s);
 
   // Oldest on the left, the newest at the right edge; colour by share of the budget.
   std::vector<SDL_Rect> quick, slow, over;

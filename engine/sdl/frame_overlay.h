@@ -1,5 +1,6 @@
 // The window's frame-time overlay, toggled with F3: how long the recent passes of the main loop
-// took to step the game and draw it, as numbers (mean and longest, in ms) and a graph of the last
+// took to step the game, draw it and present it (software GL does most of its drawing in the
+// present), as numbers (mean and longest, in ms) and a graph of the last
 // two seconds against the 1/60 s budget. Drawn with plain rectangles in the window's top-left
 // corner, over the frame.
 #pragma once
@@ -17,9 +18,12 @@ class FrameOverlay {
   void toggle() { shown_ = !shown_; }
   bool shown() const { return shown_; }
 
-  // The time one pass spent stepping and drawing (kept whether shown or not, so the graph is
-  // full when it appears).
+  // The time one pass spent stepping, drawing and presenting (kept whether shown or not, so the
+  // graph is full when it appears).
   void record(double seconds);
+  // With vsync the recorded times end when the drawing is finished, before the present's wait for
+  // the display; the overlay says which.
+  void setVsync(bool on) { vsync_ = on; }
   // Over the recent passes (at most kHistory): the mean and the longest, in milliseconds.
   double meanMs() const;
   double longestMs() const;
@@ -34,6 +38,7 @@ class FrameOverlay {
   std::array<float, kHistory> ms_{};
   int next_ = 0, count_ = 0;
   bool shown_ = false;
+  bool vsync_ = false;
 };
 
 }  // namespace eng::sdl

@@ -10,10 +10,12 @@
 
 #include "engine/input.h"
 #include "engine/node.h"
+#include "engine/picture_size.h"
 #include "engine/sdl/frame_overlay.h"
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/sdl_draw.h"
 #include "engine/sdl/sdl_media.h"
+#include "engine/texture.h"
 
 namespace eng {
 
@@ -42,6 +44,7 @@ struct SdlBackend::State {
   bool minimised = false;
   bool closed = false;
   bool drawnThisPass = false;
+  long presents = 0;
   bool mouseDown = false;
   bool fingerDown = false;
   SDL_FingerID finger = 0;
@@ -58,6 +61,22 @@ struct SdlBackend::State {
     SDL_GetWindowSize(window, &windowed.width, &windowed.height);
     SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
     windowed.placed = true;
+  }
+
+  // Whether presenting waits for the display (the renderer says; the GL's swap interval can read
+  // 0 on a display that paces the swaps all the same).
+  bool vsync() const {
+    SDL_RendererInfo info;
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  }
+
+  // Waits until the GL has done the drawing asked of it so far.
+  void finishDrawing() {
+    SDL_RenderFlush(renderer);
+    using Finish = void (*)();
+    static auto finish = reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish"));
+    if (finish && SDL_GL_GetCurrentContext()) finish();
   }
 
   ~State() {
@@ -168,7 +187,9 @@ SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
   state_->audio = std::make_unique<sdl::MixerAudio>();
 }
 
-SdlBackend::~SdlBackend() = default;
+SdlBackend::~SdlBackend() {
+  textures::finishDecodingAhead();
+}
 
 namespace sdl {
 
@@ -377,24 +398,49 @@ void SdlBackend::run(const std::function<bool()>& gameFrame) {
       continue;
     }
     const Uint64 workStart = now;
-    bool more = true;
+    bool more = true, stepped = false;
     for (int i = 0; i < kMaxStepsPerPass && owed >= kStepSeconds && more; ++i) {
       owed -= kStepSeconds;
       more = gameFrame();
+      stepped = true;
     }
     if (!more) break;
     if (owed >= kStepSeconds) owed = std::fmod(owed, kStepSeconds);  // a slow frame: drop it
-    if (!s.drawnThisPass) present(engine::runningScene());
-    // The pass's own work, stepping and drawing, without the wait for the display.
-    s.overlay.record(static_cast<double>(SDL_GetPerformanceCounter() - workStart) / ticksPerSecond);
-    if (s.overlay.shown()) s.overlay.draw(s.renderer, pixelDensity(s));
-    SDL_RenderPresent(s.renderer);
+    // A frame is drawn and presented once per pass that stepped the game: a pass that only
+    // polled (woken early, or vsync faster than the steps) would show the same frame again.
+    if (stepped || s.drawnThisPass) {
+      if (!s.drawnThisPass) present(engine::runningScene());
+      const bool vsync = s.vsync();
+      s.overlay.setVsync(vsync);
+      if (s.overlay.shown()) s.overlay.draw(s.renderer, pixelDensity(s));
+      // The pass's work, stepping, drawing and presenting (where software GL does most of its
+      // drawing). With vsync the present also waits for the display: the time is taken once the
+      // drawing is finished instead (only while the figures are shown, so play is not slowed).
+      if (vsync && s.overlay.shown()) s.finishDrawing();
+      Uint64 end = SDL_GetPerformanceCounter();
+      SDL_RenderPresent(s.renderer);
+      ++s.presents;
+      if (!vsync || !s.overlay.shown()) end = SDL_GetPerformanceCounter();
+      s.overlay.record(static_cast<double>(end - workStart) / ticksPerSecond);
+    }
     s.drawnThisPass = false;
-    // Without vsync, do not spin: sleep until the next step is nearly due.
+    // Do not spin: sleep until the next step is nearly due (a sleep can overrun by a
+    // millisecond or more), then only give the core away until it is.
     double wait = kStepSeconds - owed -
                   static_cast<double>(SDL_GetPerformanceCounter() - last) / ticksPerSecond;
-    if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
+    if (wait > 0.002)
+      SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
+    else if (wait > 0)
+      SDL_Delay(0);
   }
+}
+
+long SdlBackend::presents() const {
+  return state_->presents;
+}
+
+bool SdlBackend::readImageSize(const std::string& path, int& width, int& height) {
+  return readPictureSize(path, width, height);
 }
 
 bool SdlBackend::loadImage(const std::string& path, Image& out) {

@@ -56,13 +56,20 @@ class SdlBackend final : public Backend {
 
   // The main loop: polls events, calls `gameFrame` once for each 1/60 s of real time that has
   // passed (a slow frame drops its backlog instead of running the game faster afterwards), then
-  // draws the running scene and presents, waiting for vsync. Ends when the window is closed or
+  // draws the running scene and presents, waiting for vsync; a pass that stepped nothing
+  // sleeps instead of presenting the same frame again. Ends when the window is closed or
   // `gameFrame` returns false. `gameFrame` usually calls engine::stepFrame().
   void run(const std::function<bool()>& gameFrame);
+  // Frames presented by run() so far: one per pass that stepped the game.
+  long presents() const;
 
   // --- Backend
   bool loadImage(const std::string& path, Image& out) override;
+  // Sizes come from the files' headers and the pixels are decoded in the background (a picture
+  // drawn before its turn is decoded at its first draw), so a screen's set-up does not wait.
+  bool readImageSize(const std::string& path, int& width, int& height) override;
   bool loadsImagesConcurrently() const override { return true; }
+  bool decodesAhead() const override { return true; }
   void imageThreadDone() override;
   bool renderText(const std::string& text, const std::string& fontName, float size,
                   Image& out) override;
