@@ -1,6 +1,9 @@
 // Scene drawing through an SDL renderer: GPU copies of textures made on first use and freed with
 // the texture (or with the renderer, whichever goes first), quads gathered into batches of one
-// texture and blend mode, and quads wholly off the target skipped.
+// texture and blend mode, and quads wholly off the target skipped. On a software GL every pixel
+// a quad covers costs, so a quad is cut down to the part of its picture that is not wholly clear
+// (what it draws is the same: the clear rest would leave the target as it is), and a wholly
+// opaque picture drawn at full opacity is copied without blending (which gives the same pixels).
 #include "engine/sdl/sdl_draw.h"
 
 #include <algorithm>
@@ -17,6 +20,10 @@ struct SceneRenderer::GpuCopy {
   SDL_Texture* texture;
   Texture* owner;
   SceneRenderer* renderer;
+  // The texels (x0 <= x < x1, y0 <= y < y1) outside which the picture is wholly clear, with a
+  // texel to spare for the filtering's reach; empty for a picture clear everywhere.
+  int x0, y0, x1, y1;
+  bool opaque;  // every texel
 
   // The texture cache's destructor hook: the texture is going, so is its copy.
   static void release(void* handle) {
@@ -43,6 +50,47 @@ SDL_Rect letterboxPixels(Size design, int targetWidth, int targetHeight) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+namespace {
+
+struct Coverage {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool opaque = true;
+};
+
+// Where the picture is not wholly clear, widened by a texel on each side (a filtered sample within
+// half a texel of a texel reads it), and whether it is opaque throughout.
+Coverage coverage(const uint8_t* rgba, int w, int h) {
+  Coverage c;
+  int minX = w, maxX = -1, minY = h, maxY = -1;
+  unsigned all = 255;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = rgba + static_cast<size_t>(y) * static_cast<size_t>(w) * 4 + 3;
+    unsigned any = 0, every = 255;
+    for (int x = 0; x < w; ++x) {
+      any |= row[4 * x];
+      every &= row[4 * x];
+    }
+    all &= every;
+    if (!any) continue;
+    minY = std::min(minY, y);
+    maxY = y;
+    int first = 0, last = w - 1;
+    while (!row[4 * first]) ++first;
+    while (!row[4 * last]) --last;
+    minX = std::min(minX, first);
+    maxX = std::max(maxX, last);
+  }
+  c.opaque = all == 255;
+  if (maxY < 0) return c;  // clear everywhere
+  c.x0 = std::max(0, minX - 1);
+  c.x1 = std::min(w, maxX + 2);
+  c.y0 = std::max(0, minY - 1);
+  c.y1 = std::min(h, maxY + 2);
+  return c;
+}
+
+}  // namespace
+
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
   textures::releaseGpuHandle = &GpuCopy::release;
   vertices_.reserve(4096);
@@ -57,23 +105,25 @@ SceneRenderer::~SceneRenderer() {
   }
 }
 
-SDL_Texture* SceneRenderer::gpuCopy(Texture* t) {
+SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t) {
   if (!t || t->width() <= 0 || t->height() <= 0) return nullptr;
   if (auto* copy = static_cast<GpuCopy*>(t->gpuHandle)) {
-    if (copy->renderer == this) return copy->texture;
+    if (copy->renderer == this) return copy;
     GpuCopy::release(copy);  // made for another renderer
     t->gpuHandle = nullptr;
   }
   SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
                                            SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
   if (!texture) return nullptr;
-  SDL_UpdateTexture(texture, nullptr, t->pixels().data(), t->width() * 4);
+  const std::vector<uint8_t>& pixels = t->pixels();
+  SDL_UpdateTexture(texture, nullptr, pixels.data(), t->width() * 4);
+  const Coverage c = coverage(pixels.data(), t->width(), t->height());
   // The GPU copy is the one drawn from now on; a picture from a file can be read again if needed.
   t->releasePixels();
-  auto* copy = new GpuCopy{texture, t, this};
+  auto* copy = new GpuCopy{texture, t, this, c.x0, c.y0, c.x1, c.y1, c.opaque};
   copies_.insert(copy);
   t->gpuHandle = copy;
-  return texture;
+  return copy;
 }
 
 SDL_FPoint SceneRenderer::toPixels(Vec2 p) const {
@@ -118,17 +168,40 @@ bool offTarget(const SDL_FPoint (&p)[4], int w, int h) {
 void SceneRenderer::drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
                                 int opacity) {
   if (opacity <= 0 || size.width == 0 || size.height == 0) return;
-  SDL_FPoint corners[4] = {toPixels(tr.apply({0, size.height})),
-                           toPixels(tr.apply({size.width, size.height})),
-                           toPixels(tr.apply({size.width, 0})), toPixels(tr.apply({0, 0}))};
+  {
+    // A picture wholly off the target is not even made a GPU copy of.
+    const SDL_FPoint whole[4] = {toPixels(tr.apply({0, size.height})),
+                                 toPixels(tr.apply({size.width, size.height})),
+                                 toPixels(tr.apply({size.width, 0})), toPixels(tr.apply({0, 0}))};
+    if (offTarget(whole, targetWidth_, targetHeight_)) return;
+  }
+  GpuCopy* copy = gpuCopy(t);
+  if (!copy) return;
+  // The part of the source rectangle the picture is not clear in, and where that lies in the
+  // node's space (y up, the source's top row at size.height).
+  float tx0 = src.x, tx1 = src.x + src.width, ty0 = src.y, ty1 = src.y + src.height;
+  Rect shown{0, 0, size.width, size.height};
+  if (src.width > 0 && src.height > 0) {
+    tx0 = std::max(tx0, static_cast<float>(copy->x0));
+    tx1 = std::min(tx1, static_cast<float>(copy->x1));
+    ty0 = std::max(ty0, static_cast<float>(copy->y0));
+    ty1 = std::min(ty1, static_cast<float>(copy->y1));
+    if (tx0 >= tx1 || ty0 >= ty1) return;  // nothing but clear texels
+    const float left = (tx0 - src.x) / src.width * size.width;
+    const float right = (tx1 - src.x) / src.width * size.width;
+    const float top = size.height - (ty0 - src.y) / src.height * size.height;
+    const float bottom = size.height - (ty1 - src.y) / src.height * size.height;
+    shown = {left, bottom, right - left, top - bottom};
+  }
+  const float l = shown.x, r = shown.x + shown.width, b = shown.y, tp = shown.y + shown.height;
+  SDL_FPoint corners[4] = {toPixels(tr.apply({l, tp})), toPixels(tr.apply({r, tp})),
+                           toPixels(tr.apply({r, b})), toPixels(tr.apply({l, b}))};
   if (offTarget(corners, targetWidth_, targetHeight_)) return;
-  SDL_Texture* texture = gpuCopy(t);
-  if (!texture) return;
   float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
-  float u0 = src.x / tw, u1 = (src.x + src.width) / tw;
-  float v0 = src.y / th, v1 = (src.y + src.height) / th;
+  float u0 = tx0 / tw, u1 = tx1 / tw;
+  float v0 = ty0 / th, v1 = ty1 / th;
   const SDL_Color c{tint.r, tint.g, tint.b, static_cast<uint8_t>(std::min(opacity, 255))};
-  batch(texture, SDL_BLENDMODE_BLEND);
+  batch(copy->texture, copy->opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   int base = static_cast<int>(vertices_.size());
   vertices_.push_back({corners[0], c, {u0, v0}});
   vertices_.push_back({corners[1], c, {u1, v0}});
@@ -145,19 +218,35 @@ void SceneRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rota
   // Clockwise on screen: a positive turn in the target's y-down pixels.
   float rad = rotation * std::numbers::pi_v<float> / 180;
   float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
-  SDL_FPoint corners[4] = {{c.x - cs + sn, c.y - sn - cs},
-                           {c.x + cs + sn, c.y + sn - cs},
-                           {c.x + cs - sn, c.y + sn + cs},
-                           {c.x - cs - sn, c.y - sn + cs}};
+  auto at = [&](float u, float v) {
+    const float lx = 2 * u - 1, ly = 2 * v - 1;
+    return SDL_FPoint{c.x + lx * cs - ly * sn, c.y + lx * sn + ly * cs};
+  };
+  {
+    const SDL_FPoint whole[4] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+    if (offTarget(whole, targetWidth_, targetHeight_)) return;
+  }
+  GpuCopy* copy = gpuCopy(t);
+  // The part of the picture that is not clear, as texture coordinates and as the particle's own
+  // coordinates (-1 to 1 across).
+  float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+  if (copy) {
+    if (copy->x0 >= copy->x1) return;  // clear everywhere
+    const float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
+    u0 = static_cast<float>(copy->x0) / tw;
+    u1 = static_cast<float>(copy->x1) / tw;
+    v0 = static_cast<float>(copy->y0) / th;
+    v1 = static_cast<float>(copy->y1) / th;
+  }
+  SDL_FPoint corners[4] = {at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
   if (offTarget(corners, targetWidth_, targetHeight_)) return;
-  SDL_Texture* texture = gpuCopy(t);
   const SDL_Color col{color.r, color.g, color.b, color.a};
-  batch(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  batch(copy ? copy->texture : nullptr, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   int base = static_cast<int>(vertices_.size());
-  vertices_.push_back({corners[0], col, {0, 0}});
-  vertices_.push_back({corners[1], col, {1, 0}});
-  vertices_.push_back({corners[2], col, {1, 1}});
-  vertices_.push_back({corners[3], col, {0, 1}});
+  vertices_.push_back({corners[0], col, {u0, v0}});
+  vertices_.push_back({corners[1], col, {u1, v0}});
+  vertices_.push_back({corners[2], col, {u1, v1}});
+  vertices_.push_back({corners[3], col, {u0, v1}});
   for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
 }
 

@@ -41,7 +41,7 @@ class SceneRenderer final : public Renderer {
   struct GpuCopy;
 
  private:
-  SDL_Texture* gpuCopy(Texture* t);
+  GpuCopy* gpuCopy(Texture* t);
   void batch(SDL_Texture* texture, SDL_BlendMode blend);
   void flush();
   SDL_FPoint toPixels(Vec2 p) const;

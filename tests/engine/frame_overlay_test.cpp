@@ -113,5 +113,21 @@ TEST(WindowFrameOverlay, F3TogglesIt) {
   engine::reset();
 }
 
+// Without vsync (the offscreen driver has none) the loop presents once for each pass that stepped,
+// never the same frame again while it waits for the next step.
+TEST(WindowMainLoop, PresentsOnceForEachPassThatStepped) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::reset();
+  SdlBackend window;
+  std::string why;
+  ASSERT_TRUE(window.openWindow("test", WindowState{}, &why)) << why;
+  int steps = 0;
+  window.run([&] { return ++steps < 20; });
+  EXPECT_LE(window.presents(), steps);
+  EXPECT_GE(window.presents(), steps / 2);  // two steps in a pass at most
+  engine::reset();
+}
+
 }  // namespace
 }  // namespace eng::sdl

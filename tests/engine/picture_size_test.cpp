@@ -1,7 +1,8 @@
 // A picture's size read from its file's header matches what the decoder gives, for PNG and JPEG
 // (with large metadata before the frame header too); damaged or unusual headers read as nothing.
-// Headless textures made from the header alone decode on first use: a damaged body is said then,
-// once, and drawn clear; a damaged header still gives the stand-in at once.
+// Textures made from the header alone decode on first use (headless) or ahead (the window): a
+// damaged body is said when its pixels are first asked for, once, and drawn clear; a damaged
+// header still gives the stand-in at once.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -166,7 +167,11 @@ TEST_F(PictureSizeTest, DamagedOrUnusualHeadersReadAsNothing) {
   EXPECT_FALSE(readPictureSize(path("not there.png"), w, h));
 }
 
-TEST_F(PictureSizeTest, HeadlessTexturesDecodeTheirPixelsOnFirstUse) {
+// Both backends make textures from the header alone: headless decodes the pixels at their first
+// use, the window's decodes them ahead on worker threads (the main thread decoding a picture
+// itself when it asks before a worker has begun it). Either way the pixels are the file's, and a
+// damaged body is said once, when its pixels are first asked for.
+TEST_F(PictureSizeTest, TexturesFromTheHeaderDecodeTheirPixelsLaterOrAhead) {
   const Bytes png = save("body.png", 3, 2, SDL_PIXELFORMAT_RGBA32, false);
   ASSERT_GT(png.size(), 40u);
   // The header whole, the pixel data cut short.
@@ -176,35 +181,65 @@ TEST_F(PictureSizeTest, HeadlessTexturesDecodeTheirPixelsOnFirstUse) {
   badHeader[29] ^= 0x01;
   write("header.png", badHeader);
   write("fine.png", png);
+  std::vector<std::string> many;
+  for (int i = 0; i < 24; ++i) {
+    many.push_back("copy" + std::to_string(i) + ".png");
+    write(many.back(), png);
+  }
 
-  ::testing::internal::CaptureStderr();
-  textures::preload({"body.png", "fine.png"});
-  Texture* body = textures::get("body.png");
-  Texture* fine = textures::get("fine.png");
-  const std::string atLoad = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(atLoad, "");  // the damaged body is not known yet
-  EXPECT_FALSE(body->placeholder());
-  EXPECT_EQ(body->width(), 3);
-  EXPECT_EQ(body->height(), 2);
-  EXPECT_EQ(fine->width(), 3);
-  EXPECT_EQ(fine->pixels()[0], 200);  // the filled half is there on first use
-  EXPECT_EQ(fine->pixels()[3], 255);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlBackend window;  // no window opened: it decodes ahead all the same
+  for (Backend* b : {static_cast<Backend*>(&backend_), static_cast<Backend*>(&window)}) {
+    SCOPED_TRACE(b == &window ? "window" : "headless");
+    textures::clear();
+    engine::reset();
+    engine::setBackend(b);
+    engine::setAssetDir(dir_.string());
 
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
-  EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
-  const std::string atDraw = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(atDraw.find("body.png"), std::string::npos) << atDraw;
-  EXPECT_EQ(atDraw.find("body.png"), atDraw.rfind("body.png")) << atDraw;
+    ::testing::internal::CaptureStderr();
+    std::vector<std::string> files = {"body.png", "fine.png"};
+    files.insert(files.end(), many.begin(), many.end());
+    textures::preload(files);
+    Texture* body = textures::get("body.png");
+    Texture* fine = textures::get("fine.png");
+    const std::string atLoad = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(atLoad, "");  // the damaged body is not known yet
+    EXPECT_FALSE(body->placeholder());
+    EXPECT_EQ(body->width(), 3);
+    EXPECT_EQ(body->height(), 2);
+    EXPECT_EQ(fine->width(), 3);
+    EXPECT_EQ(fine->pixels()[0], 200);  // the filled half is there on first use
+    EXPECT_EQ(fine->pixels()[3], 255);
+    // Asked for from the last (likely not begun yet) to the first (likely decoded already).
+    for (auto it = many.rbegin(); it != many.rend(); ++it)
+      EXPECT_EQ(textures::get(*it)->pixels(), fine->pixels()) << *it;
 
-  // A header that does not read: said at once and stood in for, as a file that will not decode.
-  ::testing::internal::CaptureStderr();
-  Texture* header = textures::get("header.png");
-  const std::string atHeader = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(header->placeholder());
-  EXPECT_EQ(header->width(), 64);
-  EXPECT_NE(atHeader.find("header.png"), std::string::npos) << atHeader;
-  EXPECT_EQ(atHeader.find("header.png"), atHeader.rfind("header.png")) << atHeader;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
+    EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
+    const std::string atDraw = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(atDraw.find("body.png"), std::string::npos) << atDraw;
+    EXPECT_EQ(atDraw.find("body.png"), atDraw.rfind("body.png")) << atDraw;
+
+    // A header that does not read: said at once and stood in for, as a file that will not decode.
+    ::testing::internal::CaptureStderr();
+    Texture* header = textures::get("header.png");
+    const std::string atHeader = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(header->placeholder());
+    EXPECT_EQ(header->width(), 64);
+    EXPECT_NE(atHeader.find("header.png"), std::string::npos) << atHeader;
+    EXPECT_EQ(atHeader.find("header.png"), atHeader.rfind("header.png")) << atHeader;
+  }
+  // Pictures still being decoded ahead when the backend goes are left to their first use.
+  textures::clear();
+  engine::reset();
+  engine::setBackend(&window);
+  textures::preload(many);
+  engine::setBackend(&backend_);
+  EXPECT_EQ(textures::get(many.back())->pixels()[0], 200);
+  textures::clear();
+  engine::reset();
+  engine::setBackend(&backend_);
 }
 
 // The checksum of a PNG chunk (over its type and data).

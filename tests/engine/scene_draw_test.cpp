@@ -1,0 +1,160 @@
+// The scene renderer draws a quad only over the part of its picture that is not wholly clear, and
+// copies a wholly opaque picture without blending at full opacity: both must leave the drawing as
+// it would be otherwise. The reference is the same picture with its clear texels made black at
+// the least alpha there is, which the renderer cannot cut away and which changes no pixel of a
+// black background.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "engine/sdl/sdl_draw.h"
+#include "engine/texture.h"
+
+namespace eng::sdl {
+namespace {
+
+constexpr int kSide = 64;
+
+// A 20 x 16 picture clear but for a coloured block with a soft edge, off centre; `faint` gives
+// the clear texels alpha 1 instead.
+Ref<Texture> blockPicture(bool faint) {
+  const int w = 20, h = 16;
+  std::vector<uint8_t> px(static_cast<size_t>(w * h) * 4, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[static_cast<size_t>(y * w + x) * 4];
+      const bool inside = x >= 9 && x < 17 && y >= 3 && y < 12;
+      const bool edge = x == 9 || x == 16 || y == 3 || y == 11;
+      if (inside) {
+        p[0] = static_cast<uint8_t>(60 + x * 9), p[1] = static_cast<uint8_t>(40 + y * 12),
+        p[2] = 200;
+        p[3] = edge ? 120 : 255;
+      } else if (faint) {
+        p[3] = 1;
+      }
+    }
+  return make<Texture>("block", w, h, std::move(px), false);
+}
+
+class Particle : public Node {
+ public:
+  Particle(Texture* t, float rotation) : texture_(t), rotation_(rotation) {}
+  void draw(Renderer& r, const Transform&, int) override {
+    r.drawParticle(texture_, {30, 34}, 40, rotation_, {255, 230, 200, 180}, true);
+  }
+
+ private:
+  Texture* texture_;
+  float rotation_;
+};
+
+class SceneDrawTest : public ::testing::Test {
+ protected:
+  // The window's own renderer, on SDL's offscreen video driver: GL, filtering linearly.
+  void SetUp() override {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window = SDL_CreateWindow("test", 0, 0, kSide, kSide, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  }
+  void TearDown() override {
+    drawer.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+  }
+  std::vector<uint8_t> draw(Node* node) {
+    Ref<Scene> scene = Scene::create();
+    scene->addChild(node);
+    if (!drawer) drawer = std::make_unique<SceneRenderer>(renderer);
+    drawer->drawScene(scene.get(), {kSide, kSide}, kSide, kSide, 0);
+    std::vector<uint8_t> out(kSide * kSide * 4);
+    EXPECT_EQ(
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), kSide * 4), 0);
+    scene->removeAllChildren(true);
+    return out;
+  }
+  static int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int most = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (i % 4 != 3) most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    return most;
+  }
+  static int lit(const std::vector<uint8_t>& a) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i += 4) n += a[i] + a[i + 1] + a[i + 2] > 30;
+    return n;
+  }
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<SceneRenderer> drawer;
+};
+
+TEST_F(SceneDrawTest, CuttingAwayClearTexelsLeavesTheDrawingAsItWas) {
+  Ref<Texture> cut = blockPicture(false), whole = blockPicture(true);
+  struct Case {
+    const char* what;
+    float scale, rotation;
+    bool flipped;
+  };
+  const Case cases[] = {{"as it is", 1, 0, false},
+                        {"enlarged", 2.5f, 0, false},
+                        {"turned", 2, 33, false},
+                        {"mirrored", 2, 0, true},
+                        {"shrunk, turned", 0.7f, -70, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto sprite = [&](Texture* t) {
+      Ref<Sprite> s = Sprite::createWithTexture(t);
+      s->setPosition({33, 30});
+      s->setScale(c.scale);
+      s->setRotation(c.rotation);
+      s->setFlippedX(c.flipped);
+      return s;
+    };
+    const std::vector<uint8_t> reference = draw(sprite(whole.get()));
+    EXPECT_GT(lit(reference), 20);
+    EXPECT_LE(largestDifference(draw(sprite(cut.get())), reference), 2);
+    Ref<Particle> a = make<Particle>(cut.get(), c.rotation),
+                  b = make<Particle>(whole.get(), c.rotation);
+    const std::vector<uint8_t> particleReference = draw(b.get());
+    EXPECT_GT(lit(particleReference), 20);
+    EXPECT_LE(largestDifference(draw(a.get()), particleReference), 2);
+  }
+}
+
+TEST_F(SceneDrawTest, OpaquePicturesStillBlendWhenTranslucent) {
+  std::vector<uint8_t> white(8 * 8 * 4, 255), red(8 * 8 * 4, 0);
+  for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
+  Ref<Texture> back = make<Texture>("white", 8, 8, white, false);
+  Ref<Texture> front = make<Texture>("red", 8, 8, red, false);
+  for (int opacity : {255, 128}) {
+    SCOPED_TRACE(opacity);
+    Ref<Node> group = make<Node>();
+    Ref<Sprite> under = Sprite::createWithTexture(back.get());
+    under->setPosition({32, 32});
+    under->setScale(8);
+    Ref<Sprite> over = Sprite::createWithTexture(front.get());
+    over->setPosition({32, 32});
+    over->setScale(4);
+    over->setOpacity(opacity);
+    group->addChild(under);
+    group->addChild(over);
+    const std::vector<uint8_t> px = draw(group.get());
+    const uint8_t* centre = &px[(32 * kSide + 32) * 4];
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_NEAR(centre[1], 255 - opacity, 2);  // white shows through as much as it should
+  }
+}
+
+}  // namespace
+}  // namespace eng::sdl
