@@ -233,6 +233,37 @@ void BM_BattleSetup(benchmark::State& state) {
 }
 BENCHMARK(BM_BattleSetup)->Arg(12)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same set-up on the window's backend (no window needed to decode): the set-up itself, which
+// reads the pictures' sizes, and the time until the worker threads have decoded every picture
+// it asked for.
+void BM_BattleSetupWindow(benchmark::State& state) {
+  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  scenes::Session session;
+  eng::SdlBackend window;
+  eng::engine::setBackend(&window);
+  stagelv = static_cast<int>(state.range(0));
+  scenes::FrameTimes setups, decoded;
+  for (auto _ : state) {
+    eng::textures::clear();
+    const auto start = scenes::Clock::now();
+    eng::Ref<eng::Scene> scene = HelloWorld::createScene();
+    HelloWorld* battle = scenes::battleLayer(scene);
+    if (battle) battle->ready1();
+    const double t = scenes::secondsSince(start);
+    eng::textures::waitDecodedAhead();
+    const double all = scenes::secondsSince(start);
+    state.SetIterationTime(all);
+    setups.add(t);
+    decoded.add(all);
+    scene->removeAllChildren(true);
+  }
+  setups.report(state, "setup_");
+  decoded.report(state, "decoded_");
+  eng::textures::clear();
+  eng::engine::setBackend(&session.backend());
+}
+BENCHMARK(BM_BattleSetupWindow)->Arg(12)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_TitleSetup(benchmark::State& state) {
   scenes::Session session;
   scenes::FrameTimes times;

@@ -80,6 +80,11 @@ class AheadDecoder {
     stopLocked();
   }
 
+  void wait() {
+    std::unique_lock lock(m_);
+    idle_.wait(lock, [this] { return threads_.empty() || (queue_.empty() && busy_ == 0); });
+  }
+
  private:
   void stopLocked() {
     if (threads_.empty()) {
@@ -108,27 +113,35 @@ class AheadDecoder {
         job = std::move(queue_.front());
         queue_.pop_front();
         b = backend_;
+        ++busy_;
       }
+      bool mine = false;
       {
         std::lock_guard jobLock(job->m);
-        if (job->stage != Ahead::Stage::kQueued) continue;  // the main thread took it
-        job->stage = Ahead::Stage::kDecoding;
+        mine = job->stage == Ahead::Stage::kQueued;  // else the main thread took it
+        if (mine) job->stage = Ahead::Stage::kDecoding;
       }
-      Image img;
-      const bool loaded = decodeInto(b, job->path, img);
-      {
-        std::lock_guard jobLock(job->m);
-        job->image = std::move(img);
-        job->loaded = loaded;
-        job->stage = Ahead::Stage::kDone;
+      if (mine) {
+        Image img;
+        const bool loaded = decodeInto(b, job->path, img);
+        {
+          std::lock_guard jobLock(job->m);
+          job->image = std::move(img);
+          job->loaded = loaded;
+          job->stage = Ahead::Stage::kDone;
+        }
+        job->done.notify_all();
       }
-      job->done.notify_all();
+      std::lock_guard lock(m_);
+      --busy_;
+      idle_.notify_all();
     }
     if (b) b->imageThreadDone();
   }
 
   std::mutex m_;
-  std::condition_variable wake_;
+  std::condition_variable wake_, idle_;
+  int busy_ = 0;
   std::deque<std::shared_ptr<Ahead>> queue_;
   std::vector<std::thread> threads_;
   Backend* backend_ = nullptr;
@@ -373,6 +386,10 @@ void preload(const std::vector<std::string>& fileNames) {
 
 void finishDecodingAhead() {
   aheadDecoder().stop();
+}
+
+void waitDecodedAhead() {
+  aheadDecoder().wait();
 }
 
 void clear() {

@@ -74,6 +74,8 @@ void preload(const std::vector<std::string>& fileNames);
 // Waits for the pictures being decoded ahead to finish and stops the worker threads; pictures
 // not begun are decoded when first drawn. Called when the backend changes or goes.
 void finishDecodingAhead();
+// Waits until the worker threads have decoded every picture queued so far.
+void waitDecodedAhead();
 // The cores this process may run on (its CPU affinity, else the machine's), at least 1.
 unsigned usableCores();
 // Drops every texture (end of program, tests).
