@@ -55,8 +55,9 @@ namespace {
 bool decodeInto(Backend* b, const std::string& path, Image& img) {
   try {
     return b && b->loadImage(path, img);
-  } catch (const std::exception&) {
-    // Memory ran out: drawn clear like any other picture that does not decode.
+  } catch (...) {
+    // Memory ran out (or worse): drawn clear like any other picture that does not decode, and
+    // nothing leaves a worker thread.
     img = Image{};
     return false;
   }
@@ -203,6 +204,8 @@ const std::vector<uint8_t>& Texture::pixels() const {
 }
 
 void Texture::releasePixels() {
+  // Pixels decoded ahead and not drawn yet go too: they are read from the file when drawn.
+  ahead_.reset();
   if (!readFromFile_ || released_) return;
   std::vector<uint8_t>().swap(rgba_);
   released_ = true;
