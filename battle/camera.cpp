@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "battle/HelloWorld.h"
+#include "engine/portable_math.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void HelloWorld::presentFrame() {
   chainToY = boltSprite->y();
   const float dx = chainFromX - chainToX, dy = chainFromY - chainToY;
   chainLength = std::sqrt(dx * dx + dy * dy);
-  chainAngleRad = std::atan2(dy, dx);
+  chainAngleRad = eng::portable::atan2(dy, dx);
   chainAngleDeg = -chainAngleRad * kDegreesPerRadian;
   if (chainAngleDeg < 0) chainAngleDeg += 360.0f;
   if (chainAngleDeg >= 360.0f) chainAngleDeg -= 360.0f;  // a rounding of -0.0000x + 360

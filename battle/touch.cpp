@@ -9,6 +9,7 @@
 #include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
+#include "engine/portable_math.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ struct TouchSteps {
     const float dx = layer.touchStartX - layer.touchEndX;
     const float dy = layer.touchStartY - layer.touchEndY;
     layer.chainLength = std::sqrt(dx * dx + dy * dy);
-    layer.chainAngleRad = std::atan2(dy, dx);
+    layer.chainAngleRad = eng::portable::atan2(dy, dx);
     layer.chainAngleDeg = -layer.chainAngleRad * 57.2958f;
     if (layer.chainAngleDeg < 0) layer.chainAngleDeg += 360;
     eng::ParticleSystem* beam = layer.onParticle;

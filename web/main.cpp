@@ -15,6 +15,8 @@
 #include <random>
 #include <sstream>
 
+#include "app/settings.h"
+#include "app/texts.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -35,6 +37,11 @@ constexpr const char* kConfigHome = "/config";
 EM_JS(void, web_mirror_folder, (const char* folder, const char* prefix),
       { Module.web.mirrorFolder(UTF8ToString(folder), UTF8ToString(prefix)); });
 EM_JS(void, web_exited, (int status), { Module.web.exited(status); });
+// Whether the browser's first preferred language is Japanese.
+EM_JS(int, web_prefers_japanese, (), {
+  const lang = (navigator.languages && navigator.languages[0]) || navigator.language || "";
+  return lang.toLowerCase().startsWith("ja") ? 1 : 0;
+});
 
 void say(const std::string& line) {
   std::fprintf(stderr, "mirajion: %s\n", line.c_str());
@@ -97,6 +104,13 @@ int start(Session& s) {
   eng::store::setPath(options.profilePath.empty() ? std::string(kProfileFolder) + "/profile"
                                                   : options.profilePath);
   eng::engine::setAssetDir("/assets");
+  // The language as on the desktop: the flag, then the settings, then the browser's own
+  // preference standing in for the locale. A script plays in Japanese unless it is asked
+  // otherwise, so that it gives the same dump as on the desktop under a C locale.
+  const bool browserJapanese = !options.scriptPath.empty() || web_prefers_japanese() != 0;
+  texts::setLanguage(
+      texts::choose(options.language, settings::current().language,
+                    browserJapanese ? texts::Language::Japanese : texts::Language::English));
 
   std::optional<uint64_t> seed = options.seed;
   if (s.script) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint64_t kGoldenDumpHash = 0xb3a93a740a89dd6e;
+constexpr uint64_t kGoldenDumpHash = 0x642245bfd886ce94;
 constexpr uint64_t kGoldenTraceHash = 0x04fe01ad24845440;
 
 uint64_t fnv1a(const std::string& text) {

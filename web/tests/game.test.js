@@ -101,8 +101,14 @@ test('the same seed and script give the same dumps and trace on the desktop and 
   assert.equal(web.length, native.output.length);
   assert.ok(native.output.some((l) => l.includes('"battlePhase":99')), 'the battle was not won');
   for (let i = 0; i < web.length; ++i) {
-    if (run.output[i] !== native.output[i])
-      assert.fail(`dump ${i} differs:\n desktop ${native.output[i].slice(0, 400)}\n browser ${run.output[i].slice(0, 400)}`);
+    if (run.output[i] !== native.output[i]) {
+      // Show where the two first part, with some of what stands around it.
+      const a = native.output[i], b = run.output[i];
+      let k = 0;
+      while (a[k] === b[k]) ++k;
+      const around = (t) => t.slice(Math.max(0, k - 200), k + 200);
+      assert.fail(`dump ${i} differs at character ${k}:\n desktop ${around(a)}\n browser ${around(b)}`);
+    }
   }
   assert.equal(sha(run.output.join('\n')), sha(native.output.join('\n')));
   const webTrace = await run.page.evaluate(() => mirajion.readFile('/run/trace.jsonl'));
