@@ -234,7 +234,8 @@ TEST_F(Program, ProfileValuesOutsideTheirRangesAreMendedOnceAndPlayedSafely) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write("profile", c.profile);
-    Result r = runScript(std::string(c.script) + "autoplay on\nwait 40\ndump\n");
+    // Seeded: the built-in player wins stage 1 within the 40 s on some seeds and leaves it.
+    Result r = runScript(std::string(c.script) + "autoplay on\nwait 40\ndump\n", {"--seed", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"stagelv\":" + std::to_string(c.stage) + ","), std::string::npos)
         << r.out.substr(0, 200);
