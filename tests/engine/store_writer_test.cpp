@@ -70,18 +70,27 @@ TEST_F(StoreWriterTest, ASaveReturnsAtOnceWhileTheDiskIsStuck) {
   store::setWriteHookForTests([] {
     while (g_diskStuck) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
+  // Should a save wait for the disk after all, the disk comes back after 20 s and the bound
+  // below fails the test instead of hanging it. The bound is loose: a loaded machine running the
+  // sanitizers takes its time, and a save that waited would take the whole 20 s.
+  std::thread watchdog([] {
+    for (int i = 0; i < 2000 && g_diskStuck; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    g_diskStuck = false;
+  });
   store::setInt("lv", 2);
   const auto start = std::chrono::steady_clock::now();
   store::flushLater();
   store::setInt("lv", 3);
   store::flushLater();
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::milliseconds(200));
+  EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_EQ(store::getInt("lv", 0), 3);
   EXPECT_FALSE(fs::exists(path));
 
   // Unstuck: the latest values land.
   g_diskStuck = false;
+  watchdog.join();
   EXPECT_TRUE(store::waitForWrites());
   store::setWriteHookForTests(nullptr);
   EXPECT_EQ(onDisk("lv"), 3);
