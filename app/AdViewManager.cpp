@@ -55,6 +55,18 @@ void callHost(const char* method, Argument kind, const char* arg) {
 
 #endif
 
+AdViewManager::DesktopPages& desktop() {
+  static AdViewManager::DesktopPages pages;
+  return pages;
+}
+
+// The desktop's stand-in for a host page, when there is no host.
+void onDesktop(const std::function<void()> AdViewManager::DesktopPages::*page) {
+  if (eng::jni::hasJavaVM()) return;
+  std::function<void()> run = desktop().*page;  // a copy: the page may set new ones
+  if (run) run();
+}
+
 void call(const char* method, Argument kind = Argument::None, const char* arg = nullptr) {
   trace(method, arg);
 #if MIRAJION_HAS_JNI
@@ -88,17 +100,24 @@ void AdViewManager::showasta() {
 }
 void AdViewManager::review2() {
   call("review2");
+  onDesktop(&DesktopPages::review);
 }
 void AdViewManager::openTweetDialog(const char* text) {
   call("tweet", Argument::String, text);
   if (!eng::jni::hasJavaVM() && text) eng::clipboard::setText(text);
+  onDesktop(&DesktopPages::shared);
 }
 void AdViewManager::openRanking() {
   call("openRanking");
+  onDesktop(&DesktopPages::ranking);
 }
 void AdViewManager::postHighScore(const char* score) {
   call("postHighScore", Argument::String, score);
 }
 void AdViewManager::setGameFeat() {
   call("setGameFeat");
+  onDesktop(&DesktopPages::other);
+}
+void AdViewManager::setDesktopPages(DesktopPages pages) {
+  desktop() = std::move(pages);
 }

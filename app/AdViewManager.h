@@ -4,6 +4,8 @@
 // line, and the share text also goes on the clipboard. Every call is written to the trace.
 #pragma once
 
+#include <functional>
+
 class AdViewManager {
  public:
   AdViewManager() = delete;
@@ -20,4 +22,12 @@ class AdViewManager {
   // Reports a new best stage, as decimal text.
   static void postHighScore(const char* score);
   static void setGameFeat();
+
+  // On the desktop (no Java VM), what the host's pages become: the ranking and the extra action
+  // open the game's own screens, the share says it was copied, the review opens the project's
+  // page. Each runs after the call is traced; unset ones do nothing.
+  struct DesktopPages {
+    std::function<void()> ranking, other, shared, review;
+  };
+  static void setDesktopPages(DesktopPages pages);
 };

@@ -454,6 +454,14 @@ class HelloWorld : public eng::Layer {
   // use, and stays through the opening: touches act only while playing, paused, staggered or
   // over, phases that come after ready1. In the opening a touch is claimed and ignored.
   bool touchesAct() const;
+  // The desktop's pause (its keys, and the window losing the focus) takes the pause button's
+  // own steps: the battle can be paused while the button would pause it, and resumed as the
+  // button resumes it. Each does nothing when the battle is not in that state.
+  bool canPause() const;
+  void pauseAsButton();
+  void resumeAsButton();
+  // Leaves for the title as the end buttons' title button does (fade, a new title screen).
+  void leaveForTitle();
   bool onTouchBegan(const eng::Touch& touch);
   void onTouchMoved(const eng::Touch& touch);
   void onTouchEnded(const eng::Touch& touch);

@@ -109,6 +109,10 @@ void leaveBattle(HelloWorld& b, bool toStageSelect) {
 
 }  // namespace
 
+void HelloWorld::leaveForTitle() {
+  leaveBattle(*this, false);
+}
+
 // Tried first when a touch ends, before every other case: a touch on a choice of the level-up
 // screen spends one point on it. The choices' visibility is not tested, so they take touches
 // as soon as the points are there.

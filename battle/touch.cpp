@@ -280,6 +280,18 @@ bool HelloWorld::touchesAct() const {
          battlePhase == phase::kStaggered || battlePhase == phase::kOver;
 }
 
+bool HelloWorld::canPause() const {
+  return battlePhase == phase::kPlaying && pauseButton && pauseButton->opacity() == 255;
+}
+
+void HelloWorld::pauseAsButton() {
+  if (canPause()) TouchSteps{*this}.pauseBattle();
+}
+
+void HelloWorld::resumeAsButton() {
+  if (battlePhase == phase::kPaused) TouchSteps{*this}.resumeBattle();
+}
+
 // Touch down. Claims every touch so that its moves and end come here too.
 bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
   if (!touchesAct()) return true;

@@ -2,6 +2,7 @@
 // call to the trace, so that headless runs show what would have been heard.
 #include "engine/audio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,10 @@ struct State {
   float musicVolume = 1;
   bool musicPlaying = false;
   std::string musicFile;
+  // The player's volume settings: what reaches the device is the game's volume times these.
+  float effectsScale = 1;
+  float musicScale = 1;
+  bool suspended = false;
   std::set<std::string> asked;  // the files already tried, by path and kind
 };
 State& st() {
@@ -75,7 +80,7 @@ void stopEffect(unsigned id) {
 void setEffectsVolume(float v) {
   st().effectsVolume = v;
   trace::event("effectsVolume", [&](JsonWriter& w) { w.field("value", v); });
-  if (auto* d = device()) d->setEffectsVolume(v);
+  if (auto* d = device()) d->setEffectsVolume(v * st().effectsScale);
 }
 
 float effectsVolume() {
@@ -120,7 +125,27 @@ void rewindMusic() {
 void setMusicVolume(float v) {
   st().musicVolume = v;
   traceMusic("volume", [&](JsonWriter& w) { w.field("value", v); });
-  if (auto* d = device()) d->setMusicVolume(v);
+  if (auto* d = device()) d->setMusicVolume(v * st().musicScale);
+}
+
+void setPlayerVolumes(float music, float effects) {
+  State& s = st();
+  s.musicScale = std::clamp(music, 0.0f, 1.0f);
+  s.effectsScale = std::clamp(effects, 0.0f, 1.0f);
+  if (auto* d = device()) {
+    d->setMusicVolume(s.musicVolume * s.musicScale);
+    d->setEffectsVolume(s.effectsVolume * s.effectsScale);
+  }
+}
+
+void suspend(bool suspended) {
+  if (st().suspended == suspended) return;
+  st().suspended = suspended;
+  if (auto* d = device()) d->setSuspended(suspended);
+}
+
+bool suspended() {
+  return st().suspended;
 }
 
 float musicVolume() {

@@ -24,6 +24,14 @@ void setMusicVolume(float v);
 float musicVolume();
 bool musicPlaying();
 
+// The player's own volumes (0..1), below the game's: the device gets the game's volume times
+// these, while the trace and the getters above keep the game's values. Mute is 0 for both.
+void setPlayerVolumes(float music, float effects);
+// Holds every sound still (the music where it is) while the game is out of sight, and lets it
+// go on; not a call of the game's, so not traced.
+void suspend(bool suspended);
+bool suspended();
+
 // For a device that does not decode sounds: true when the file opens for reading, else false
 // with the reason.
 bool fileReadable(const std::string& path, std::string* why);

@@ -10,6 +10,7 @@
 
 #include "engine/audio.h"
 #include "engine/geometry.h"
+#include "engine/input.h"
 
 namespace eng {
 
@@ -51,6 +52,8 @@ class AudioDevice {
   virtual void stopMusic(bool release) = 0;
   virtual void rewindMusic() = 0;
   virtual void setMusicVolume(float v) = 0;
+  // Pauses the music and every playing effect where they are, or lets them go on.
+  virtual void setSuspended(bool suspended) { (void)suspended; }
   // Loads the sound (or track) of this file now, as playing or preloading it would; false with
   // the reason when the file cannot be loaded. A device that loads nothing says true.
   virtual bool loadEffect(const std::string& path, std::string* why) {
@@ -132,6 +135,20 @@ class Backend {
   }
   // Puts UTF-8 text on the system clipboard; a backend without one ignores it.
   virtual void setClipboardText(const std::string& text) { (void)text; }
+  // The window's fullscreen switch; a backend without a window has none and stays windowed.
+  virtual void setFullscreen(bool on) { (void)on; }
+  virtual bool fullscreen() const { return false; }
+  // A key press reaches the backend before the game: true when the backend took it for
+  // itself (the window: F11 fullscreen, F3 frame times), else it goes on to the game's queue.
+  virtual bool takeKey(input::Key key) {
+    (void)key;
+    return false;
+  }
+  // Opens a web page in the desktop's browser; false (with nothing done) where there is none.
+  virtual bool openUrl(const std::string& url) {
+    (void)url;
+    return false;
+  }
 };
 
 }  // namespace eng

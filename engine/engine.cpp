@@ -39,6 +39,7 @@ struct State {
   double frameInterval = 1.0 / 60.0;
   uint64_t frame = 0;
   bool loopRunning = true;
+  bool quitRequested = false;
   Ref<Scene> running;
   Fade fade;
 };
@@ -227,6 +228,13 @@ void stepFrame() {
     if (PhysicsWorld* w = s->physicsWorld()) w->stepFrame();
 }
 
+void requestQuit() {
+  st().quitRequested = true;
+}
+bool quitRequested() {
+  return st().quitRequested;
+}
+
 void setBackend(Backend* b) {
   // Workers decoding ahead use the backend they were started with.
   if (b != st().backend) textures::finishDecodingAhead();
@@ -256,6 +264,7 @@ void reset() {
   textures::clear();
   s.frame = 0;
   s.loopRunning = true;
+  s.quitRequested = false;
 }
 
 }  // namespace engine

@@ -76,6 +76,9 @@ void startFrameLoop();
 bool frameLoopRunning();
 // Runs one frame of the six steps (the backends' main loops call this).
 void stepFrame();
+// The player asked to leave: the main loop ends after the frame it is in.
+void requestQuit();
+bool quitRequested();
 
 // --- backend
 void setBackend(Backend* b);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 
@@ -21,9 +22,20 @@ struct Entry {
 };
 
 struct Event {
+  enum class Kind { Touch, Key, Focus };
   Phase phase;
   Vec2 location;
   int id;
+  Kind kind = Kind::Touch;
+  Key key = Key::Escape;
+  bool focused = false;
+};
+
+constexpr struct {
+  Key key;
+  const char* name;
+} kKeyNames[] = {
+    {Key::Escape, "escape"}, {Key::P, "p"}, {Key::M, "m"}, {Key::F11, "f11"}, {Key::F3, "f3"},
 };
 
 struct TouchState {
@@ -36,6 +48,8 @@ struct State {
   unsigned added = 0;
   std::vector<Event> queued;
   std::map<int, TouchState> touches;
+  std::function<void(Key)> keyHandler;
+  std::function<void(bool)> focusHandler;
 };
 // Never destroyed: nodes that outlive main() still tell it when they go.
 State& st() {
@@ -139,6 +153,8 @@ void removeListener(TouchListener* l) {
 }
 
 void removeAll() {
+  st().keyHandler = nullptr;
+  st().focusHandler = nullptr;
   st().entries.clear();
   st().queued.clear();
   st().touches.clear();
@@ -152,15 +168,65 @@ void queue(Phase phase, Vec2 location, int id) {
   st().queued.push_back({phase, location, id});
 }
 
+const char* keyName(Key key) {
+  for (const auto& k : kKeyNames)
+    if (k.key == key) return k.name;
+  return "";
+}
+
+bool keyNamed(const std::string& name, Key& out) {
+  for (const auto& k : kKeyNames)
+    if (name == k.name) {
+      out = k.key;
+      return true;
+    }
+  return false;
+}
+
+void pressKey(Key key) {
+  Backend* backend = engine::backend();
+  if (backend && backend->takeKey(key)) return;
+  queueKey(key);
+}
+
+void queueKey(Key key) {
+  Event ev{Phase::Began, {}, 0, Event::Kind::Key};
+  ev.key = key;
+  st().queued.push_back(ev);
+}
+
+void queueFocus(bool focused) {
+  Event ev{Phase::Began, {}, 0, Event::Kind::Focus};
+  ev.focused = focused;
+  st().queued.push_back(ev);
+}
+
+void setKeyHandler(std::function<void(Key)> handler) {
+  st().keyHandler = std::move(handler);
+}
+
+void setFocusHandler(std::function<void(bool)> handler) {
+  st().focusHandler = std::move(handler);
+}
+
 void deliver() {
   std::vector<Event> events;
   events.swap(st().queued);
   Ref<Scene> scene = engine::activeScene();
-  if (!scene) {
-    st().touches.clear();
-    return;
+  if (!scene) st().touches.clear();
+  for (auto& ev : events) {
+    switch (ev.kind) {
+      case Event::Kind::Key:
+        if (auto handler = st().keyHandler) handler(ev.key);  // a copy: it may replace itself
+        break;
+      case Event::Kind::Focus:
+        if (auto handler = st().focusHandler) handler(ev.focused);
+        break;
+      case Event::Kind::Touch:
+        if (scene) deliverOne(ev, scene);
+        break;
+    }
   }
-  for (auto& ev : events) deliverOne(ev, scene);
 }
 
 }  // namespace eng::input

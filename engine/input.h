@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -35,6 +36,7 @@ void addListener(TouchListener* l, int fixedPriority);
 // Scene-graph priority: asked while the node is in the running scene, front-most node first.
 void addListener(TouchListener* l, Node* node);
 void removeListener(TouchListener* l);
+// Every listener, queued event and the key and focus handlers.
 void removeAll();
 
 // Backends and scripts feed events here; they are delivered at the start of the next frame.
@@ -43,6 +45,22 @@ void queue(Phase phase, Vec2 location, int id = 0);
 // Delivers the queued events (frame step 1). Nothing is delivered while no scene is active
 // (the first half of a scene fade): those events are dropped.
 void deliver();
+// Keys and the keyboard focus. The window's key presses and focus changes, and the scripts'
+// `key` and `focus` commands, queue here; they go to the program's handlers at the start of the
+// next frame, in order with the touches, whether or not a scene is active.
+enum class Key { Escape, P, M, F11, F3 };
+// The script names: "escape", "p", "m", "f11", "f3".
+const char* keyName(Key key);
+bool keyNamed(const std::string& name, Key& out);
+// A key as the window delivers it: the backend's own keys first (Backend::takeKey), the rest
+// queued for the game.
+void pressKey(Key key);
+void queueKey(Key key);
+void queueFocus(bool focused);
+// One handler each (the program shell's); none set: the events are dropped.
+void setKeyHandler(std::function<void(Key)> handler);
+void setFocusHandler(std::function<void(bool focused)> handler);
+
 // Engine internal: a node is going away; its scene-graph listeners are removed.
 void nodeDestroyed(Node* node);
 }  // namespace input

@@ -612,6 +612,10 @@ void setPath(const std::string& path) {
   g.path = path;
 }
 
+std::string path() {
+  return currentPath();
+}
+
 std::string defaultPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/mirajion/profile";

@@ -15,6 +15,8 @@ namespace eng::store {
 // given by the program. Opening happens on first use.
 void setPath(const std::string& path);
 std::string defaultPath();
+// The file in use: the path given, else the default.
+std::string path();
 
 int getInt(const std::string& key, int defaultValue);
 float getFloat(const std::string& key, float defaultValue);

@@ -12,6 +12,7 @@
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "menus/titlescene.h"
 
 namespace {
 
@@ -131,6 +132,13 @@ bool stage::onTouchBegan(const eng::Touch& touch) {
     break;
   }
   return true;
+}
+
+void stage::leaveForTitle() {
+  eng::input::removeListener(stageListener);
+  eng::audio::stopMusic();
+  eng::audio::playEffect("zenkeshi.mp3");
+  eng::engine::replaceScene(titlescene::createScene(), kFadeSeconds);
 }
 
 void stage::onTouchMoved(const eng::Touch&) {}

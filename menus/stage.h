@@ -14,6 +14,9 @@ class stage : public eng::Layer {
  public:
   static constexpr int kTileCount = 11;  // stages 1 to 10 and the extra stage
 
+  // Back to the title (the desktop's Esc): the music stops and the title fades in.
+  void leaveForTitle();
+
   // A plain scene (no physics) holding one stage-select layer.
   static eng::Ref<eng::Scene> createScene();
   // A set-up stage-select layer, or null when the base layer's set-up fails.

@@ -116,9 +116,8 @@ bool titlescene::init() {
 // A touch begins: with the manual shown it only closes it; otherwise the first button within
 // reach acts.
 bool titlescene::onTouchBegan(const eng::Touch& touch) {
-  if (manualSprite->opacity() == 255) {
-    manualSprite->setOpacity(0);
-    AdViewManager::showasta();
+  if (manualShown()) {
+    closeManual();
     return true;
   }
   if (within(touch, playButton, kButtonReach)) {
@@ -135,6 +134,15 @@ bool titlescene::onTouchBegan(const eng::Touch& touch) {
     AdViewManager::closeAdView2();
   }
   return true;
+}
+
+bool titlescene::manualShown() const {
+  return manualSprite && manualSprite->opacity() == 255;
+}
+
+void titlescene::closeManual() {
+  manualSprite->setOpacity(0);
+  AdViewManager::showasta();
 }
 
 void titlescene::onTouchMoved(const eng::Touch&) {}

@@ -23,6 +23,9 @@ class titlescene : public eng::Layer {
   bool onTouchBegan(const eng::Touch& touch);
   void onTouchMoved(const eng::Touch& touch);
   void onTouchEnded(const eng::Touch& touch);
+  // The manual page: shown while fully opaque; closing it is what a touch on it does.
+  bool manualShown() const;
+  void closeManual();
 
   const char* sceneName() const override { return "title"; }
   void dumpState(eng::JsonWriter& out) const override;

@@ -133,7 +133,8 @@ std::string usageText() {
          "                  another mirajion has open is played on a copy, never saved back\n"
          "  --seed N        seed the random source (the seed used is the trace's first line)\n"
          "  --demo          open the engine demo scene first\n"
-         "  --autoplay      the built-in player plays (in a window: the attract mode)\n"
+         "  --autoplay      the built-in player plays (in a window: the attract mode) on a\n"
+         "                  temporary profile, unless --profile is given\n"
          "  --lang ja|en    the language (else the settings' choice, else the locale's)\n"
          "  --verbose       say on standard error what the game starts and asks of its host\n"
          "  --help          show this text\n"
@@ -143,7 +144,11 @@ std::string usageText() {
          "  seed N | store KEY VALUE | start title|stage|battle N|demo\n"
          "  frames N | wait SECONDS | down X Y | move X Y | up X Y | tap X Y\n"
          "  drag X0 Y0 X1 Y1 N | background | foreground | autoplay on|off\n"
-         "  dump | screenshot FILE.png | windowshot FILE.png (the whole window) | quit\n";
+         "  key escape|p|m|f11|f3 | focus out|in | dump | screenshot FILE.png\n"
+         "  windowshot FILE.png (the whole window) | quit\n"
+         "\n"
+         "keys: Esc pauses the battle (again: resumes), goes back, and twice on the title\n"
+         "quits; P pauses; M mutes; F11 fullscreen; F3 frame times\n";
 }
 
 }  // namespace program

@@ -49,7 +49,9 @@ void writeDump(eng::JsonWriter& out) {
     else
       out.field(k.name, eng::store::getInt(k.name, static_cast<int>(k.defaultValue)));
   }
+  // The profile's own keys among those stored (the records' keys are the records screen's).
   std::vector<std::string> present = eng::store::keys();
+  std::erase_if(present, [](const std::string& k) { return !findProfileKey(k); });
   std::sort(present.begin(), present.end());
   out.key("present");
   out.beginArray();

@@ -89,6 +89,33 @@ void rememberWindow(const eng::SdlBackend& window, bool openedFullscreen) {
   if (!(values == settings::current())) settings::change(values);
 }
 
+// A profile in a folder of its own under the temporary folder, removed with everything in it.
+class TemporaryProfile {
+ public:
+  TemporaryProfile() = default;
+  TemporaryProfile(const TemporaryProfile&) = delete;
+  TemporaryProfile& operator=(const TemporaryProfile&) = delete;
+  ~TemporaryProfile() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  bool make(std::string* why) {
+    std::error_code ec;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / "mirajion-attract-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) {
+      *why = ec ? ec.message() : std::strerror(errno);
+      return false;
+    }
+    dir_ = pattern;
+    return true;
+  }
+  std::string path() const { return (dir_ / "profile").string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
 constexpr const char* kNoWindowHint = "(use --headless --script FILE to run without a window)";
 
 int run(const program::Options& options) {
@@ -112,6 +139,17 @@ int run(const program::Options& options) {
   if (!options.tracePath.empty() && !eng::trace::open(options.tracePath)) {
     say("cannot write the trace '" + options.tracePath + "': " + std::strerror(errno));
     return 2;
+  }
+
+  // The attract mode plays on a profile of its own, gone at the end, unless one is given.
+  TemporaryProfile attractProfile;
+  if (options.autoplay && options.profilePath.empty()) {
+    std::string why;
+    if (!attractProfile.make(&why)) {
+      say("cannot make a temporary profile for the built-in player: " + why);
+      return 1;
+    }
+    eng::store::setPath(attractProfile.path());
   }
 
   program::Session session;
@@ -145,6 +183,7 @@ int run(const program::Options& options) {
     session.begin(std::move(sdl));
   }
   GameApplication& app = *session.app;
+  program::desktop::install(options.autoplay);
 
   if (window) {
     program::prepareView();
@@ -178,6 +217,7 @@ int run(const program::Options& options) {
   if (script) {
     auto step = [&] {
       eng::engine::stepFrame();
+      program::desktop::afterFrame();
       if (!window) session.backend->present(eng::engine::runningScene());
     };
     program::ScriptRunner runner(*script, app, step);
@@ -207,7 +247,8 @@ int run(const program::Options& options) {
       recorder.watch();
       if (player) player->beforeFrame();
       eng::engine::stepFrame();
-      return true;
+      program::desktop::afterFrame();
+      return !eng::engine::quitRequested();
     });
     recorder.finish();
   }

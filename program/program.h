@@ -75,6 +75,8 @@ enum class Op {
   Background,
   Foreground,
   Autoplay,
+  Key,    // one key press, as the window delivers it
+  Focus,  // the keyboard focus lost (on = false) or regained
   Dump,
   Screenshot,
   WindowShot,
@@ -89,7 +91,8 @@ struct Command {
   uint64_t seed = 0;                     // seed
   double value = 0;                      // store value (an int key holds a whole number)
   bool isFloat = false;                  // store: the key holds a float
-  bool on = false;                       // autoplay on / off
+  bool on = false;                       // autoplay on / off, focus in / out
+  eng::input::Key key = eng::input::Key::Escape;  // key
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // touch points (x1, y1: the end of a drag)
 };
 
@@ -205,6 +208,21 @@ class ScriptRunner {
   std::unique_ptr<autoplay::Player> player_;  // made the first time autoplay goes on
   bool autoplay_ = false;
 };
+
+// ---------------------------------------------------------------------------------------------
+// The desktop around the game (desktop.cpp)
+
+namespace desktop {
+// Takes the keys and the keyboard focus (Esc, P and M on each screen; losing the focus pauses a
+// battle, unless the built-in player plays the attract mode), opens the game's own screens for
+// the host's pages, and sets the player's volumes.
+void install(bool attract);
+void uninstall();
+// The app went to the background (minimised) or came back: the sound is held meanwhile.
+void inBackground(bool background);
+// After each game frame: a battle that began gets its record keeper.
+void afterFrame();
+}  // namespace desktop
 
 // ---------------------------------------------------------------------------------------------
 // Recording a window run as a script (record.cpp)

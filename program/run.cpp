@@ -16,11 +16,13 @@ namespace program {
 
 void enterBackground(GameApplication& app) {
   eng::trace::event("lifecycle", [](eng::JsonWriter& w) { w.field("name", "background"); });
+  desktop::inBackground(true);
   app.enteredBackground();
 }
 
 void enterForeground(GameApplication& app) {
   eng::trace::event("lifecycle", [](eng::JsonWriter& w) { w.field("name", "foreground"); });
+  desktop::inBackground(false);
   app.enteredForeground();
 }
 
@@ -132,6 +134,13 @@ ScriptRunner::Progress ScriptRunner::execute(const Command& cmd) {
       setAutoplay(cmd.on);
       return Progress::Instant;
 
+    case Op::Key:
+      eng::input::pressKey(cmd.key);
+      return Progress::Instant;
+    case Op::Focus:
+      eng::input::queueFocus(cmd.on);
+      return Progress::Instant;
+
     case Op::Dump: {
       const std::string line = dumpLine();
       std::fwrite(line.data(), 1, line.size(), stdout);
@@ -163,7 +172,7 @@ ScriptRunner::Progress ScriptRunner::execute(const Command& cmd) {
 
 bool ScriptRunner::advance() {
   const std::vector<Command>& commands = script_.commands;
-  while (!ended_ && next_ < commands.size()) {
+  while (!ended_ && next_ < commands.size() && !eng::engine::quitRequested()) {
     const Progress progress = execute(commands[next_]);
     if (ended_) break;
     if (progress != Progress::Frame) {

@@ -78,6 +78,8 @@ constexpr Shape kShapes[] = {
     {"background", Op::Background, 0, "background"},
     {"foreground", Op::Foreground, 0, "foreground"},
     {"autoplay", Op::Autoplay, 1, "autoplay on|off"},
+    {"key", Op::Key, 1, "key escape|p|m|f11|f3"},
+    {"focus", Op::Focus, 1, "focus out|in"},
     {"dump", Op::Dump, 0, "dump"},
     {"screenshot", Op::Screenshot, 1, "screenshot FILE"},
     {"windowshot", Op::WindowShot, 1, "windowshot FILE"},
@@ -208,6 +210,17 @@ std::optional<std::string> parseCommand(const std::vector<std::string>& words, C
       if (args[0] != "on" && args[0] != "off")
         return "'autoplay' takes on or off, got " + quoted(args[0]);
       cmd.on = args[0] == "on";
+      return std::nullopt;
+
+    case Op::Key:
+      if (!eng::input::keyNamed(args[0], cmd.key))
+        return "unknown key " + quoted(args[0]) + " (one of: escape, p, m, f11, f3)";
+      return std::nullopt;
+
+    case Op::Focus:
+      if (args[0] != "out" && args[0] != "in")
+        return "'focus' takes out or in, got " + quoted(args[0]);
+      cmd.on = args[0] == "in";
       return std::nullopt;
 
     case Op::Screenshot:

@@ -18,6 +18,7 @@ void Session::begin(std::unique_ptr<eng::Backend> chosen) {
 }
 
 Session::~Session() {
+  desktop::uninstall();
   eng::engine::reset();
   eng::textures::clear();
   app.reset();

@@ -166,6 +166,7 @@ unsigned MixerAudio::playEffect(const std::string& path, bool loop, float, float
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
   };
   Mix_SetPanning(channel, side(1 - p), side(1 + p));
+  if (suspended_) Mix_Pause(channel);
   unsigned id = nextId_++;
   if (nextId_ == 0) nextId_ = 1;
   channelIds_[channel] = id;
@@ -193,6 +194,7 @@ void MixerAudio::playMusic(const std::string& path, bool loop) {
   current_ = path;
   musicLoop_ = loop;
   if (track) Mix_PlayMusic(track, loop ? -1 : 1);
+  if (track && suspended_) Mix_PauseMusic();
 }
 
 void MixerAudio::stopMusic(bool release) {
@@ -213,6 +215,18 @@ void MixerAudio::rewindMusic() {
 void MixerAudio::setMusicVolume(float v) {
   musicVolume_ = v;
   if (open_) Mix_VolumeMusic(mixerVolume(v));
+}
+
+void MixerAudio::setSuspended(bool suspended) {
+  suspended_ = suspended;
+  if (!open_) return;
+  if (suspended) {
+    Mix_PauseMusic();
+    Mix_Pause(-1);
+  } else {
+    Mix_ResumeMusic();
+    Mix_Resume(-1);
+  }
 }
 
 }  // namespace eng::sdl

@@ -45,6 +45,8 @@ class MixerAudio final : public AudioDevice {
   void stopMusic(bool release) override;
   void rewindMusic() override;
   void setMusicVolume(float v) override;
+  // Sounds started while suspended start paused.
+  void setSuspended(bool suspended) override;
   // With no device open, nothing decodes: a file that opens is taken as a sound until then.
   bool loadEffect(const std::string& path, std::string* why) override;
   bool loadMusic(const std::string& path, std::string* why) override;
@@ -65,6 +67,7 @@ class MixerAudio final : public AudioDevice {
   std::map<int, unsigned> channelIds_;  // channel -> id of the effect started on it
   unsigned nextId_ = 1;
   float effectsVolume_ = 1;
+  bool suspended_ = false;
 };
 
 }  // namespace eng::sdl

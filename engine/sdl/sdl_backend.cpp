@@ -31,6 +31,29 @@ Size designSize() {
   return {static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight)};
 }
 
+// The keys the game answers to.
+bool keyOf(SDL_Keycode code, input::Key& out) {
+  switch (code) {
+    case SDLK_ESCAPE:
+      out = input::Key::Escape;
+      return true;
+    case SDLK_p:
+      out = input::Key::P;
+      return true;
+    case SDLK_m:
+      out = input::Key::M;
+      return true;
+    case SDLK_F11:
+      out = input::Key::F11;
+      return true;
+    case SDLK_F3:
+      out = input::Key::F3;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 struct SdlBackend::State {
@@ -117,10 +140,12 @@ struct SdlBackend::State {
       case SDL_QUIT:
         closed = true;
         break;
-      case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) self.toggleFullscreen();
-        if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) overlay.toggle();
+      case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        input::Key key;
+        if (keyOf(e.key.keysym.sym, key) && !self.takeKey(key)) input::queueKey(key);
         break;
+      }
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
             !fingerDown && !mouseDown) {
@@ -167,6 +192,8 @@ struct SdlBackend::State {
         if (e.window.event == SDL_WINDOWEVENT_MOVED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           rememberWindowed();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input::queueFocus(false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input::queueFocus(true);
         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised) {
           minimised = true;
           if (background) background();
@@ -362,8 +389,30 @@ void SdlBackend::toggleFullscreen() {
   SDL_SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+void SdlBackend::setFullscreen(bool on) {
+  if (on != state_->fullscreen) toggleFullscreen();
+}
+
 bool SdlBackend::fullscreen() const {
   return state_->fullscreen;
+}
+
+bool SdlBackend::takeKey(input::Key key) {
+  if (key == input::Key::F11) {
+    toggleFullscreen();
+    return true;
+  }
+  if (key == input::Key::F3) {
+    state_->overlay.toggle();
+    return true;
+  }
+  return false;
+}
+
+bool SdlBackend::openUrl(const std::string& url) {
+  if (SDL_OpenURL(url.c_str()) == 0) return true;
+  std::fprintf(stderr, "mirajion: cannot open '%s': %s\n", url.c_str(), SDL_GetError());
+  return false;
 }
 
 bool SdlBackend::frameTimesShown() const {

@@ -45,12 +45,18 @@ class SdlBackend final : public Backend {
   // is), and whether it is.
   WindowState windowState() const;
 
-  // Handles the waiting window and input events: touches go to input::queue, F11 toggles
-  // fullscreen, minimise and restore call the lifecycle handlers. False once the window was closed.
+  // Handles the waiting window and input events: touches go to input::queue, keys to
+  // input::pressKey (F11 toggles fullscreen, F3 the frame times, the others go to the game), the
+  // keyboard focus to input::queueFocus, minimise and restore call the lifecycle
+  // handlers. False once the window was closed.
   bool pollEvents();
   void setLifecycleHandlers(std::function<void()> background, std::function<void()> foreground);
   void toggleFullscreen();
-  bool fullscreen() const;
+  void setFullscreen(bool on) override;
+  bool fullscreen() const override;
+  bool takeKey(input::Key key) override;
+  // SDL_OpenURL: the desktop's handler for web links.
+  bool openUrl(const std::string& url) override;
   // The frame-time overlay, shown and hidden with F3.
   bool frameTimesShown() const;
 

@@ -70,9 +70,16 @@ std::vector<double> writesOf(const std::vector<Json>& trace, const std::string& 
   return out;
 }
 
+// The records kept beside the profile's keys (battles won and lost, clear times): the dump's
+// store leaves them to the records screen.
+bool isRecordKey(const std::string& key) {
+  return key == "won" || key == "lost" || key.rfind("time", 0) == 0;
+}
+
 // The profile file on disk holds exactly the keys the store has, with the values it reads.
 void expectProfileOnDisk(const e2e::fs::path& file, const Json& store) {
-  const auto disk = e2e::readProfile(file);
+  auto disk = e2e::readProfile(file);
+  std::erase_if(disk, [](const auto& entry) { return isRecordKey(entry.first); });
   std::vector<std::string> present;
   for (const Json& key : store["present"].items) present.push_back(key.text);
   std::vector<std::string> onDisk;

@@ -1,0 +1,490 @@
+// The desktop screens: their texts, their plates and buttons, and what each button does.
+#include "menus/screens.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/profile.h"
+#include "app/records.h"
+#include "app/settings.h"
+#include "battle/HelloWorld.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/backend.h"
+#include "engine/engine.h"
+#include "engine/store.h"
+
+namespace screens {
+
+namespace {
+
+namespace act = eng::act;
+
+constexpr const char* kFont = "HiraKakuProN-W6";
+constexpr int kPanelOrder = 1000;   // above every screen's own nodes
+constexpr int kNoticeOrder = 1001;  // above the panels
+constexpr int kListenerPriority = -1000;  // asked before every screen's listener
+constexpr eng::Size kButton{260, 50};
+constexpr eng::Color3 kGold{255, 224, 128};
+constexpr eng::Color3 kWhite{255, 255, 255};
+constexpr eng::Color3 kDim{200, 208, 232};
+
+struct Entry {
+  const char* id;
+  const char* text;
+};
+
+// The screens' texts.
+constexpr Entry kTexts[] = {
+    {"resume", "Resume"},
+    {"options", "Options"},
+    {"title", "Title"},
+    {"back", "Back"},
+    {"options.heading", "OPTIONS"},
+    {"music", "Music"},
+    {"effects", "Effects"},
+    {"mute", "Mute"},
+    {"fullscreen", "Fullscreen"},
+    {"language", "Language"},
+    {"on", "On"},
+    {"off", "Off"},
+    {"language.auto", "Auto"},
+    {"language.ja", "日本語"},
+    {"language.en", "English"},
+    {"records.heading", "RECORDS"},
+    {"records.best", "Best stage"},
+    {"records.level", "Level"},
+    {"records.skills", "Skills"},
+    {"records.won", "Battles won"},
+    {"records.lost", "Battles lost"},
+    {"records.times", "Best clear times"},
+    {"records.stage", "Stage"},
+    {"records.extra", "Extra"},
+    {"records.none", "-"},
+    {"about.heading", "ABOUT"},
+    {"about.version", "Version"},
+    {"about.licence", "Licence: MIT"},
+    {"about.controls",
+     "Drag and release: launch the hero\n"
+     "Touch an enemy: lock it for a bolt burst\n"
+     "Tap the hero: aim ring and boost markers\n"
+     "Esc / P: pause   M: mute\n"
+     "F11: fullscreen   F3: frame times"},
+    {"about.profile", "Profile"},
+    {"about.settings", "Settings"},
+    {"copied", "Copied"},
+    {"no-review", "Not available on this build"},
+    {"quit-hint", "Esc again to quit"},
+};
+
+// A rounded plate, baked: a dark blue body in a gold rim (buttons) or a thinner pale rim (panels).
+eng::Ref<eng::Texture> makePlate(int w, int h, bool button) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  const float radius = button ? 14.0f : 22.0f, rim = button ? 3.0f : 2.0f;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // Distance outside the rounded rectangle (negative inside).
+      const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+      const float qx = std::max(std::fabs(fx - w / 2.0f) - (w / 2.0f - radius), 0.0f);
+      const float qy = std::max(std::fabs(fy - h / 2.0f) - (h / 2.0f - radius), 0.0f);
+      const float d = std::sqrt(qx * qx + qy * qy) - radius;
+      const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+      const float t = fy / static_cast<float>(h);
+      float r, g, b, a;
+      if (d > -rim) {
+        r = button ? 255 : 170, g = button ? 208 - 60 * t : 180, b = button ? 96 : 230,
+        a = 255;
+      } else {
+        r = button ? 46 - 20 * t : 14, g = button ? 40 - 18 * t : 12, b = button ? 112 - 40 * t : 40,
+        a = button ? 240 : 224;
+      }
+      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+      p[0] = static_cast<uint8_t>(r);
+      p[1] = static_cast<uint8_t>(g);
+      p[2] = static_cast<uint8_t>(b);
+      p[3] = static_cast<uint8_t>(std::lround(a * cover));
+    }
+  return eng::make<eng::Texture>(button ? "(button plate)" : "(panel plate)", w, h, std::move(px),
+                                 false);
+}
+
+std::string percent(int v) {
+  return std::to_string(v) + " %";
+}
+
+// A clear time in frames as m:ss.cc.
+std::string clock(int frames) {
+  if (frames <= 0) return text("records.none");
+  const int hundredths = static_cast<int>(std::lround(frames * 100.0 / 60.0));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d:%02d.%02d", hundredths / 6000, hundredths / 100 % 60,
+                hundredths % 100);
+  return buf;
+}
+
+std::string languageText(const std::string& language) {
+  if (language == "ja") return text("language.ja");
+  if (language == "en") return text("language.en");
+  return text("language.auto");
+}
+
+Panel* panelOn(eng::Scene* scene) {
+  if (!scene) return nullptr;
+  for (const eng::Ref<eng::Node>& child : scene->children())
+    if (auto* panel = dynamic_cast<Panel*>(child.get())) return panel;
+  return nullptr;
+}
+
+class Notice : public eng::Layer {
+ public:
+  static eng::Ref<Notice> create() { return eng::make<Notice>(); }
+  eng::Label* line = nullptr;
+  void dumpState(eng::JsonWriter& out) const override {
+    if (line && line->opacity() > 0) out.field("notice", line->text());
+  }
+};
+
+}  // namespace
+
+const char* kindName(Kind kind) {
+  switch (kind) {
+    case Kind::Pause:
+      return "pause";
+    case Kind::Options:
+      return "options";
+    case Kind::Records:
+      return "records";
+    case Kind::About:
+      return "about";
+  }
+  return "";
+}
+
+std::string text(const char* id) {
+  for (const Entry& e : kTexts)
+    if (std::string_view(e.id) == id) return e.text;
+  return id;
+}
+
+void applyVolumes() {
+  const settings::Values& v = settings::current();
+  const float top = static_cast<float>(settings::kVolumeMax);
+  eng::audio::setPlayerVolumes(v.mute ? 0.0f : static_cast<float>(v.musicVolume) / top,
+                               v.mute ? 0.0f : static_cast<float>(v.effectsVolume) / top);
+}
+
+void applySettings() {
+  applyVolumes();
+  const settings::Values& v = settings::current();
+  if (eng::Backend* backend = eng::engine::backend())
+    if (backend->fullscreen() != v.fullscreen) backend->setFullscreen(v.fullscreen);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Panel* Panel::open(Kind kind) {
+  eng::Scene* scene = eng::engine::runningScene();
+  if (!scene) return nullptr;
+  Panel* before = panelOn(scene);
+  eng::Ref<Panel> panel(new Panel(kind));
+  if (!panel->init()) return nullptr;
+  if (before) {
+    // Back from the options returns to the panel they were opened on (the pause panel, the
+    // about page); the same panel opened again (to show a change) keeps where it came from.
+    if (before->kind_ == kind) {
+      panel->fromPanel_ = before->fromPanel_;
+      panel->openedFrom_ = before->openedFrom_;
+    } else if (kind == Kind::Options) {
+      panel->fromPanel_ = true;
+      panel->openedFrom_ = before->kind_;
+    }
+    before->close();
+  }
+  panel->build();
+  scene->addChild(panel, kPanelOrder);
+  panel->scheduleUpdate();
+  return panel.get();
+}
+
+Panel* Panel::current() {
+  return panelOn(eng::engine::runningScene());
+}
+
+Panel::~Panel() {
+  if (listener_) eng::input::removeListener(listener_);
+}
+
+void Panel::close() {
+  if (listener_) eng::input::removeListener(listener_);
+  listener_ = nullptr;
+  if (parent()) removeFromParent();
+}
+
+void Panel::back() {
+  eng::Ref<Panel> keep(this);
+  switch (kind_) {
+    case Kind::Pause:
+      if (HelloWorld* b = battle()) b->resumeAsButton();
+      close();
+      return;
+    case Kind::Options:
+      if (fromPanel_) {
+        open(openedFrom_);
+        return;
+      }
+      close();
+      return;
+    case Kind::Records:
+    case Kind::About:
+      close();
+      return;
+  }
+}
+
+HelloWorld* Panel::battle() const {
+  eng::Scene* scene = eng::engine::runningScene();
+  if (!scene) return nullptr;
+  for (const eng::Ref<eng::Node>& child : scene->children())
+    if (auto* b = dynamic_cast<HelloWorld*>(child.get())) return b;
+  return nullptr;
+}
+
+// The pause panel lasts as long as the pause: resumed another way (the pause button under a
+// finger that was down already), it goes.
+void Panel::update(float) {
+  if (kind_ != Kind::Pause) return;
+  HelloWorld* b = battle();
+  if (!b || b->battlePhase != phase::kPaused) close();
+}
+
+std::string Panel::buttonAt(eng::Vec2 at) const {
+  for (const Button& b : buttons_)
+    if (b.area.contains(at)) return b.name;
+  return "";
+}
+
+void Panel::build() {
+  buttonPlate_ = makePlate(static_cast<int>(kButton.width), static_cast<int>(kButton.height), true);
+  listener_ = eng::TouchListener::create();
+  listener_->swallow = true;
+  // Every touch is the panel's while it is open; a button acts when the touch goes down on it.
+  listener_->began = [this](const eng::Touch& t) {
+    eng::Ref<Panel> keep(this);
+    for (const Button& b : buttons_)
+      if (b.area.contains(t.location)) {
+        eng::audio::playEffect("target.mp3");
+        auto press = b.press;  // the press may rebuild the buttons
+        press();
+        break;
+      }
+    return true;
+  };
+  eng::input::addListener(listener_, kListenerPriority);
+  rebuild();
+}
+
+void Panel::rebuild() {
+  removeAllChildren();
+  buttons_.clear();
+  lines_.clear();
+  switch (kind_) {
+    case Kind::Pause:
+      buildPause();
+      break;
+    case Kind::Options:
+      buildOptions();
+      break;
+    case Kind::Records:
+      buildRecords();
+      break;
+    case Kind::About:
+      buildAbout();
+      break;
+  }
+}
+
+eng::Sprite* Panel::plate(eng::Vec2 centre, eng::Size size, bool isButton) {
+  eng::Ref<eng::Texture>& texture = isButton ? buttonPlate_ : panelPlate_;
+  if (!isButton)
+    texture = makePlate(static_cast<int>(size.width), static_cast<int>(size.height), false);
+  eng::Ref<eng::Sprite> sprite = eng::Sprite::createWithTexture(texture.get());
+  sprite->setScale(size.width / static_cast<float>(texture->width()),
+                   size.height / static_cast<float>(texture->height()));
+  sprite->setPosition(centre);
+  addChild(sprite);
+  return sprite.get();
+}
+
+eng::Label* Panel::label(const std::string& shown, eng::Vec2 at, float points, eng::Color3 color,
+                         float anchorX) {
+  eng::Ref<eng::Label> l = eng::Label::create(shown, kFont, points);
+  l->setColor(color);
+  l->setAnchor({anchorX, 0.5f});
+  l->setPosition(at);
+  addChild(l, 1);
+  lines_.push_back(shown);
+  return l.get();
+}
+
+void Panel::button(const std::string& name, const std::string& caption, eng::Vec2 centre,
+                   eng::Size size, std::function<void()> press) {
+  plate(centre, size, true);
+  label(caption, centre, 22, kWhite);
+  buttons_.push_back({name,
+                      {centre.x - size.width / 2, centre.y - size.height / 2, size.width,
+                       size.height},
+                      std::move(press)});
+}
+
+void Panel::heading(const std::string& caption) {
+  eng::Ref<eng::Sprite> dim = eng::Sprite::create("back2.png");
+  const eng::Size screen = eng::engine::visibleSize();
+  dim->setPosition(screen.width / 2, screen.height / 2);
+  dim->setScale(screen.width / std::max(1.0f, dim->contentSize().width),
+                screen.height / std::max(1.0f, dim->contentSize().height));
+  addChild(dim, -2);
+  eng::Sprite* body = plate({screen.width / 2, screen.height / 2}, {440, 660}, false);
+  body->setLocalZOrder(-1);
+  label(caption, {screen.width / 2, 640}, 40, kGold);
+}
+
+// Over the battle's own pause (its PAUSE sign and the fighters' hit points): the three buttons.
+void Panel::buildPause() {
+  const float x = eng::engine::visibleSize().width / 2;
+  button("resume", text("resume"), {x, 470}, kButton, [this] { back(); });
+  button("options", text("options"), {x, 405}, kButton, [] { open(Kind::Options); });
+  button("title", text("title"), {x, 340}, kButton, [this] {
+    eng::Ref<Panel> keep(this);
+    HelloWorld* b = battle();
+    close();
+    profile::flush();
+    if (b) b->leaveForTitle();
+  });
+}
+
+void Panel::buildOptions() {
+  heading(text("options.heading"));
+  const settings::Values v = settings::current();
+  const float x = eng::engine::visibleSize().width / 2;
+  auto change = [this](auto edit) {
+    settings::Values next = settings::current();
+    edit(next);
+    settings::change(next);
+    applySettings();
+    rebuild();
+  };
+  const eng::Size small{56, 50}, wide{300, 50};
+  auto volumeRow = [&](const char* name, int value, float y, int settings::Values::*field) {
+    label(text(name), {x, y + 40}, 22, kDim);
+    label(percent(value), {x, y}, 26, kWhite);
+    button(std::string(name) + "-", "-", {x - 120, y}, small, [change, field] {
+      change([field](settings::Values& s) { s.*field = std::max(0, s.*field - 10); });
+    });
+    button(std::string(name) + "+", "+", {x + 120, y}, small, [change, field] {
+      change([field](settings::Values& s) {
+        s.*field = std::min(settings::kVolumeMax, s.*field + 10);
+      });
+    });
+  };
+  volumeRow("music", v.musicVolume, 540, &settings::Values::musicVolume);
+  volumeRow("effects", v.effectsVolume, 440, &settings::Values::effectsVolume);
+  auto onOff = [](bool on) { return text(on ? "on" : "off"); };
+  button("mute", text("mute") + ": " + onOff(v.mute), {x, 360}, wide,
+         [change] { change([](settings::Values& s) { s.mute = !s.mute; }); });
+  button("fullscreen", text("fullscreen") + ": " + onOff(v.fullscreen), {x, 295}, wide,
+         [change] { change([](settings::Values& s) { s.fullscreen = !s.fullscreen; }); });
+  button("language", text("language") + ": " + languageText(v.language), {x, 230}, wide, [change] {
+    change([](settings::Values& s) {
+      s.language = s.language.empty() ? "ja" : s.language == "ja" ? "en" : "";
+    });
+  });
+  button("back", text("back"), {x, 110}, kButton, [this] { back(); });
+}
+
+void Panel::buildRecords() {
+  heading(text("records.heading"));
+  const records::Values r = records::read();
+  const int best = profile::read(profile::kBest);
+  const float left = 60, right = 420, x = eng::engine::visibleSize().width / 2;
+  float y = 580;
+  auto row = [&](const std::string& name, const std::string& value, float points = 22) {
+    label(name, {left, y}, points, kDim, 0);
+    label(value, {right, y}, points, kWhite, 1);
+    y -= 34;
+  };
+  row(text("records.best"), best > 0 ? std::to_string(best) : text("records.none"));
+  row(text("records.level"), std::to_string(profile::read(profile::kLv)));
+  row(text("records.skills"), "強 " + std::to_string(profile::read(profile::kRl)) + "  射 " +
+                                  std::to_string(profile::read(profile::kBl)) + "  弾 " +
+                                  std::to_string(profile::read(profile::kYl)) + "  体 " +
+                                  std::to_string(profile::read(profile::kPl)));
+  row(text("records.won"), std::to_string(r.won));
+  row(text("records.lost"), std::to_string(r.lost));
+  y -= 8;
+  label(text("records.times"), {x, y}, 22, kGold);
+  y -= 36;
+  for (int stage = 1; stage <= records::kStages; ++stage)
+    row(text("records.stage") + " " + std::to_string(stage), clock(r.stageFrames[stage - 1]), 19);
+  row(text("records.extra"), clock(r.extraFrames), 19);
+  button("back", text("back"), {x, 70}, kButton, [this] { back(); });
+}
+
+void Panel::buildAbout() {
+  heading(text("about.heading"));
+  const float x = eng::engine::visibleSize().width / 2;
+  label("ミラジオン  mirajion", {x, 585}, 26, kWhite);
+  label(text("about.version") + " " + MIRAJION_VERSION, {x, 550}, 20, kDim);
+  label(text("about.licence"), {x, 522}, 20, kDim);
+  label(text("about.controls"), {x, 430}, 17, kWhite);
+  label(text("about.profile") + ":\n" + eng::store::path(), {x, 320}, 15, kDim);
+  label(text("about.settings") + ":\n" + settings::path(), {x, 270}, 15, kDim);
+  button("options", text("options"), {x, 175}, kButton, [] { open(Kind::Options); });
+  button("back", text("back"), {x, 110}, kButton, [this] { back(); });
+}
+
+void Panel::dumpState(eng::JsonWriter& out) const {
+  out.key("screen");
+  out.beginObject();
+  out.field("name", kindName(kind_));
+  out.key("buttons");
+  out.beginArray();
+  for (const Button& b : buttons_) out.value(b.name);
+  out.endArray();
+  out.key("lines");
+  out.beginArray();
+  for (const std::string& line : lines_) out.value(line);
+  out.endArray();
+  out.endObject();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void notice(const std::string& shown, float seconds) {
+  eng::Scene* scene = eng::engine::runningScene();
+  if (!scene) return;
+  for (const eng::Ref<eng::Node>& child : scene->children())
+    if (dynamic_cast<Notice*>(child.get())) {
+      child->removeFromParent();
+      break;
+    }
+  eng::Ref<Notice> layer = Notice::create();
+  eng::Ref<eng::Label> line = eng::Label::create(shown, kFont, 24);
+  line->setColor(kGold);
+  line->setPosition(eng::engine::visibleSize().width / 2, 40);
+  layer->addChild(line);
+  layer->line = line.get();
+  line->runAction(act::sequence({act::delay(seconds), act::fadeOut(0.25f)}));
+  scene->addChild(layer, kNoticeOrder);
+}
+
+std::string currentNotice() {
+  eng::Scene* scene = eng::engine::runningScene();
+  if (!scene) return "";
+  for (const eng::Ref<eng::Node>& child : scene->children())
+    if (auto* n = dynamic_cast<Notice*>(child.get()))
+      if (n->line && n->line->opacity() > 0) return n->line->text();
+  return "";
+}
+
+}  // namespace screens
