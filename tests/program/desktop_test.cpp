@@ -1,0 +1,211 @@
+// The desktop around the game, through the program: the pause keys and the focus, the pause
+// panel and its way back, Esc on the title, the records written at a battle's end and shown on
+// the records screen, the options, and the attract mode leaving the player's profile alone.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/program/e2e_program.h"
+
+namespace {
+
+using e2e::Json;
+
+// Stage 1 under seed 11, in play, with the hero launched and flying.
+const std::string kBattleInPlay =
+    "seed 11\n"
+    "start battle 1\n"
+    "wait 7\n"
+    "drag 41 343 439 377 10\n"
+    "frames 8\n";
+
+class Desktop : public e2e::ProgramRuns {
+ protected:
+  // A headless run with the settings file in the test's folder.
+  e2e::Result run(const std::string& script, const std::string& profile = "profile",
+                  const std::vector<std::string>& extra = {}) {
+    return finish(start(headless(script, "run", profile, extra), "run",
+                        {{"XDG_CONFIG_HOME", (dir / "config").string()}}));
+  }
+  static std::vector<Json> parsed(const e2e::Result& r) {
+    std::vector<Json> out;
+    for (const std::string& line : r.dumps()) out.push_back(e2e::parseJson(line));
+    return out;
+  }
+  static int phaseOf(const Json& d) { return d["battle"]["battlePhase"].asInt(); }
+  static std::string screenOf(const Json& d) { return d["screen"]["name"].text; }
+  // The dump without its frame number and without the desktop's screen.
+  static std::string battleOnly(const std::string& dump) {
+    std::string out = dump;
+    out.erase(0, out.find(",\"scene\""));
+    if (size_t at = out.find(",\"screen\""); at != std::string::npos) out.erase(at);
+    return out;
+  }
+};
+
+// Esc, P and the focus going pause the battle as its pause button does, with the pause panel
+// over it; nothing moves while paused; Esc resumes and the panel goes.
+TEST_F(Desktop, EscPAndFocusLossPauseTheBattleAndEscResumesIt) {
+  for (const char* pause : {"key escape", "key p", "focus out"}) {
+    SCOPED_TRACE(pause);
+    const e2e::Result r =
+        run(kBattleInPlay + "dump\n" + pause +
+            "\nframes 1\ndump\nframes 120\ndump\nframes 120\nfocus in\nframes 1\ndump\n"
+            "key escape\nframes 1\ndump\nframes 60\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = r.dumps();
+    const std::vector<Json> d = parsed(r);
+    ASSERT_EQ(d.size(), 6u);
+    EXPECT_EQ(phaseOf(d[0]), 98);
+    EXPECT_EQ(phaseOf(d[1]), 97);
+    EXPECT_EQ(screenOf(d[1]), "pause");
+    ASSERT_EQ(d[1]["screen"]["buttons"].items.size(), 3u);
+    EXPECT_EQ(d[1]["screen"]["buttons"].items[0].text, "resume");
+    // The pause button's own pause: the fighters' hit points are shown and nothing moves (once
+    // the effects already under way have played out).
+    EXPECT_NE(d[1]["nodes"]["lastPauseHpLabel"].kind, Json::Kind::Null);
+    EXPECT_EQ(battleOnly(lines[3]), battleOnly(lines[2])) << "the paused battle moved";
+    EXPECT_EQ(phaseOf(d[3]), 97) << "the focus coming back resumed";
+    EXPECT_EQ(phaseOf(d[4]), 98);
+    EXPECT_EQ(screenOf(d[4]), "");
+    EXPECT_NE(battleOnly(lines[5]), battleOnly(lines[4])) << "the battle did not go on";
+  }
+}
+
+// The panel's Title leaves for the title screen; keys where nothing can be paused do nothing.
+TEST_F(Desktop, ThePanelsTitleLeavesAndKeysOutsidePlayDoNothing) {
+  const e2e::Result r = run(
+      "seed 11\nstart battle 1\nframes 30\nkey escape\nkey p\nfocus out\nframes 1\ndump\n"
+      "wait 7\nkey p\nframes 1\ntap 240 340\nframes 200\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<Json> d = parsed(r);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(phaseOf(d[0]), 101) << "the opening was paused";
+  EXPECT_EQ(screenOf(d[0]), "");
+  EXPECT_EQ(d[1]["scene"].text, "title");
+}
+
+// On the title a first Esc shows the hint; a second one within two seconds quits (the script's
+// later lines do not run), one later only shows the hint again. Esc closes the manual first.
+TEST_F(Desktop, EscTwiceOnTheTitleQuits) {
+  const e2e::Result r = run(
+      "start title\nframes 5\ntap 240 115\nframes 2\nkey escape\nframes 1\ndump\n"
+      "key escape\nframes 1\ndump\nwait 3\nkey escape\nframes 1\ndump\n"
+      "frames 60\nkey escape\nframes 1\ndump\nframes 10\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<Json> d = parsed(r);
+  ASSERT_EQ(d.size(), 3u) << "no quit on the second Esc";
+  EXPECT_EQ(d[0]["nodes"]["manualSprite"]["opacity"].asInt(), 0) << "the manual stayed open";
+  EXPECT_EQ(d[0]["notice"].text, "");
+  EXPECT_EQ(d[1]["notice"].text, "Esc again to quit");
+  EXPECT_EQ(d[2]["notice"].text, "Esc again to quit");
+}
+
+// Esc on the stage select goes back to the title.
+TEST_F(Desktop, EscOnTheStageSelectGoesBackToTheTitle) {
+  const e2e::Result r = run("start stage\nwait 3\nkey escape\nwait 2\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<Json> d = parsed(r);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]["scene"].text, "title");
+}
+
+// A lost battle and a won one, played by the built-in player, are counted and the win's time
+// kept; the records screen (the title's RANKING) shows them, and the dump's store lists only
+// the profile's own keys as before.
+TEST_F(Desktop, TheRecordsScreenShowsAWonAndALostBattle) {
+  // Seed 3: stage 10 is lost, then stage 1 won (about 170 s in).
+  const e2e::Result played = run("seed 3\nstart battle 10\nautoplay on\nwait 175\ndump\n");
+  ASSERT_EQ(played.status, 0) << played.err;
+  const std::vector<Json> end = parsed(played);
+  ASSERT_EQ(end.size(), 1u);
+  ASSERT_EQ(end[0]["store"]["best"].asInt(), 1) << "the run no longer wins stage 1";
+  for (const Json& key : end[0]["store"]["present"].items)
+    EXPECT_TRUE(key.text != "won" && key.text != "lost" && key.text.rfind("time", 0) != 0)
+        << key.text;
+  const auto disk = e2e::readProfile(dir / "profile");
+  ASSERT_EQ(disk.count("won"), 1u);
+  EXPECT_EQ(disk.at("won"), 1);
+  EXPECT_EQ(disk.at("lost"), 1);
+  // Play from the opening's end to the last kill: between 10 and 40 s.
+  EXPECT_GT(disk.at("time1"), 600);
+  EXPECT_LT(disk.at("time1"), 2400);
+  EXPECT_EQ(disk.count("time10"), 0u) << "a lost battle has no time";
+
+  const e2e::Result shown = run("start title\nframes 5\ntap 240 165\nframes 2\ndump\n");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const std::vector<Json> d = parsed(shown);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(screenOf(d[0]), "records");
+  std::vector<std::string> lines;
+  for (const Json& line : d[0]["screen"]["lines"].items) lines.push_back(line.text);
+  auto after = [&](const std::string& name) {
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i] == name) return lines[i + 1];
+    return std::string("(none)");
+  };
+  EXPECT_EQ(after("Best stage"), "1");
+  EXPECT_EQ(after("Battles won"), "1");
+  EXPECT_EQ(after("Battles lost"), "1");
+  const int frames = static_cast<int>(disk.at("time1"));
+  const int hundredths = (frames * 100 + 30) / 60;
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%d:%02d.%02d", hundredths / 6000, hundredths / 100 % 60,
+                hundredths % 100);
+  EXPECT_EQ(after("Stage 1"), clock);
+  EXPECT_EQ(after("Stage 2"), "-");
+  EXPECT_EQ(after("Level"), std::to_string(static_cast<int>(disk.at("lv"))));
+}
+
+// The options change the settings file; M toggles the mute anywhere; Back and Esc return to the
+// about page the options were opened on.
+TEST_F(Desktop, OptionsAreSavedAndMToggleMute) {
+  const e2e::Result r = run(
+      "start title\nframes 5\ntap 240 65\nframes 2\ntap 240 175\nframes 2\n"
+      "tap 120 540\nframes 1\ntap 120 540\nframes 1\ntap 360 440\nframes 1\ntap 240 230\n"
+      "frames 1\ndump\nkey m\nframes 1\ndump\nkey escape\nframes 1\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<Json> d = parsed(r);
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(screenOf(d[0]), "options");
+  const std::string settings = e2e::readFile(dir / "config/mirajion/settings");
+  EXPECT_NE(settings.find("music-volume 80"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("effects-volume 100"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("language ja"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("mute 1"), std::string::npos) << settings;
+  bool muteShown = false;
+  for (const Json& line : d[1]["screen"]["lines"].items) muteShown |= line.text == "Mute: On";
+  EXPECT_TRUE(muteShown);
+  EXPECT_EQ(screenOf(d[2]), "about");
+}
+
+// The attract mode plays on a profile of its own: the player's file stays byte for byte as it
+// was, and the temporary one is gone afterwards.
+TEST_F(Desktop, TheAttractModeLeavesThePlayersProfileAlone) {
+  const e2e::fs::path profile = dir / "data/mirajion/profile";
+  // Written by the game itself, so that its bytes are what the store writes.
+  const e2e::Result seeded = finish(
+      start({MIRAJION_BINARY, "--headless", "--script",
+             write("seed.script", "store best 4\nstore lv 7\nframes 1\n").string()},
+            "seed", {{"XDG_DATA_HOME", (dir / "data").string()}}));
+  ASSERT_EQ(seeded.status, 0) << seeded.err;
+  const std::string bytes = e2e::readFile(profile);
+  ASSERT_NE(bytes.find("best"), std::string::npos);
+  std::filesystem::create_directories(dir / "tmp");
+  const e2e::Result r = finish(start(
+      {MIRAJION_BINARY, "--headless", "--autoplay", "--trace", (dir / "trace").string(),
+       "--script", write("attract.script", "start stage\nwait 60\ndump\n").string()},
+      "attract",
+      {{"XDG_DATA_HOME", (dir / "data").string()}, {"TMPDIR", (dir / "tmp").string()}}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<Json> d = parsed(r);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_NE(d[0]["store"]["best"].asInt(), 4) << "the attract mode played the player's profile";
+  EXPECT_NE(e2e::readFile(dir / "trace").find("\"action\":\"set\""), std::string::npos)
+      << "the run wrote nothing at all";
+  EXPECT_EQ(e2e::readFile(profile), bytes);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "the temporary profile was left behind";
+}
+
+}  // namespace
