@@ -22,8 +22,8 @@ namespace {
 namespace act = eng::act;
 
 constexpr const char* kFont = "HiraKakuProN-W6";
-constexpr int kPanelOrder = 1000;   // above every screen's own nodes
-constexpr int kNoticeOrder = 1001;  // above the panels
+constexpr int kPanelOrder = 1000;         // above every screen's own nodes
+constexpr int kNoticeOrder = 1001;        // above the panels
 constexpr int kListenerPriority = -1000;  // asked before every screen's listener
 constexpr eng::Size kButton{260, 50};
 constexpr eng::Color3 kGold{255, 224, 128};
@@ -93,13 +93,13 @@ eng::Ref<eng::Texture> makePlate(int w, int h, bool button) {
       const float t = fy / static_cast<float>(h);
       float r, g, b, a;
       if (d > -rim) {
-        r = button ? 255 : 170, g = button ? 208 - 60 * t : 180, b = button ? 96 : 230,
-        a = 255;
+        r = button ? 255 : 170, g = button ? 208 - 60 * t : 180, b = button ? 96 : 230, a = 255;
       } else {
-        r = button ? 46 - 20 * t : 14, g = button ? 40 - 18 * t : 12, b = button ? 112 - 40 * t : 40,
-        a = button ? 240 : 224;
+        r = button ? 46 - 20 * t : 14, g = button ? 40 - 18 * t : 12,
+        b = button ? 112 - 40 * t : 40, a = button ? 240 : 224;
       }
-      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+      uint8_t* p =
+          &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
       p[0] = static_cast<uint8_t>(r);
       p[1] = static_cast<uint8_t>(g);
       p[2] = static_cast<uint8_t>(b);
@@ -331,10 +331,10 @@ void Panel::button(const std::string& name, const std::string& caption, eng::Vec
                    eng::Size size, std::function<void()> press) {
   plate(centre, size, true);
   label(caption, centre, 22, kWhite);
-  buttons_.push_back({name,
-                      {centre.x - size.width / 2, centre.y - size.height / 2, size.width,
-                       size.height},
-                      std::move(press)});
+  buttons_.push_back(
+      {name,
+       {centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height},
+       std::move(press)});
 }
 
 void Panel::heading(const std::string& caption) {

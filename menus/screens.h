@@ -65,8 +65,8 @@ class Panel : public eng::Layer {
   eng::Sprite* plate(eng::Vec2 centre, eng::Size size, bool button);
   eng::Label* label(const std::string& text, eng::Vec2 at, float points, eng::Color3 color = {},
                     float anchorX = 0.5f);
-  void button(const std::string& name, const std::string& caption, eng::Vec2 centre,
-              eng::Size size, std::function<void()> press);
+  void button(const std::string& name, const std::string& caption, eng::Vec2 centre, eng::Size size,
+              std::function<void()> press);
   void heading(const std::string& caption);
   HelloWorld* battle() const;
 

@@ -85,15 +85,15 @@ enum class Op {
 
 struct Command {
   Op op = Op::Quit;
-  int line = 0;                          // 1-based line in the script file
-  std::string text;                      // store key, start target, picture file
-  int64_t count = 0;                     // frames to run, drag frames, the start target's number
-  uint64_t seed = 0;                     // seed
-  double value = 0;                      // store value (an int key holds a whole number)
-  bool isFloat = false;                  // store: the key holds a float
-  bool on = false;                       // autoplay on / off, focus in / out
+  int line = 0;          // 1-based line in the script file
+  std::string text;      // store key, start target, picture file
+  int64_t count = 0;     // frames to run, drag frames, the start target's number
+  uint64_t seed = 0;     // seed
+  double value = 0;      // store value (an int key holds a whole number)
+  bool isFloat = false;  // store: the key holds a float
+  bool on = false;       // autoplay on / off, focus in / out
   eng::input::Key key = eng::input::Key::Escape;  // key
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // touch points (x1, y1: the end of a drag)
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;           // touch points (x1, y1: the end of a drag)
 };
 
 struct Script {

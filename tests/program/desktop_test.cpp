@@ -75,9 +75,9 @@ TEST_F(Desktop, EscPAndFocusLossPauseTheBattleAndEscResumesIt) {
 
 // The panel's Title leaves for the title screen; keys where nothing can be paused do nothing.
 TEST_F(Desktop, ThePanelsTitleLeavesAndKeysOutsidePlayDoNothing) {
-  const e2e::Result r = run(
-      "seed 11\nstart battle 1\nframes 30\nkey escape\nkey p\nfocus out\nframes 1\ndump\n"
-      "wait 7\nkey p\nframes 1\ntap 240 340\nframes 200\ndump\n");
+  const e2e::Result r =
+      run("seed 11\nstart battle 1\nframes 30\nkey escape\nkey p\nfocus out\nframes 1\ndump\n"
+          "wait 7\nkey p\nframes 1\ntap 240 340\nframes 200\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Json> d = parsed(r);
   ASSERT_EQ(d.size(), 2u);
@@ -89,10 +89,10 @@ TEST_F(Desktop, ThePanelsTitleLeavesAndKeysOutsidePlayDoNothing) {
 // On the title a first Esc shows the hint; a second one within two seconds quits (the script's
 // later lines do not run), one later only shows the hint again. Esc closes the manual first.
 TEST_F(Desktop, EscTwiceOnTheTitleQuits) {
-  const e2e::Result r = run(
-      "start title\nframes 5\ntap 240 115\nframes 2\nkey escape\nframes 1\ndump\n"
-      "key escape\nframes 1\ndump\nwait 3\nkey escape\nframes 1\ndump\n"
-      "frames 60\nkey escape\nframes 1\ndump\nframes 10\ndump\n");
+  const e2e::Result r =
+      run("start title\nframes 5\ntap 240 115\nframes 2\nkey escape\nframes 1\ndump\n"
+          "key escape\nframes 1\ndump\nwait 3\nkey escape\nframes 1\ndump\n"
+          "frames 60\nkey escape\nframes 1\ndump\nframes 10\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Json> d = parsed(r);
   ASSERT_EQ(d.size(), 3u) << "no quit on the second Esc";
@@ -161,10 +161,10 @@ TEST_F(Desktop, TheRecordsScreenShowsAWonAndALostBattle) {
 // The options change the settings file; M toggles the mute anywhere; Back and Esc return to the
 // about page the options were opened on.
 TEST_F(Desktop, OptionsAreSavedAndMToggleMute) {
-  const e2e::Result r = run(
-      "start title\nframes 5\ntap 240 65\nframes 2\ntap 240 175\nframes 2\n"
-      "tap 120 540\nframes 1\ntap 120 540\nframes 1\ntap 360 440\nframes 1\ntap 240 230\n"
-      "frames 1\ndump\nkey m\nframes 1\ndump\nkey escape\nframes 1\ndump\n");
+  const e2e::Result r =
+      run("start title\nframes 5\ntap 240 65\nframes 2\ntap 240 175\nframes 2\n"
+          "tap 120 540\nframes 1\ntap 120 540\nframes 1\ntap 360 440\nframes 1\ntap 240 230\n"
+          "frames 1\ndump\nkey m\nframes 1\ndump\nkey escape\nframes 1\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Json> d = parsed(r);
   ASSERT_EQ(d.size(), 3u);
@@ -185,19 +185,18 @@ TEST_F(Desktop, OptionsAreSavedAndMToggleMute) {
 TEST_F(Desktop, TheAttractModeLeavesThePlayersProfileAlone) {
   const e2e::fs::path profile = dir / "data/mirajion/profile";
   // Written by the game itself, so that its bytes are what the store writes.
-  const e2e::Result seeded = finish(
-      start({MIRAJION_BINARY, "--headless", "--script",
-             write("seed.script", "store best 4\nstore lv 7\nframes 1\n").string()},
-            "seed", {{"XDG_DATA_HOME", (dir / "data").string()}}));
+  const e2e::Result seeded =
+      finish(start({MIRAJION_BINARY, "--headless", "--script",
+                    write("seed.script", "store best 4\nstore lv 7\nframes 1\n").string()},
+                   "seed", {{"XDG_DATA_HOME", (dir / "data").string()}}));
   ASSERT_EQ(seeded.status, 0) << seeded.err;
   const std::string bytes = e2e::readFile(profile);
   ASSERT_NE(bytes.find("best"), std::string::npos);
   std::filesystem::create_directories(dir / "tmp");
   const e2e::Result r = finish(start(
-      {MIRAJION_BINARY, "--headless", "--autoplay", "--trace", (dir / "trace").string(),
-       "--script", write("attract.script", "start stage\nwait 60\ndump\n").string()},
-      "attract",
-      {{"XDG_DATA_HOME", (dir / "data").string()}, {"TMPDIR", (dir / "tmp").string()}}));
+      {MIRAJION_BINARY, "--headless", "--autoplay", "--trace", (dir / "trace").string(), "--script",
+       write("attract.script", "start stage\nwait 60\ndump\n").string()},
+      "attract", {{"XDG_DATA_HOME", (dir / "data").string()}, {"TMPDIR", (dir / "tmp").string()}}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Json> d = parsed(r);
   ASSERT_EQ(d.size(), 1u);
