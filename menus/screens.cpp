@@ -96,7 +96,7 @@ eng::Ref<eng::Texture> makePlate(int w, int h, bool button) {
         r = button ? 255 : 170, g = button ? 208 - 60 * t : 180, b = button ? 96 : 230, a = 255;
       } else {
         r = button ? 46 - 20 * t : 14, g = button ? 40 - 18 * t : 12,
-        b = button ? 112 - 40 * t : 40, a = button ? 240 : 224;
+        b = button ? 112 - 40 * t : 40, a = button ? 240 : 244;
       }
       uint8_t* p =
           &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
@@ -423,11 +423,20 @@ void Panel::buildRecords() {
   row(text("records.lost"), std::to_string(r.lost));
   y -= 8;
   label(text("records.times"), {x, y}, 22, kGold);
-  y -= 36;
-  for (int stage = 1; stage <= records::kStages; ++stage)
-    row(text("records.stage") + " " + std::to_string(stage), clock(r.stageFrames[stage - 1]), 19);
-  row(text("records.extra"), clock(r.extraFrames), 19);
-  button("back", text("back"), {x, 70}, kButton, [this] { back(); });
+  y -= 38;
+  // Two columns: stages 1 to 5, then 6 to 10 and the extra stage.
+  for (int i = 0; i <= records::kStages; ++i) {
+    const bool second = i > 4;
+    const float rowY = y - 30 * static_cast<float>(second ? i - 5 : i);
+    const float from = second ? 256 : left, to = second ? right : 224;
+    const std::string name = i < records::kStages
+                                 ? text("records.stage") + " " + std::to_string(i + 1)
+                                 : text("records.extra");
+    label(name, {from, rowY}, 19, kDim, 0);
+    label(clock(i < records::kStages ? r.stageFrames[static_cast<size_t>(i)] : r.extraFrames),
+          {to, rowY}, 19, kWhite, 1);
+  }
+  button("back", text("back"), {x, 90}, kButton, [this] { back(); });
 }
 
 void Panel::buildAbout() {
@@ -471,7 +480,7 @@ void notice(const std::string& shown, float seconds) {
   eng::Ref<Notice> layer = Notice::create();
   eng::Ref<eng::Label> line = eng::Label::create(shown, kFont, 24);
   line->setColor(kGold);
-  line->setPosition(eng::engine::visibleSize().width / 2, 40);
+  line->setPosition(eng::engine::visibleSize().width / 2, 22);
   layer->addChild(line);
   layer->line = line.get();
   line->runAction(act::sequence({act::delay(seconds), act::fadeOut(0.25f)}));

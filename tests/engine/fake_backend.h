@@ -14,18 +14,27 @@ namespace eng::testing {
 class FakeAudio : public AudioDevice {
  public:
   std::vector<std::string> calls;
+  float musicVolume = 1, effectsVolume = 1;  // as last set
+  bool suspended = false;
   void preloadEffect(const std::string& p) override { calls.push_back("preloadEffect " + p); }
   unsigned playEffect(const std::string& p, bool, float, float, float) override {
     calls.push_back("playEffect " + p);
     return static_cast<unsigned>(calls.size());
   }
   void stopEffect(unsigned) override { calls.push_back("stopEffect"); }
-  void setEffectsVolume(float) override { calls.push_back("setEffectsVolume"); }
+  void setEffectsVolume(float v) override {
+    calls.push_back("setEffectsVolume");
+    effectsVolume = v;
+  }
   void preloadMusic(const std::string& p) override { calls.push_back("preloadMusic " + p); }
   void playMusic(const std::string& p, bool) override { calls.push_back("playMusic " + p); }
   void stopMusic(bool) override { calls.push_back("stopMusic"); }
   void rewindMusic() override { calls.push_back("rewindMusic"); }
-  void setMusicVolume(float) override { calls.push_back("setMusicVolume"); }
+  void setMusicVolume(float v) override {
+    calls.push_back("setMusicVolume");
+    musicVolume = v;
+  }
+  void setSuspended(bool on) override { suspended = on; }
 };
 
 struct DrawCall {

@@ -59,6 +59,46 @@ TEST(Json, WritesCompactEscapedOneLineJson) {
   EXPECT_EQ(w.str(), R"({"s":"a\"b\\c\nd\u0001","list":[1,2.5,1.0,0.1,null,{}],"ok":true})");
 }
 
+// The player's volumes scale what reaches the device; the game's own volumes, as it reads them
+// back and as the trace shows them, stay its own. Holding the sound is not a call of the game's.
+TEST(Trace, ThePlayersVolumesScaleTheDeviceBelowTheTrace) {
+  TempDir tmp;
+  FakeBackend backend;
+  engine::reset();
+  engine::setBackend(&backend);
+  ASSERT_TRUE(trace::open((tmp.path / "trace").string()));
+  audio::setMusicVolume(0.5f);
+  audio::setPlayerVolumes(0.5f, 0.25f);  // applied at once to what the game set
+  EXPECT_FLOAT_EQ(backend.device.musicVolume, 0.25f);
+  EXPECT_FLOAT_EQ(backend.device.effectsVolume, 0.25f);
+  audio::setMusicVolume(0.8f);
+  audio::setEffectsVolume(0.4f);
+  EXPECT_FLOAT_EQ(backend.device.musicVolume, 0.4f);
+  EXPECT_FLOAT_EQ(backend.device.effectsVolume, 0.1f);
+  EXPECT_FLOAT_EQ(audio::musicVolume(), 0.8f);
+  EXPECT_FLOAT_EQ(audio::effectsVolume(), 0.4f);
+  audio::setPlayerVolumes(0, 0);  // muted
+  EXPECT_FLOAT_EQ(backend.device.musicVolume, 0);
+  audio::suspend(true);
+  EXPECT_TRUE(backend.device.suspended);
+  audio::suspend(false);
+  EXPECT_FALSE(backend.device.suspended);
+  audio::setPlayerVolumes(1, 1);
+  audio::setMusicVolume(1);
+  audio::setEffectsVolume(1);
+  trace::close();
+  engine::reset();
+  engine::setBackend(nullptr);
+  EXPECT_EQ(lines(tmp.path / "trace"),
+            (std::vector<std::string>{
+                R"({"frame":0,"event":"music","action":"volume","value":0.5})",
+                R"({"frame":0,"event":"music","action":"volume","value":0.8})",
+                R"({"frame":0,"event":"effectsVolume","value":0.4})",
+                R"({"frame":0,"event":"music","action":"volume","value":1.0})",
+                R"({"frame":0,"event":"effectsVolume","value":1.0})",
+            }));
+}
+
 TEST(Trace, EveryEngineEventIsOneLineWithFrameAndEvent) {
   TempDir tmp;
   FakeBackend backend;
@@ -212,7 +252,7 @@ TEST_F(ParticleTest, AMissingOrBrokenDefinitionIsNamedOnceAndDefaultsAreUsed) {
     EXPECT_EQ(ps->duration(), -1);
   }
   runFrames(120);
-  EXPECT_GT(missing->particleCount(), 5);  // the defaults
+  EXPECT_GT(missing->particleCount(), 5);    // the defaults
   EXPECT_GE(badNumber->particleCount(), 3);  // what could be read
   EXPECT_LE(badNumber->particleCount(), 5);
 }
