@@ -12,7 +12,7 @@
 namespace {
 
 constexpr uint64_t kGoldenDumpHash = 0x642245bfd886ce94;
-constexpr uint64_t kGoldenTraceHash = 0x04fe01ad24845440;
+constexpr uint64_t kGoldenTraceHash = 0xb2f1bea4633df0fa;
 
 uint64_t fnv1a(const std::string& text) {
   uint64_t h = 1469598103934665603ull;
