@@ -68,6 +68,8 @@ void takeOver(Ref<Scene> next) {
   st().running = next;
   traceScene(next.get());
   retire(std::move(old));
+  // The old scene's pictures that the new one does not hold or preload leave the GPU and memory.
+  textures::releaseUnused();
 }
 
 // Runs at the start of every frame: moves a fade on, and hands over at its middle.

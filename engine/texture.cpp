@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
 
 #if defined(__linux__)
@@ -211,6 +212,13 @@ void Texture::releasePixels() {
   released_ = true;
 }
 
+void Texture::releaseCopies() {
+  if (!readFromFile_) return;
+  if (gpuHandle && textures::releaseGpuHandle) textures::releaseGpuHandle(gpuHandle);
+  gpuHandle = nullptr;
+  releasePixels();
+}
+
 namespace textures {
 
 namespace {
@@ -218,6 +226,12 @@ namespace {
 std::map<std::string, Ref<Texture>>& cache() {
   static auto* c = new std::map<std::string, Ref<Texture>>;
   return *c;
+}
+
+// The pictures preloaded since the last releaseUnused: the coming scene's, kept through it.
+std::set<std::string>& wanted() {
+  static auto* w = new std::set<std::string>;
+  return *w;
 }
 
 constexpr int kPlaceholderSize = 64, kPlaceholderCell = 8;
@@ -351,6 +365,7 @@ unsigned usableCores() {
 void preload(const std::vector<std::string>& fileNames) {
   Backend* b = engine::backend();
   if (!b) return;
+  wanted().insert(fileNames.begin(), fileNames.end());
   std::vector<std::string> missing;
   for (const std::string& f : fileNames)
     if (!cache().count(f) && std::find(missing.begin(), missing.end(), f) == missing.end())
@@ -395,9 +410,24 @@ void waitDecodedAhead() {
   aheadDecoder().wait();
 }
 
+int releaseUnused() {
+  int released = 0;
+  for (auto& [fileName, texture] : cache()) {
+    // The cache's own reference is the only one: no sprite, particle system or action has it.
+    if (texture->refCount() > 1 || wanted().count(fileName)) continue;
+    if (!texture->gpuHandle && !texture->hasPixels() && !texture->decodedAhead()) continue;
+    if (!texture->readFromFile()) continue;
+    texture->releaseCopies();
+    ++released;
+  }
+  wanted().clear();
+  return released;
+}
+
 void clear() {
   finishDecodingAhead();
   cache().clear();
+  wanted().clear();
 }
 
 }  // namespace textures

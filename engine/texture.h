@@ -34,6 +34,16 @@ class Texture : public Object {
   void releasePixels();
   // Set by the cache for the pictures it reads from files.
   void setReadFromFile() { readFromFile_ = true; }
+  // True for a picture the cache read from a file: its pixels and GPU copy can be let go and
+  // made again from the file when next asked for.
+  bool readFromFile() const { return readFromFile_; }
+  // False while the pixels are let go (or not read yet).
+  bool hasPixels() const { return !released_; }
+  // True while pixels decoded ahead wait for the first draw.
+  bool decodedAhead() const { return ahead_ != nullptr; }
+  // Lets the GPU copy and the pixels go (a picture read from a file only); the texture object
+  // stays, and both are made again on its next draw.
+  void releaseCopies();
   // Set by the cache for a picture of which only the size has been read: pixels() decodes the
   // file the first time it is called.
   void setPixelsUnread() {
@@ -78,6 +88,11 @@ void finishDecodingAhead();
 void waitDecodedAhead();
 // The cores this process may run on (its CPU affinity, else the machine's), at least 1.
 unsigned usableCores();
+// Lets go the GPU copies and pixels of the pictures no node holds and no preload since the last
+// call asked for (the engine calls this when a new scene takes over, once the old scene's nodes
+// are gone). The texture objects stay: a picture drawn again is read from its file again.
+// Returns how many pictures were let go.
+int releaseUnused();
 // Drops every texture (end of program, tests).
 void clear();
 }  // namespace textures

@@ -122,6 +122,69 @@ TEST_F(BackendTest, HeadlessScreenshotShowsSpritesWhereTheDesignAreaPutsThem) {
   }
 }
 
+// A new screen lets go of the GPU copies and pixels of the pictures it neither holds nor preloads;
+// the texture objects stay (one per file for the program's life) and a picture drawn again is
+// read from its file again.
+TEST_F(BackendTest, PicturesANewSceneDoesNotUseLeaveTheGpuAndComeBackWhenDrawnAgain) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("backend_test_assets_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  engine::setAssetDir(dir.string());
+  const std::pair<const char*, Rgb> colours[] = {
+      {"red.png", {255, 0, 0}}, {"green.png", {0, 255, 0}}, {"blue.png", {0, 0, 255}}};
+  for (const auto& [file, c] : colours) {
+    Image img{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)};
+    for (size_t i = 0; i < img.rgba.size(); i += 4)
+      img.rgba[i] = c.r, img.rgba[i + 1] = c.g, img.rgba[i + 2] = c.b;
+    ASSERT_TRUE(sdl::writePng(img, (dir / file).string(), nullptr));
+  }
+  Texture* red = textures::get("red.png");
+  Texture* green = textures::get("green.png");
+  Texture* blue = textures::get("blue.png");
+  auto show = [](Scene* s, const char* file, float x) {
+    Ref<Sprite> sprite = Sprite::create(file);
+    sprite->setPosition(x, 360);
+    sprite->setScale(10);
+    s->addChild(sprite);
+  };
+  auto takeOver = [&](Ref<Scene> next) {
+    engine::replaceScene(next, 0);
+    engine::stepFrame();
+    scene = next;
+  };
+  show(scene, "red.png", 100);
+  show(scene, "green.png", 240);
+  show(scene, "blue.png", 380);
+  shoot();
+  for (Texture* t : {red, green, blue}) EXPECT_NE(t->gpuHandle, nullptr) << t->fileName();
+
+  // The next screen holds blue and preloads green for later: only red goes.
+  Ref<Scene> second = Scene::create();
+  show(second, "blue.png", 380);
+  textures::preload({"green.png"});
+  takeOver(second);
+  EXPECT_EQ(red->gpuHandle, nullptr);
+  EXPECT_FALSE(red->hasPixels());
+  EXPECT_NE(green->gpuHandle, nullptr);
+  EXPECT_NE(blue->gpuHandle, nullptr);
+
+  // The one after shows red again, the same texture read from its file; green and blue go.
+  Ref<Scene> third = Scene::create();
+  show(third, "red.png", 100);
+  EXPECT_EQ(textures::get("red.png"), red);
+  takeOver(third);
+  EXPECT_EQ(green->gpuHandle, nullptr);
+  EXPECT_EQ(blue->gpuHandle, nullptr);
+  Image img = shoot();
+  Rgb c = at(img, 100, 360);
+  EXPECT_NEAR(c.r, 255, 3);
+  EXPECT_NEAR(c.g, 0, 3);
+  EXPECT_NE(red->gpuHandle, nullptr);
+  EXPECT_FALSE(red->placeholder());
+  engine::setAssetDir("");
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(BackendTest, JapaneseLabelIsDrawnInTheScreenshot) {
   Ref<Label> label = Label::create("ぶちかまし", "HiraKakuProN-W6", 40);
   label->setPosition(240, 360);
