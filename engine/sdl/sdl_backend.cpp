@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -211,6 +215,14 @@ struct SdlBackend::State {
 };
 
 SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
+#if defined(__GLIBC__)
+  // Pictures come and go with the screens (a background alone is 15 MB, and the GL driver keeps
+  // its own copy): blocks this large are mapped on their own and given back when freed. With
+  // the allocator's default, the first large block freed raises its threshold above every
+  // picture, and the process kept ~100 MB of freed pictures in its heap after a tour of the
+  // stages.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   state_->audio = std::make_unique<sdl::MixerAudio>();
 }
 
