@@ -8,6 +8,7 @@
 #include "app/profile.h"
 #include "app/records.h"
 #include "app/settings.h"
+#include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/action.h"
 #include "engine/audio.h"
@@ -32,50 +33,56 @@ constexpr eng::Color3 kDim{200, 208, 232};
 
 struct Entry {
   const char* id;
-  const char* text;
+  const char* english;
+  const char* japanese;
 };
 
-// The screens' texts.
+// The screens' texts, in English and in Japanese.
 constexpr Entry kTexts[] = {
-    {"resume", "Resume"},
-    {"options", "Options"},
-    {"title", "Title"},
-    {"back", "Back"},
-    {"options.heading", "OPTIONS"},
-    {"music", "Music"},
-    {"effects", "Effects"},
-    {"mute", "Mute"},
-    {"fullscreen", "Fullscreen"},
-    {"language", "Language"},
-    {"on", "On"},
-    {"off", "Off"},
-    {"language.auto", "Auto"},
-    {"language.ja", "日本語"},
-    {"language.en", "English"},
-    {"records.heading", "RECORDS"},
-    {"records.best", "Best stage"},
-    {"records.level", "Level"},
-    {"records.skills", "Skills"},
-    {"records.won", "Battles won"},
-    {"records.lost", "Battles lost"},
-    {"records.times", "Best clear times"},
-    {"records.stage", "Stage"},
-    {"records.extra", "Extra"},
-    {"records.none", "-"},
-    {"about.heading", "ABOUT"},
-    {"about.version", "Version"},
-    {"about.licence", "Licence: MIT"},
+    {"resume", "Resume", "再開"},
+    {"options", "Options", "オプション"},
+    {"title", "Title", "タイトル"},
+    {"back", "Back", "もどる"},
+    {"options.heading", "OPTIONS", "オプション"},
+    {"music", "Music", "音楽"},
+    {"effects", "Effects", "効果音"},
+    {"mute", "Mute", "ミュート"},
+    {"fullscreen", "Fullscreen", "フルスクリーン"},
+    {"language", "Language", "言語"},
+    {"on", "On", "オン"},
+    {"off", "Off", "オフ"},
+    {"language.auto", "Auto", "自動"},
+    {"language.ja", "日本語", "日本語"},
+    {"language.en", "English", "English"},
+    {"records.heading", "RECORDS", "記録"},
+    {"records.best", "Best stage", "最高ステージ"},
+    {"records.level", "Level", "レベル"},
+    {"records.skills", "Skills", "スキル"},
+    {"records.won", "Battles won", "勝利"},
+    {"records.lost", "Battles lost", "敗北"},
+    {"records.times", "Best clear times", "ベストクリアタイム"},
+    {"records.stage", "Stage", "ステージ"},
+    {"records.extra", "Extra", "エクストラ"},
+    {"records.none", "-", "-"},
+    {"about.heading", "ABOUT", "このゲームについて"},
+    {"about.version", "Version", "バージョン"},
+    {"about.licence", "Licence: MIT", "ライセンス: MIT"},
     {"about.controls",
      "Drag and release: launch the hero\n"
-     "Touch an enemy: lock it for a bolt burst\n"
-     "Tap the hero: aim ring and boost markers\n"
+     "Touch an enemy: lock it as the bolts' target\n"
+     "Tap the hero: fire bolts   Tap the ground: boost marker\n"
      "Esc / P: pause   M: mute\n"
-     "F11: fullscreen   F3: frame times"},
-    {"about.profile", "Profile"},
-    {"about.settings", "Settings"},
-    {"copied", "Copied"},
-    {"no-review", "Not available on this build"},
-    {"quit-hint", "Esc again to quit"},
+     "F11: fullscreen   F3: frame times",
+     "ドラッグ＆リリース：発進\n"
+     "敵にタッチ：ボルトの標的にロック\n"
+     "自分をタップ：ボルト発射　地面をタップ：ブースト\n"
+     "Esc / P：一時停止　M：ミュート\n"
+     "F11：フルスクリーン　F3：フレーム時間"},
+    {"about.profile", "Profile", "プロフィール"},
+    {"about.settings", "Settings", "設定"},
+    {"copied", "Copied", "コピーしました"},
+    {"no-review", "Not available on this build", "このビルドでは使えません"},
+    {"quit-hint", "Esc again to quit", "もう一度 Esc で終了"},
 };
 
 // A rounded plate, baked: a dark blue body in a gold rim (buttons) or a thinner pale rim (panels).
@@ -162,8 +169,9 @@ const char* kindName(Kind kind) {
 }
 
 std::string text(const char* id) {
+  const bool english = texts::language() == texts::Language::English;
   for (const Entry& e : kTexts)
-    if (std::string_view(e.id) == id) return e.text;
+    if (std::string_view(e.id) == id) return english ? e.english : e.japanese;
   return id;
 }
 
@@ -369,8 +377,11 @@ void Panel::buildOptions() {
   const float x = eng::engine::visibleSize().width / 2;
   auto change = [this](auto edit) {
     settings::Values next = settings::current();
+    const std::string languageBefore = next.language;
     edit(next);
     settings::change(next);
+    if (next.language != languageBefore)
+      texts::setLanguage(texts::choose(std::nullopt, next.language, texts::fromEnvironment()));
     applySettings();
     rebuild();
   };
@@ -394,6 +405,8 @@ void Panel::buildOptions() {
          [change] { change([](settings::Values& s) { s.mute = !s.mute; }); });
   button("fullscreen", text("fullscreen") + ": " + onOff(v.fullscreen), {x, 295}, wide,
          [change] { change([](settings::Values& s) { s.fullscreen = !s.fullscreen; }); });
+  // The language changes at once for these screens and for every screen made from now on; the
+  // screen under the panel keeps the words it was made with.
   button("language", text("language") + ": " + languageText(v.language), {x, 230}, wide, [change] {
     change([](settings::Values& s) {
       s.language = s.language.empty() ? "ja" : s.language == "ja" ? "en" : "";

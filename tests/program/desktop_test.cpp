@@ -98,8 +98,15 @@ TEST_F(Desktop, EscTwiceOnTheTitleQuits) {
   ASSERT_EQ(d.size(), 3u) << "no quit on the second Esc";
   EXPECT_EQ(d[0]["nodes"]["manualSprite"]["opacity"].asInt(), 0) << "the manual stayed open";
   EXPECT_EQ(d[0]["notice"].text, "");
-  EXPECT_EQ(d[1]["notice"].text, "Esc again to quit");
-  EXPECT_EQ(d[2]["notice"].text, "Esc again to quit");
+  EXPECT_EQ(d[1]["notice"].text, "もう一度 Esc で終了");
+  EXPECT_EQ(d[2]["notice"].text, "もう一度 Esc で終了");
+  // The same hint in English.
+  const e2e::Result english =
+      run("start title\nframes 5\nkey escape\nframes 1\ndump\n", "profile", {"--lang", "en"});
+  ASSERT_EQ(english.status, 0) << english.err;
+  const std::vector<Json> e = parsed(english);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0]["notice"].text, "Esc again to quit");
 }
 
 // Esc on the stage select goes back to the title.
@@ -148,19 +155,19 @@ TEST_F(Desktop, TheRecordsScreenShowsAWonAndALostBattle) {
       if (lines[i] == name) return lines[i + 1];
     return std::string("(none)");
   };
-  EXPECT_EQ(after("Best stage"), std::to_string(static_cast<int>(disk["best"])));
-  EXPECT_EQ(after("Battles won"), std::to_string(static_cast<int>(disk["won"])));
-  EXPECT_EQ(after("Battles lost"), std::to_string(static_cast<int>(disk["lost"])));
+  EXPECT_EQ(after("最高ステージ"), std::to_string(static_cast<int>(disk["best"])));
+  EXPECT_EQ(after("勝利"), std::to_string(static_cast<int>(disk["won"])));
+  EXPECT_EQ(after("敗北"), std::to_string(static_cast<int>(disk["lost"])));
   const int frames = static_cast<int>(disk.at("time1"));
   const int hundredths = (frames * 100 + 30) / 60;
   char clock[32];
   std::snprintf(clock, sizeof clock, "%d:%02d.%02d", hundredths / 6000, hundredths / 100 % 60,
                 hundredths % 100);
-  EXPECT_EQ(after("Stage 1"), clock);
+  EXPECT_EQ(after("ステージ 1"), clock);
   if (!disk.count("time2")) {
-    EXPECT_EQ(after("Stage 2"), "-");
+    EXPECT_EQ(after("ステージ 2"), "-");
   }
-  EXPECT_EQ(after("Level"), std::to_string(static_cast<int>(disk.at("lv"))));
+  EXPECT_EQ(after("レベル"), std::to_string(static_cast<int>(disk.at("lv"))));
 }
 
 // The options change the settings file; M toggles the mute anywhere; Back and Esc return to the
@@ -180,7 +187,7 @@ TEST_F(Desktop, OptionsAreSavedAndMToggleMute) {
   EXPECT_NE(settings.find("language ja"), std::string::npos) << settings;
   EXPECT_NE(settings.find("mute 1"), std::string::npos) << settings;
   bool muteShown = false;
-  for (const Json& line : d[1]["screen"]["lines"].items) muteShown |= line.text == "Mute: On";
+  for (const Json& line : d[1]["screen"]["lines"].items) muteShown |= line.text == "ミュート: オン";
   EXPECT_TRUE(muteShown);
   EXPECT_EQ(screenOf(d[2]), "about");
 }

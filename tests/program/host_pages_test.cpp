@@ -54,9 +54,9 @@ TEST(HostPages, EachButtonStillCallsTheHostAndOpensTheDesktopsStandIn) {
     EXPECT_EQ(screens::Panel::current(), nullptr);
 
     AdViewManager::openTweetDialog("text");
-    EXPECT_EQ(screens::currentNotice(), "Copied");
+    EXPECT_EQ(screens::currentNotice(), "コピーしました");
     AdViewManager::review2();  // no project page in this build
-    EXPECT_EQ(screens::currentNotice(), "Not available on this build");
+    EXPECT_EQ(screens::currentNotice(), "このビルドでは使えません");
     for (int i = 0; i < 3 * 60; ++i) eng::engine::stepFrame();
     EXPECT_EQ(screens::currentNotice(), "") << "the notice stayed";
   }
