@@ -127,6 +127,9 @@ int start(Session& s) {
   s.app.reset(nativeEntry());
   GameApplication& app = *s.app;
   program::prepareView();
+  // The keys, the game's own screens for the host's pages, the player's volumes and the records
+  // kept at a battle's end, as on the desktop.
+  program::desktop::install(options.autoplay);
   std::string why;
   if (!s.backend->openCanvas("#canvas", &why)) {
     say("cannot draw in the page: " + why);
@@ -139,8 +142,10 @@ int start(Session& s) {
   if (s.script) {
     const bool headless = options.headless;
     // Headless draws nothing but its screenshots; the canvas's loop draws a windowed run.
-    s.runner =
-        std::make_unique<program::ScriptRunner>(*s.script, app, [] { eng::engine::stepFrame(); });
+    s.runner = std::make_unique<program::ScriptRunner>(*s.script, app, [] {
+      eng::engine::stepFrame();
+      program::desktop::afterFrame();
+    });
     if (!s.runner->begin(fallback, &why)) {
       say(why);
       return 1;
@@ -166,6 +171,7 @@ int start(Session& s) {
       [&s] {
         if (s.player) s.player->beforeFrame();
         eng::engine::stepFrame();
+        program::desktop::afterFrame();
         return true;
       },
       [] { finish(0, true); });
