@@ -15,6 +15,8 @@
 // The phases, node tags, physics categories and marks are named in battle/rules.h.
 #pragma once
 
+#include <array>
+
 #include "battle/rules.h"
 #include "engine/action.h"
 #include "engine/geometry.h"
@@ -160,36 +162,14 @@ class HelloWorld : public eng::Layer {
   eng::Sprite* bossTechBanner = nullptr;  // "waza2.png" behind a leader's technique name
   eng::Label* techLabel = nullptr;        // technique name of an enemy's attack
   eng::Label* bossTechLabel = nullptr;    // technique name of a leader's attack
-  eng::Sprite* readySprite1 = nullptr;    // "ready1.png" ... "ready8.png": opening caption
-  eng::Sprite* readySprite2 = nullptr;
-  eng::Sprite* readySprite3 = nullptr;
-  eng::Sprite* readySprite4 = nullptr;
-  eng::Sprite* readySprite5 = nullptr;
-  eng::Sprite* readySprite6 = nullptr;
-  eng::Sprite* readySprite7 = nullptr;
-  eng::Sprite* readySprite8 = nullptr;
+  // "ready1.png" ... "ready8.png": the opening caption, dumped as readySprite1 ... readySprite8
+  std::array<eng::Sprite*, 8> readySprites{};
   eng::Sprite* readyBlinkSprite = nullptr;  // "ready9.png": blinking caption of the opening
   eng::Sprite* stageTitleSprite = nullptr;  // "st1.png" ... "st10.png", "stx.png"
-  eng::Sprite* comboSlot1 = nullptr;        // "expbar.png": experience slots of a kill chain
-  eng::Sprite* comboSlot2 = nullptr;
-  eng::Sprite* comboSlot3 = nullptr;
-  eng::Sprite* comboSlot4 = nullptr;
-  eng::Sprite* comboSlot5 = nullptr;
-  eng::Sprite* comboSlot6 = nullptr;
-  eng::Sprite* comboSlot7 = nullptr;
-  eng::Sprite* comboSlot8 = nullptr;
-  eng::Sprite* comboSlot9 = nullptr;
-  eng::Sprite* comboSlot10 = nullptr;
-  eng::Label* comboSlotLabel1 = nullptr;  // "EXP+%d" texts of the slots
-  eng::Label* comboSlotLabel2 = nullptr;
-  eng::Label* comboSlotLabel3 = nullptr;
-  eng::Label* comboSlotLabel4 = nullptr;
-  eng::Label* comboSlotLabel5 = nullptr;
-  eng::Label* comboSlotLabel6 = nullptr;
-  eng::Label* comboSlotLabel7 = nullptr;
-  eng::Label* comboSlotLabel8 = nullptr;
-  eng::Label* comboSlotLabel9 = nullptr;
-  eng::Label* comboSlotLabel10 = nullptr;
+  // "expbar.png": experience slots of a kill chain, dumped as comboSlot1 ... comboSlot10
+  std::array<eng::Sprite*, 10> comboSlots{};
+  // "EXP+%d" texts of the slots, dumped as comboSlotLabel1 ... comboSlotLabel10
+  std::array<eng::Label*, 10> comboSlotLabels{};
   eng::Sprite* comboBanner = nullptr;       // "expbar2.png" behind the combo caption
   eng::Label* comboLabel = nullptr;         // "2Combo!" ... "10Combo!"
   eng::Sprite* boostLevelBanner = nullptr;  // "expbar2.png" behind the boost level caption
@@ -210,16 +190,9 @@ class HelloWorld : public eng::Layer {
   eng::Sprite* lvupLu = nullptr;
   eng::Sprite* lvupLp = nullptr;
   eng::Sprite* lvupLbi = nullptr;
-  eng::Sprite* clearLetter1 = nullptr;  // "s" "t" "a" "g" "e" / "c" "ll" "e" "a" "r":
-  eng::Sprite* clearLetter2 = nullptr;  //   the stage-clear caption, two rows of five
-  eng::Sprite* clearLetter3 = nullptr;
-  eng::Sprite* clearLetter4 = nullptr;
-  eng::Sprite* clearLetter5 = nullptr;
-  eng::Sprite* clearLetter6 = nullptr;
-  eng::Sprite* clearLetter7 = nullptr;
-  eng::Sprite* clearLetter8 = nullptr;
-  eng::Sprite* clearLetter9 = nullptr;
-  eng::Sprite* clearLetter10 = nullptr;
+  // "s" "t" "a" "g" "e" / "c" "ll" "e" "a" "r": the stage-clear caption, two rows of five,
+  // dumped as clearLetter1 ... clearLetter10
+  std::array<eng::Sprite*, 10> clearLetters{};
   eng::Sprite* stageButton = nullptr;   // "stageb.png" end button: to the stage select
   eng::Sprite* reviewButton = nullptr;  // "reviewb.png" end button: review page
   eng::Sprite* shareButton = nullptr;   // "tweetb.png" end button: share dialog
@@ -251,37 +224,22 @@ class HelloWorld : public eng::Layer {
   // --- textures (loaded by ready1; enemy and leader textures only on the stages using them) --
   // Kinds are never stored: code compares a sprite's texture with these. Pairs such as
   // enemyTex1 / enemyTex12 are the two facings of one kind.
-  eng::Texture* runTex1 = nullptr;    // player poses: "run1.png" standing right
-  eng::Texture* runTex2 = nullptr;    // "run2.png" knocked back, right
-  eng::Texture* runTex3 = nullptr;    // "run3.png" level dash, right
-  eng::Texture* runTex12 = nullptr;   // "run12.png" standing left
-  eng::Texture* runTex22 = nullptr;   // "run22.png" knocked back, left
-  eng::Texture* runTex32 = nullptr;   // "run32.png" level dash, left
-  eng::Texture* runTex4 = nullptr;    // "run4.png" rising
-  eng::Texture* runTex42 = nullptr;   // "run42.png" rising
-  eng::Texture* runTex5 = nullptr;    // "run5.png" falling
-  eng::Texture* runTex52 = nullptr;   // "run52.png" falling
-  eng::Texture* boundTex1 = nullptr;  // bound tiers "bound.png", "bound2.png" ... "bound7.png"
-  eng::Texture* boundTex2 = nullptr;
-  eng::Texture* boundTex3 = nullptr;
-  eng::Texture* boundTex4 = nullptr;
-  eng::Texture* boundTex5 = nullptr;
-  eng::Texture* boundTex6 = nullptr;
-  eng::Texture* boundTex7 = nullptr;
-  eng::Texture* boostTex1 = nullptr;  // boost tiers "boost.png", "boost2.png" ... "boost7.png"
-  eng::Texture* boostTex2 = nullptr;
-  eng::Texture* boostTex3 = nullptr;
-  eng::Texture* boostTex4 = nullptr;
-  eng::Texture* boostTex5 = nullptr;
-  eng::Texture* boostTex6 = nullptr;
-  eng::Texture* boostTex7 = nullptr;
-  eng::Texture* boltTex1 = nullptr;  // bolt tiers "bolt1.png" ... "bolt7.png"
-  eng::Texture* boltTex2 = nullptr;
-  eng::Texture* boltTex3 = nullptr;
-  eng::Texture* boltTex4 = nullptr;
-  eng::Texture* boltTex5 = nullptr;
-  eng::Texture* boltTex6 = nullptr;
-  eng::Texture* boltTex7 = nullptr;
+  eng::Texture* runTex1 = nullptr;   // player poses: "run1.png" standing right
+  eng::Texture* runTex2 = nullptr;   // "run2.png" knocked back, right
+  eng::Texture* runTex3 = nullptr;   // "run3.png" level dash, right
+  eng::Texture* runTex12 = nullptr;  // "run12.png" standing left
+  eng::Texture* runTex22 = nullptr;  // "run22.png" knocked back, left
+  eng::Texture* runTex32 = nullptr;  // "run32.png" level dash, left
+  eng::Texture* runTex4 = nullptr;   // "run4.png" rising
+  eng::Texture* runTex42 = nullptr;  // "run42.png" rising
+  eng::Texture* runTex5 = nullptr;   // "run5.png" falling
+  eng::Texture* runTex52 = nullptr;  // "run52.png" falling
+  // The seven tiers of each skill (index = tier - 1, see skillTier): "bound.png",
+  // "bound2.png" ... "bound7.png"; "boost.png", "boost2.png" ... "boost7.png"; "bolt1.png" ...
+  // "bolt7.png"
+  std::array<eng::Texture*, 7> boundTiers{};
+  std::array<eng::Texture*, 7> boostTiers{};
+  std::array<eng::Texture*, 7> boltTiers{};
   eng::Texture* enemyTex1 = nullptr;  // "enemy1.png" / "enemy12.png"
   eng::Texture* enemyTex12 = nullptr;
   eng::Texture* enemyTex2 = nullptr;  // "enemy2.png" / "enemy22.png"

@@ -1,6 +1,9 @@
 // The battle's part of the state dump: every int and float field by name, the units in order,
 // the shots in flight, and every display object of the layer by field name.
 // A field added to the layer gets one line in the tables below.
+#include <array>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -93,111 +96,98 @@ constexpr FloatField kFloatFields[] = {
 };
 // clang-format on
 
+using NamedNode = std::pair<std::string, const eng::Node*>;
+
+void addNamed(std::vector<NamedNode>& out,
+              std::initializer_list<std::pair<const char*, const eng::Node*>> nodes) {
+  for (const auto& [name, node] : nodes) out.emplace_back(name, node);
+}
+
+// A numbered group of display objects, named `name1`, `name2` ... in the dump.
+template <class T, size_t N>
+void addNumbered(std::vector<NamedNode>& out, const char* name, const std::array<T*, N>& nodes) {
+  for (size_t k = 0; k < N; ++k) out.emplace_back(name + std::to_string(k + 1), nodes[k]);
+}
+
 // Every display object of the layer by field name (null until ready1 made it).
-std::vector<std::pair<const char*, const eng::Node*>> displayNodes(const HelloWorld& b) {
-  return {
-      {"backgroundSprite", b.backgroundSprite},
-      {"flashOverlay", b.flashOverlay},
-      {"playerSprite", b.playerSprite},
-      {"boostMarker", b.boostMarker.get()},
-      {"lastPauseHpLabel", b.lastPauseHpLabel.get()},
-      {"hitSpark", b.hitSpark},
-      {"boundParticle", b.boundParticle},
-      {"boostParticle", b.boostParticle},
-      {"shieldParticle", b.shieldParticle},
-      {"defeatBurst", b.defeatBurst},
-      {"gateParticle", b.gateParticle},
-      {"guardAura", b.guardAura},
-      {"onParticle", b.onParticle},
-      {"boxParticle", b.boxParticle},
-      {"lvupParticle", b.lvupParticle},
-      {"chargeAura", b.chargeAura},
-      {"deathBurst", b.deathBurst},
-      {"pauseButton", b.pauseButton},
-      {"boostSprite", b.boostSprite},
-      {"boltSprite", b.boltSprite},
-      {"ringSprite", b.ringSprite},
-      {"chainSprite", b.chainSprite},
-      {"shieldSprite", b.shieldSprite},
-      {"boundSprite", b.boundSprite},
-      {"techBanner", b.techBanner},
-      {"bossTechBanner", b.bossTechBanner},
-      {"techLabel", b.techLabel},
-      {"bossTechLabel", b.bossTechLabel},
-      {"readySprite1", b.readySprite1},
-      {"readySprite2", b.readySprite2},
-      {"readySprite3", b.readySprite3},
-      {"readySprite4", b.readySprite4},
-      {"readySprite5", b.readySprite5},
-      {"readySprite6", b.readySprite6},
-      {"readySprite7", b.readySprite7},
-      {"readySprite8", b.readySprite8},
-      {"readyBlinkSprite", b.readyBlinkSprite},
-      {"stageTitleSprite", b.stageTitleSprite},
-      {"comboSlot1", b.comboSlot1},
-      {"comboSlot2", b.comboSlot2},
-      {"comboSlot3", b.comboSlot3},
-      {"comboSlot4", b.comboSlot4},
-      {"comboSlot5", b.comboSlot5},
-      {"comboSlot6", b.comboSlot6},
-      {"comboSlot7", b.comboSlot7},
-      {"comboSlot8", b.comboSlot8},
-      {"comboSlot9", b.comboSlot9},
-      {"comboSlot10", b.comboSlot10},
-      {"comboSlotLabel1", b.comboSlotLabel1},
-      {"comboSlotLabel2", b.comboSlotLabel2},
-      {"comboSlotLabel3", b.comboSlotLabel3},
-      {"comboSlotLabel4", b.comboSlotLabel4},
-      {"comboSlotLabel5", b.comboSlotLabel5},
-      {"comboSlotLabel6", b.comboSlotLabel6},
-      {"comboSlotLabel7", b.comboSlotLabel7},
-      {"comboSlotLabel8", b.comboSlotLabel8},
-      {"comboSlotLabel9", b.comboSlotLabel9},
-      {"comboSlotLabel10", b.comboSlotLabel10},
-      {"comboBanner", b.comboBanner},
-      {"comboLabel", b.comboLabel},
-      {"boostLevelBanner", b.boostLevelBanner},
-      {"boostLevelLabel", b.boostLevelLabel},
-      {"boltLevelBanner", b.boltLevelBanner},
-      {"boltLevelLabel", b.boltLevelLabel},
-      {"boundLevelBanner", b.boundLevelBanner},
-      {"boundLevelLabel", b.boundLevelLabel},
-      {"levelUpSprite", b.levelUpSprite},
-      {"boostIcon", b.boostIcon},
-      {"boltIcon", b.boltIcon},
-      {"boundIcon", b.boundIcon},
-      {"hpIcon", b.hpIcon},
-      {"pointsLabel", b.pointsLabel},
-      {"lvupLl", b.lvupLl},
-      {"lvupLv", b.lvupLv},
-      {"lvupLu", b.lvupLu},
-      {"lvupLp", b.lvupLp},
-      {"lvupLbi", b.lvupLbi},
-      {"clearLetter1", b.clearLetter1},
-      {"clearLetter2", b.clearLetter2},
-      {"clearLetter3", b.clearLetter3},
-      {"clearLetter4", b.clearLetter4},
-      {"clearLetter5", b.clearLetter5},
-      {"clearLetter6", b.clearLetter6},
-      {"clearLetter7", b.clearLetter7},
-      {"clearLetter8", b.clearLetter8},
-      {"clearLetter9", b.clearLetter9},
-      {"clearLetter10", b.clearLetter10},
-      {"stageButton", b.stageButton},
-      {"reviewButton", b.reviewButton},
-      {"shareButton", b.shareButton},
-      {"titleButton", b.titleButton},
-      {"pauseWord", b.pauseWord},
-      {"resultLine", b.resultLine},
-      {"boostChoiceFrame", b.boostChoiceFrame},
-      {"boltChoiceFrame", b.boltChoiceFrame},
-      {"boundChoiceFrame", b.boundChoiceFrame},
-      {"hpChoiceFrame", b.hpChoiceFrame},
-      {"boostChoiceCaption", b.boostChoiceCaption},
-      {"boltChoiceCaption", b.boltChoiceCaption},
-      {"boundChoiceCaption", b.boundChoiceCaption},
-      {"hpChoiceCaption", b.hpChoiceCaption},
-  };
+std::vector<NamedNode> displayNodes(const HelloWorld& b) {
+  std::vector<NamedNode> out;
+  addNamed(out, {
+                    {"backgroundSprite", b.backgroundSprite},
+                    {"flashOverlay", b.flashOverlay},
+                    {"playerSprite", b.playerSprite},
+                    {"boostMarker", b.boostMarker.get()},
+                    {"lastPauseHpLabel", b.lastPauseHpLabel.get()},
+                    {"hitSpark", b.hitSpark},
+                    {"boundParticle", b.boundParticle},
+                    {"boostParticle", b.boostParticle},
+                    {"shieldParticle", b.shieldParticle},
+                    {"defeatBurst", b.defeatBurst},
+                    {"gateParticle", b.gateParticle},
+                    {"guardAura", b.guardAura},
+                    {"onParticle", b.onParticle},
+                    {"boxParticle", b.boxParticle},
+                    {"lvupParticle", b.lvupParticle},
+                    {"chargeAura", b.chargeAura},
+                    {"deathBurst", b.deathBurst},
+                    {"pauseButton", b.pauseButton},
+                    {"boostSprite", b.boostSprite},
+                    {"boltSprite", b.boltSprite},
+                    {"ringSprite", b.ringSprite},
+                    {"chainSprite", b.chainSprite},
+                    {"shieldSprite", b.shieldSprite},
+                    {"boundSprite", b.boundSprite},
+                    {"techBanner", b.techBanner},
+                    {"bossTechBanner", b.bossTechBanner},
+                    {"techLabel", b.techLabel},
+                    {"bossTechLabel", b.bossTechLabel},
+                });
+  addNumbered(out, "readySprite", b.readySprites);
+  addNamed(out, {
+                    {"readyBlinkSprite", b.readyBlinkSprite},
+                    {"stageTitleSprite", b.stageTitleSprite},
+                });
+  addNumbered(out, "comboSlot", b.comboSlots);
+  addNumbered(out, "comboSlotLabel", b.comboSlotLabels);
+  addNamed(out, {
+                    {"comboBanner", b.comboBanner},
+                    {"comboLabel", b.comboLabel},
+                    {"boostLevelBanner", b.boostLevelBanner},
+                    {"boostLevelLabel", b.boostLevelLabel},
+                    {"boltLevelBanner", b.boltLevelBanner},
+                    {"boltLevelLabel", b.boltLevelLabel},
+                    {"boundLevelBanner", b.boundLevelBanner},
+                    {"boundLevelLabel", b.boundLevelLabel},
+                    {"levelUpSprite", b.levelUpSprite},
+                    {"boostIcon", b.boostIcon},
+                    {"boltIcon", b.boltIcon},
+                    {"boundIcon", b.boundIcon},
+                    {"hpIcon", b.hpIcon},
+                    {"pointsLabel", b.pointsLabel},
+                    {"lvupLl", b.lvupLl},
+                    {"lvupLv", b.lvupLv},
+                    {"lvupLu", b.lvupLu},
+                    {"lvupLp", b.lvupLp},
+                    {"lvupLbi", b.lvupLbi},
+                });
+  addNumbered(out, "clearLetter", b.clearLetters);
+  addNamed(out, {
+                    {"stageButton", b.stageButton},
+                    {"reviewButton", b.reviewButton},
+                    {"shareButton", b.shareButton},
+                    {"titleButton", b.titleButton},
+                    {"pauseWord", b.pauseWord},
+                    {"resultLine", b.resultLine},
+                    {"boostChoiceFrame", b.boostChoiceFrame},
+                    {"boltChoiceFrame", b.boltChoiceFrame},
+                    {"boundChoiceFrame", b.boundChoiceFrame},
+                    {"hpChoiceFrame", b.hpChoiceFrame},
+                    {"boostChoiceCaption", b.boostChoiceCaption},
+                    {"boltChoiceCaption", b.boltChoiceCaption},
+                    {"boundChoiceCaption", b.boundChoiceCaption},
+                    {"hpChoiceCaption", b.hpChoiceCaption},
+                });
+  return out;
 }
 
 void writeVelocity(eng::JsonWriter& out, const eng::PhysicsBody* body) {

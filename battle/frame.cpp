@@ -1,5 +1,6 @@
 // The per-frame step: the unit walk (arena clamp, bolt target, facing, enemy initiative, boost
 // pickup), then the presentation step, then the enemy and leader tick counters.
+#include <iterator>
 #include <string>
 
 #include "app/texts.h"
@@ -98,17 +99,14 @@ void takeInitiative(HelloWorld& layer, eng::Sprite* unit, int& tick,
   }
 }
 
+// What a boost marker of each tier gives (tier 1 first).
 struct BoostTier {
-  eng::Texture* HelloWorld::*texture;
   float amount;
   float speedFactor;
 };
 
 constexpr BoostTier kBoostTiers[] = {
-    {&HelloWorld::boostTex1, 10, 2.0f}, {&HelloWorld::boostTex2, 20, 2.2f},
-    {&HelloWorld::boostTex3, 30, 2.5f}, {&HelloWorld::boostTex4, 40, 3.0f},
-    {&HelloWorld::boostTex5, 50, 3.5f}, {&HelloWorld::boostTex6, 60, 4.0f},
-    {&HelloWorld::boostTex7, 70, 5.0f},
+    {10, 2.0f}, {20, 2.2f}, {30, 2.5f}, {40, 3.0f}, {50, 3.5f}, {60, 4.0f}, {70, 5.0f},
 };
 
 // The boost banner's caption at a level 1 to 7 ("『強』LV.3").
@@ -127,8 +125,9 @@ float boostCapFor(int boostLevel) {
 // the caption show the new level, and the marker is collected.
 void collectBoost(HelloWorld& layer, eng::Sprite* marker) {
   eng::Ref<eng::Sprite> keep(marker);
-  for (const BoostTier& tier : kBoostTiers) {
-    if (shows(marker, layer.*tier.texture)) {
+  for (size_t k = 0; k < std::size(kBoostTiers); ++k) {
+    const BoostTier& tier = kBoostTiers[k];
+    if (shows(marker, layer.boostTiers[k])) {
       layer.boostGauge += tier.amount;
       layer.boostSpeedFactor = tier.speedFactor;
       break;
@@ -150,7 +149,7 @@ void collectBoost(HelloWorld& layer, eng::Sprite* marker) {
     }
     eng::Sprite* badge = layer.boostSprite;
     badge->stopAllActions();
-    badge->setTexture(layer.*kBoostTiers[level - 1].texture);
+    badge->setTexture(layer.boostTiers[level - 1]);
     badge->setOpacity(255);
     badge->runAction(eng::act::sequence(
         {eng::act::scaleTo(0.1f, 1.5f * layer.uiScale), eng::act::scaleTo(0.1f, layer.uiScale)}));

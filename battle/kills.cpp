@@ -66,11 +66,8 @@ void HelloWorld::defeatEnemy(eng::Node* enemy, eng::PhysicsBody* body) {
   expGain = experiencePerStage(*this, enemy) * stagelv;
 
   // The chain is read back from the slots still showing; slot 10 only ever ends one.
-  eng::Sprite* const slots[] = {comboSlot1, comboSlot2, comboSlot3, comboSlot4, comboSlot5,
-                                comboSlot6, comboSlot7, comboSlot8, comboSlot9, comboSlot10};
-  eng::Label* const slotLabels[] = {
-      comboSlotLabel1, comboSlotLabel2, comboSlotLabel3, comboSlotLabel4, comboSlotLabel5,
-      comboSlotLabel6, comboSlotLabel7, comboSlotLabel8, comboSlotLabel9, comboSlotLabel10};
+  const auto& slots = comboSlots;
+  const auto& slotLabels = comboSlotLabels;
   int highestShown = 0;
   for (int k = 9; k >= 1; --k)
     if (slots[k - 1]->opacity() > 0) {

@@ -50,10 +50,8 @@ void HelloWorld::ready12() {
     return eng::act::sequence(std::move(steps));
   };
   stageTitleSprite->runAction(slideIn(0.0f, {-0.5f * w, 0.7f * h}, {0.5f * w, 0.7f * h}, false));
-  eng::Sprite* const pieces[] = {readySprite1, readySprite2, readySprite3, readySprite4,
-                                 readySprite5, readySprite6, readySprite7, readySprite8};
-  for (int k = 0; k < 8; ++k)
-    pieces[k]->runAction(
+  for (size_t k = 0; k < readySprites.size(); ++k)
+    readySprites[k]->runAction(
         slideIn(0.1f * static_cast<float>(k), {-0.5f * w, 0.6f * h}, {0.5f * w, 0.6f * h}, true));
 
   eng::Ref<eng::Action> blink =
@@ -80,9 +78,8 @@ void HelloWorld::ready13() {
   const float w = visibleSize.width, h = visibleSize.height;
   // No 0.6 s step on the way out: the seventh piece leaves 0.2 s after the sixth.
   static constexpr float kOutDelays[] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.7f, 0.8f};
-  eng::Sprite* const pieces[] = {readySprite1, readySprite2, readySprite3, readySprite4,
-                                 readySprite5, readySprite6, readySprite7, readySprite8};
-  for (int k = 0; k < 8; ++k) pieces[k]->runAction(slideOut(kOutDelays[k], {1.5f * w, 0.6f * h}));
+  for (size_t k = 0; k < readySprites.size(); ++k)
+    readySprites[k]->runAction(slideOut(kOutDelays[k], {1.5f * w, 0.6f * h}));
   stageTitleSprite->runAction(slideOut(0.8f, {1.5f * w, 0.7f * h}));
   readyBlinkSprite->runAction(eng::act::sequence(
       {eng::act::fadeOut(0.0f), eng::act::delay(1.0f), callStep(&HelloWorld::ready2)}));

@@ -36,22 +36,18 @@ void HelloWorld::result1() {
 
   // "STAGE CLEAR" letter by letter, 0.1 s apart, each with a tick; the last one rings out and
   // hands over to result2 a second later.
-  eng::Sprite* const letters[] = {clearLetter1, clearLetter2, clearLetter3, clearLetter4,
-                                  clearLetter5, clearLetter6, clearLetter7, clearLetter8,
-                                  clearLetter9, clearLetter10};
   for (int k = 1; k <= 9; ++k)
-    letters[k - 1]->runAction(act::sequence(
+    clearLetters[k - 1]->runAction(act::sequence(
         {act::delay(static_cast<float>(k - 1) * 0.1f), callStep(&HelloWorld::lvup15), popIn(s)}));
-  clearLetter10->runAction(act::sequence({act::delay(0.9f), callStep(&HelloWorld::lvup14), popIn(s),
-                                          act::delay(1.0f), callStep(&HelloWorld::result2)}));
+  clearLetters[9]->runAction(
+      act::sequence({act::delay(0.9f), callStep(&HelloWorld::lvup14), popIn(s), act::delay(1.0f),
+                     callStep(&HelloWorld::result2)}));
 }
 
 // Runs 2 s after result1, at the end of the caption.
 void HelloWorld::result2() {
   const float s = uiScale;
-  for (eng::Sprite* letter :
-       {clearLetter1, clearLetter2, clearLetter3, clearLetter4, clearLetter5, clearLetter6,
-        clearLetter7, clearLetter8, clearLetter9, clearLetter10})
+  for (eng::Sprite* letter : clearLetters)
     letter->runAction(
         act::sequence({act::scaleTo(0.05f, 1.5f * s),
                        act::together({act::fadeOut(0.05f), act::scaleTo(0.05f, 0.0f)})}));

@@ -44,21 +44,15 @@ float HelloWorld::hpScaleForLevel(int level) {
 }
 
 eng::Texture* HelloWorld::boostTierTexture(int level) const {
-  eng::Texture* const tiers[] = {boostTex1, boostTex2, boostTex3, boostTex4,
-                                 boostTex5, boostTex6, boostTex7};
-  return tiers[skillTier(level) - 1];
+  return boostTiers[skillTier(level) - 1];
 }
 
 eng::Texture* HelloWorld::boltTierTexture(int level) const {
-  eng::Texture* const tiers[] = {boltTex1, boltTex2, boltTex3, boltTex4,
-                                 boltTex5, boltTex6, boltTex7};
-  return tiers[skillTier(level) - 1];
+  return boltTiers[skillTier(level) - 1];
 }
 
 eng::Texture* HelloWorld::boundTierTexture(int level) const {
-  eng::Texture* const tiers[] = {boundTex1, boundTex2, boundTex3, boundTex4,
-                                 boundTex5, boundTex6, boundTex7};
-  return tiers[skillTier(level) - 1];
+  return boundTiers[skillTier(level) - 1];
 }
 
 // Runs once, 1.0 s after the set-up step.
@@ -79,13 +73,13 @@ void HelloWorld::ready1() {
     runTex5 = load("run5.png");
     runTex52 = load("run52.png");
 
-    boundTex1 = load("bound.png");
-    boundTex2 = load("bound2.png");
-    boundTex3 = load("bound3.png");
-    boundTex4 = load("bound4.png");
-    boundTex5 = load("bound5.png");
-    boundTex6 = load("bound6.png");
-    boundTex7 = load("bound7.png");
+    boundTiers[0] = load("bound.png");
+    boundTiers[1] = load("bound2.png");
+    boundTiers[2] = load("bound3.png");
+    boundTiers[3] = load("bound4.png");
+    boundTiers[4] = load("bound5.png");
+    boundTiers[5] = load("bound6.png");
+    boundTiers[6] = load("bound7.png");
 
     // Only the enemy and leader pictures this stage uses; the others stay null.
     auto loadOrdinary12 = [this, &load] {
@@ -218,13 +212,13 @@ void HelloWorld::ready1() {
         break;
     }
 
-    boostTex1 = load("boost.png");
-    boostTex2 = load("boost2.png");
-    boostTex3 = load("boost3.png");
-    boostTex4 = load("boost4.png");
-    boostTex5 = load("boost5.png");
-    boostTex6 = load("boost6.png");
-    boostTex7 = load("boost7.png");
+    boostTiers[0] = load("boost.png");
+    boostTiers[1] = load("boost2.png");
+    boostTiers[2] = load("boost3.png");
+    boostTiers[3] = load("boost4.png");
+    boostTiers[4] = load("boost5.png");
+    boostTiers[5] = load("boost6.png");
+    boostTiers[6] = load("boost7.png");
     bombTex = load("bomb.png");
     bomb2Tex = load("bomb2.png");
     bombrTex = load("bombr.png");
@@ -234,13 +228,13 @@ void HelloWorld::ready1() {
     bombe4Tex = load("bombe4.png");
     bombhTex = load("bombh.png");
     boltTex = load("bolt.png");
-    boltTex1 = load("bolt1.png");
-    boltTex2 = load("bolt2.png");
-    boltTex3 = load("bolt3.png");
-    boltTex4 = load("bolt4.png");
-    boltTex5 = load("bolt5.png");
-    boltTex6 = load("bolt6.png");
-    boltTex7 = load("bolt7.png");
+    boltTiers[0] = load("bolt1.png");
+    boltTiers[1] = load("bolt2.png");
+    boltTiers[2] = load("bolt3.png");
+    boltTiers[3] = load("bolt4.png");
+    boltTiers[4] = load("bolt5.png");
+    boltTiers[5] = load("bolt6.png");
+    boltTiers[6] = load("bolt7.png");
   };
   std::vector<std::string> pictures(std::begin(kDisplayPictures), std::end(kDisplayPictures));
   pictures.push_back(stageTitleFile());
@@ -287,7 +281,7 @@ void HelloWorld::ready1() {
 
   flashOverlay = spriteFile("back2.png", {0.5f * w, 0.5f * h}, uiScale);
   boundSprite = spriteFile("bound.png", {0.3f * w, 0.15f * h}, uiScale, 2);
-  ringSprite = sprite(boltTex1, {0.45f * w, 0.15f * h}, uiScale, 4);
+  ringSprite = sprite(boltTiers[0], {0.45f * w, 0.15f * h}, uiScale, 4);
   boostSprite = spriteFile("boost.png", {0.6f * w, 0.15f * h}, 0.0f);
   pauseButton = spriteFile("pausebutton.png", {0.9f * w, 0.94f * h}, uiScale);
   boltSprite = sprite(boltTierTexture(bl), {0.85f * w, 0.15f * h}, uiScale, 4);
@@ -299,11 +293,9 @@ void HelloWorld::ready1() {
   const std::string stageTitle = stageTitleFile();
   stageTitleSprite = spriteFile(stageTitle.c_str(), {0.5f * w, 0.7f * h}, uiScale);
   readyBlinkSprite = spriteFile("ready9.png", {0.5f * w, 0.6f * h}, uiScale);
-  eng::Sprite** const readyPieces[] = {&readySprite1, &readySprite2, &readySprite3, &readySprite4,
-                                       &readySprite5, &readySprite6, &readySprite7, &readySprite8};
-  for (int k = 0; k < 8; ++k) {
+  for (size_t k = 0; k < readySprites.size(); ++k) {
     const std::string file = "ready" + std::to_string(k + 1) + ".png";
-    *readyPieces[k] = spriteFile(file.c_str(), {0.5f * w, 0.6f * h}, uiScale);
+    readySprites[k] = spriteFile(file.c_str(), {0.5f * w, 0.6f * h}, uiScale);
   }
 
   hpIconScale = hpScaleForLevel(pl);
@@ -315,11 +307,8 @@ void HelloWorld::ready1() {
   techBanner = spriteFile("waza.png", {0.5f * w, 0.95f * h}, uiScale);
   bossTechBanner = spriteFile("waza2.png", {0.5f * w, 0.85f * h}, uiScale);
 
-  eng::Sprite** const comboSlots[] = {&comboSlot1, &comboSlot2, &comboSlot3, &comboSlot4,
-                                      &comboSlot5, &comboSlot6, &comboSlot7, &comboSlot8,
-                                      &comboSlot9, &comboSlot10};
-  for (eng::Sprite** slot : comboSlots)
-    *slot = spriteFile("expbar.png", {0.5f * w, 0.8f * h}, uiScale);
+  for (eng::Sprite*& slot : comboSlots)
+    slot = spriteFile("expbar.png", {0.5f * w, 0.8f * h}, uiScale);
   comboBanner = spriteFile("expbar2.png", {0.5f * w, 0.8f * h}, uiScale);
   boostLevelBanner = spriteFile("expbar2.png", {0.5f * w, 0.75f * h}, uiScale);
   boltLevelBanner = spriteFile("expbar2.png", {0.5f * w, 0.7f * h}, uiScale);
@@ -328,13 +317,10 @@ void HelloWorld::ready1() {
   static constexpr float kLetterX[] = {0.2f, 0.35f, 0.5f, 0.65f, 0.8f};
   static constexpr const char* kStageLetters[] = {"s.png", "t.png", "a.png", "g.png", "e.png"};
   static constexpr const char* kClearLetters[] = {"c.png", "ll.png", "e.png", "a.png", "r.png"};
-  eng::Sprite** const clearLetters[] = {&clearLetter1, &clearLetter2, &clearLetter3, &clearLetter4,
-                                        &clearLetter5, &clearLetter6, &clearLetter7, &clearLetter8,
-                                        &clearLetter9, &clearLetter10};
   for (int i = 0; i < 5; ++i)
-    *clearLetters[i] = spriteFile(kStageLetters[i], {kLetterX[i] * w, 0.7f * h}, uiScale);
+    clearLetters[i] = spriteFile(kStageLetters[i], {kLetterX[i] * w, 0.7f * h}, uiScale);
   for (int i = 0; i < 5; ++i)
-    *clearLetters[5 + i] = spriteFile(kClearLetters[i], {kLetterX[i] * w, 0.6f * h}, uiScale);
+    clearLetters[5 + i] = spriteFile(kClearLetters[i], {kLetterX[i] * w, 0.6f * h}, uiScale);
   for (eng::Sprite* choice : {levelUpSprite, boostIcon, boltIcon, boundIcon, hpIcon})
     choice->setLocalZOrder(10);
 
@@ -366,12 +352,9 @@ void HelloWorld::ready1() {
   pointsLabel->setLocalZOrder(11);
   techLabel = label(texts::get(texts::Text::Ram), uiScale * 50, {0.5f * w, 0.95f * h});
   bossTechLabel = label(texts::get(texts::Text::Ram), uiScale * 50, {0.5f * w, 0.95f * h});
-  eng::Label** const comboLabels[] = {&comboSlotLabel1,  &comboSlotLabel2, &comboSlotLabel3,
-                                      &comboSlotLabel4,  &comboSlotLabel5, &comboSlotLabel6,
-                                      &comboSlotLabel7,  &comboSlotLabel8, &comboSlotLabel9,
-                                      &comboSlotLabel10, &comboLabel};
-  for (eng::Label** comboText : comboLabels)
-    *comboText = label("EXP.100", uiScale * 30, {0.25f * w, 0.8f * h});
+  for (eng::Label*& slotText : comboSlotLabels)
+    slotText = label("EXP.100", uiScale * 30, {0.25f * w, 0.8f * h});
+  comboLabel = label("EXP.100", uiScale * 30, {0.25f * w, 0.8f * h});
   boostLevelLabel =
       label(firstLevelCaption(texts::Text::BoostCaption), uiScale * 30, {0.25f * w, 0.8f * h});
   boltLevelLabel =

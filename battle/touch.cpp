@@ -111,9 +111,7 @@ struct TouchSteps {
   // Upgrades the boost marker under the finger by one tier (as far as rl allows), or drops a
   // new marker there. Once per touch.
   void tapBoostMarker(eng::Vec2 at) const {
-    eng::Texture* const tiers[] = {layer.boostTex1, layer.boostTex2, layer.boostTex3,
-                                   layer.boostTex4, layer.boostTex5, layer.boostTex6,
-                                   layer.boostTex7};
+    const auto& tiers = layer.boostTiers;
     eng::ObjectArray& units = *layer.unitArray;
     for (int i = units.count() - 1; i >= 0; --i) {
       auto* marker = units.atAs<eng::Sprite>(i);
@@ -137,7 +135,7 @@ struct TouchSteps {
 
     layer.boostTouchDone = 1;
     eng::audio::playEffect("target.mp3");
-    eng::Ref<eng::Sprite> marker = eng::Sprite::createWithTexture(layer.boostTex1);
+    eng::Ref<eng::Sprite> marker = eng::Sprite::createWithTexture(layer.boostTiers[0]);
     marker->setPosition(at + camera());
     layer.addChild(marker);
     layer.boostMarker = marker;
@@ -201,7 +199,7 @@ struct TouchSteps {
     layer.shieldSprite->setOpacity(0);
     layer.playerBody->setVelocity({1.5f * layer.launchVelX, 1.5f * layer.launchVelY});
     layer.boundSprite->setOpacity(0);
-    layer.boundSprite->setTexture(layer.boundTex1);
+    layer.boundSprite->setTexture(layer.boundTiers[0]);
     eng::audio::playEffect("shoot.mp3");
     layer.boundParticle->setDuration(0.25f);
     layer.boundParticle->setPosition(layer.playerSprite->position());
@@ -348,10 +346,8 @@ void HelloWorld::onTouchMoved(const eng::Touch& touch) {
     newLevel = charge::kTop;
   if (newLevel == 0) return;
 
-  eng::Texture* const tiers[] = {boundTex1, boundTex2, boundTex3, boundTex4,
-                                 boundTex5, boundTex6, boundTex7};
   dragLevel = newLevel;
-  boundSprite->setTexture(tiers[newLevel - 1]);
+  boundSprite->setTexture(boundTiers[newLevel - 1]);
   boundSprite->stopAllActions();
   boundSprite->setOpacity(255);
   boundSprite->setRotation(0);
@@ -432,7 +428,7 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
   // A release while staggered only resets the charge indicator.
   if (battlePhase == phase::kStaggered) {
     boundSprite->setOpacity(0);
-    boundSprite->setTexture(boundTex1);
+    boundSprite->setTexture(boundTiers[0]);
     return;
   }
   // Anywhere else, a tap drops or upgrades a boost marker.
@@ -451,6 +447,6 @@ void HelloWorld::onTouchCancelled(const eng::Touch&) {
   if (dragLevel > 0) {
     dragLevel = 0;
     boundSprite->setOpacity(0);
-    boundSprite->setTexture(boundTex1);
+    boundSprite->setTexture(boundTiers[0]);
   }
 }

@@ -35,7 +35,7 @@ TEST_F(LoopTest, CameraOffsetAndScreenAnchors) {
     EXPECT_EQ(b.playerPrevY, c.player.y);
     // Placed with the new offset in the same frame.
     expectAt(b.pauseButton, 0.9f * w + c.camera.x, 0.94f * h + c.camera.y, "pause button");
-    expectAt(b.comboSlot10, 0.4f * w + c.camera.x, 0.4f * h + c.camera.y, "combo slot 10");
+    expectAt(b.comboSlots[9], 0.4f * w + c.camera.x, 0.4f * h + c.camera.y, "combo slot 10");
     expectAt(b.boundLevelLabel, 0.84f * w + c.camera.x, 0.7f * h + c.camera.y, "bound label");
     expectAt(b.bossTechLabel, 0.5f * w + c.camera.x, 0.85f * h + c.camera.y, "boss tech label");
     // Placed with the previous frame's offset; caught up on the next frame.
@@ -53,15 +53,15 @@ TEST_F(LoopTest, ClearCaptionAndChoicesAnchorOnlyOnceTheBattleIsDecided) {
   b.presentFrame();
   b.presentFrame();
   ASSERT_NEAR(b.cameraX, 0.5f * w, 1e-3);
-  EXPECT_NEAR(b.clearLetter1->x(), 0.2f * w, 1e-3) << "where ready1 put it";
-  EXPECT_NEAR(b.clearLetter1->y(), 0.7f * h, 1e-3);
+  EXPECT_NEAR(b.clearLetters[0]->x(), 0.2f * w, 1e-3) << "where ready1 put it";
+  EXPECT_NEAR(b.clearLetters[0]->y(), 0.7f * h, 1e-3);
   EXPECT_NEAR(b.hpIcon->x(), 0.5f * w, 1e-3);
 
   b.enemiesLeft = 0;
   b.presentFrame();
   const float cx = b.cameraX, cy = b.cameraY;
-  expectAt(b.clearLetter1, 0.2f * w + cx, 0.7f * h + cy, "S");
-  expectAt(b.clearLetter10, 0.8f * w + cx, 0.6f * h + cy, "R");
+  expectAt(b.clearLetters[0], 0.2f * w + cx, 0.7f * h + cy, "S");
+  expectAt(b.clearLetters[9], 0.8f * w + cx, 0.6f * h + cy, "R");
   expectAt(b.levelUpSprite, 0.5f * w + cx, 0.65f * h + cy, "level-up emblem");
   expectAt(b.boostIcon, 0.235f * w + cx, 0.65f * h + cy, "boost choice");
   expectAt(b.boltIcon, 0.5f * w + cx, 0.8f * h + cy, "bolt choice");

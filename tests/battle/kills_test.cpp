@@ -29,15 +29,12 @@ class KillTest : public CombatTest {
   }
 
   std::vector<eng::Sprite*> slots() {
-    HelloWorld& b = battle();
-    return {b.comboSlot1, b.comboSlot2, b.comboSlot3, b.comboSlot4, b.comboSlot5,
-            b.comboSlot6, b.comboSlot7, b.comboSlot8, b.comboSlot9, b.comboSlot10};
+    const auto& all = battle().comboSlots;
+    return {all.begin(), all.end()};
   }
   std::vector<eng::Label*> slotLabels() {
-    HelloWorld& b = battle();
-    return {b.comboSlotLabel1, b.comboSlotLabel2, b.comboSlotLabel3, b.comboSlotLabel4,
-            b.comboSlotLabel5, b.comboSlotLabel6, b.comboSlotLabel7, b.comboSlotLabel8,
-            b.comboSlotLabel9, b.comboSlotLabel10};
+    const auto& all = battle().comboSlotLabels;
+    return {all.begin(), all.end()};
   }
   void hideChain() {
     HelloWorld& b = battle();
@@ -121,7 +118,7 @@ TEST_F(KillTest, TheChainIsReadFromTheSlotsShowing) {
   b.enemyTex3 = eng::textures::get("enemy3.png");
   stagelv = 10;
   hideChain();
-  b.comboSlot1->setOpacity(255);
+  b.comboSlots[0]->setOpacity(255);
   kill(addEnemy(b.enemyTex3, {1.5f * w, 1.5f * h}, 1, 0.0f, 9));
   EXPECT_EQ(b.expGain, 3000);
 }
@@ -137,7 +134,7 @@ TEST_F(KillTest, TheChainLastsWhileTheLastSlotStillShows) {
   kill(enemy1());
   EXPECT_EQ(b.expGain, 10);
   runFrames(1);
-  EXPECT_EQ(b.comboSlot1->opacity(), 255);
+  EXPECT_EQ(b.comboSlots[0]->opacity(), 255);
 }
 
 TEST_F(KillTest, TheBeatenEnemyLeavesWithItsBurst) {

@@ -95,31 +95,32 @@ TEST_F(BattleTest, CaptionsInPlaceThenGoneAndTheCameraFollows) {
   HelloWorld& b = startBattle(1);
   runUntil(3.5);
   // Every piece has arrived at the centre, fully shown; the blink has just started.
-  for (eng::Sprite* piece : {b.readySprite1, b.readySprite4, b.readySprite8, b.stageTitleSprite}) {
+  for (eng::Sprite* piece :
+       {b.readySprites[0], b.readySprites[3], b.readySprites[7], b.stageTitleSprite}) {
     EXPECT_NEAR(piece->x(), 240, 1e-3);
     EXPECT_EQ(piece->opacity(), 255);
   }
   EXPECT_NEAR(b.stageTitleSprite->y(), 0.7 * 720, 1e-3);
-  EXPECT_NEAR(b.readySprite8->y(), 0.6 * 720, 1e-3);
+  EXPECT_NEAR(b.readySprites[7]->y(), 0.6 * 720, 1e-3);
   EXPECT_TRUE(b.boxParticle->active());
 
   // ready13 at 5.45 s: pieces 1 to 6 leave 0.1 s apart, then a gap: the seventh leaves 0.2 s
   // after the sixth, the eighth and the title 0.1 s after the seventh.
   runUntil(5.45 + 0.65);
-  EXPECT_GT(b.readySprite6->x(), 240);
-  EXPECT_NEAR(b.readySprite7->x(), 240, 1e-3);
+  EXPECT_GT(b.readySprites[5]->x(), 240);
+  EXPECT_NEAR(b.readySprites[6]->x(), 240, 1e-3);
   runUntil(5.45 + 0.75);
-  EXPECT_GT(b.readySprite7->x(), 240);
-  EXPECT_NEAR(b.readySprite8->x(), 240, 1e-3);
+  EXPECT_GT(b.readySprites[6]->x(), 240);
+  EXPECT_NEAR(b.readySprites[7]->x(), 240, 1e-3);
   EXPECT_NEAR(b.stageTitleSprite->x(), 240, 1e-3);
   runUntil(5.45 + 0.8 + 0.25 + kFrame);
-  for (eng::Sprite* piece : {b.readySprite1, b.readySprite7, b.readySprite8})
+  for (eng::Sprite* piece : {b.readySprites[0], b.readySprites[6], b.readySprites[7]})
     EXPECT_NEAR(piece->x(), 1.5 * 480, 1e-3);
   EXPECT_NEAR(b.stageTitleSprite->x(), 1.5 * 480, 1e-3);
   EXPECT_NEAR(b.stageTitleSprite->y(), 0.7 * 720, 1e-3);
   runUntil(7.0);
-  for (eng::Sprite* piece :
-       {b.readySprite1, b.readySprite8, b.stageTitleSprite, b.readyBlinkSprite, b.flashOverlay})
+  for (eng::Sprite* piece : {b.readySprites[0], b.readySprites[7], b.stageTitleSprite,
+                             b.readyBlinkSprite, b.flashOverlay})
     EXPECT_EQ(piece->opacity(), 0);
   // The camera keeps the player at the centre of the screen, and never leaves the arena.
   b.playerSprite->setPosition(1000, 900);

@@ -86,7 +86,7 @@ TEST_F(ResultsTest, TheCaptionTicksNineTimesThenRingsAndAWinWithoutLevelUpsGoesO
   for (uint64_t k = 1; k < ticks.size(); ++k) EXPECT_EQ(ticks[k], result1 + 6 * k) << k;
   ASSERT_EQ(rings.size(), 1u);
   EXPECT_EQ(rings[0], result1 + 54);
-  EXPECT_EQ(b.clearLetter10->opacity(), 0) << "the caption has gone";
+  EXPECT_EQ(b.clearLetters[9]->opacity(), 0) << "the caption has gone";
 
   // No level-up: lvup3 comes with the end of the caption, 2 s after result1.
   const std::vector<TraceLine> showasta = traced(bridge("showasta"));

@@ -11,9 +11,7 @@ namespace {
 constexpr eng::Vec2 kFar{100, 150};  // well out of reach of the player and the pause button
 
 eng::Texture* boundTier(const HelloWorld& b, int level) {
-  eng::Texture* const tiers[] = {b.boundTex1, b.boundTex2, b.boundTex3, b.boundTex4,
-                                 b.boundTex5, b.boundTex6, b.boundTex7};
-  return tiers[level - 1];
+  return b.boundTiers[level - 1];
 }
 
 TEST_F(ControlsTest, ChargeStartsAtTheFifthMoveAndClimbsOneLevelPerMove) {
@@ -119,7 +117,7 @@ TEST_F(ControlsTest, ReleaseLaunchesByChargeDivisor) {
     EXPECT_NEAR(v.x, c.velocity.x, 1e-3);
     EXPECT_NEAR(v.y, c.velocity.y, 1e-3);
     EXPECT_EQ(b.boundSprite->opacity(), 0);
-    EXPECT_EQ(b.boundSprite->texture(), b.boundTex1);
+    EXPECT_EQ(b.boundSprite->texture(), b.boundTiers[0]);
     EXPECT_EQ(b.boundLevelLabel->text(), "『弾』LV." + std::to_string(c.power));
     EXPECT_EQ(b.shieldSprite->opacity(), 0);
     EXPECT_EQ(audio().only("effect").back().file, "shoot.mp3");
@@ -148,7 +146,7 @@ TEST_F(ControlsTest, NoLaunchWithoutChargeOrWhileThePlayerIsNotFullyOpaque) {
   up(kFar + eng::Vec2{700, 0});
   EXPECT_EQ(b.attackState, 0);
   EXPECT_EQ(b.playerBody->velocity(), (eng::Vec2{0, 0}));
-  EXPECT_EQ(b.boundSprite->texture(), b.boundTex3) << "the indicator keeps its picture";
+  EXPECT_EQ(b.boundSprite->texture(), b.boundTiers[2]) << "the indicator keeps its picture";
   EXPECT_EQ(b.boundSprite->opacity(), 255);
 }
 
@@ -289,8 +287,7 @@ TEST_F(ControlsTest, BoostMarkerTapsUpgradeOneTierAsTheSkillAllows) {
     SCOPED_TRACE("rl " + std::to_string(c.rl) + ", taps " + std::to_string(c.taps));
     HelloWorld& b = startPlay();
     b.rl = c.rl;
-    const eng::Texture* tiers[] = {b.boostTex1, b.boostTex2, b.boostTex3, b.boostTex4,
-                                   b.boostTex5, b.boostTex6, b.boostTex7};
+    const auto& tiers = b.boostTiers;
     const int zenkeshi = effectCount("zenkeshi.mp3");
     tap(kFar);
     ASSERT_TRUE(b.boostMarker);
@@ -385,7 +382,7 @@ TEST_F(ControlsTest, OutsidePlayNoBattleCaseActs) {
     b.playerSprite->setPosition(player);
     b.attackState = 1;
     addUnit({300, 500});
-    b.boundSprite->setTexture(b.boundTex4);
+    b.boundSprite->setTexture(b.boundTiers[3]);
     b.boundSprite->setOpacity(255);
     down({300, 500});
     for (int i = 1; i <= 8; ++i) move({300.0f + 400 * i, 500});
@@ -405,9 +402,9 @@ TEST_F(ControlsTest, OutsidePlayNoBattleCaseActs) {
     if (phase == 96) {
       // A release while staggered resets the charge indicator.
       EXPECT_EQ(b.boundSprite->opacity(), 0);
-      EXPECT_EQ(b.boundSprite->texture(), b.boundTex1);
+      EXPECT_EQ(b.boundSprite->texture(), b.boundTiers[0]);
     } else {
-      EXPECT_EQ(b.boundSprite->texture(), b.boundTex4);
+      EXPECT_EQ(b.boundSprite->texture(), b.boundTiers[3]);
     }
   }
 }
@@ -451,7 +448,7 @@ TEST_F(ControlsTest, ACancelledTouchActsOnNothing) {
     EXPECT_EQ(b.playerBody->velocity(), (eng::Vec2{0, 0})) << "no launch";
     EXPECT_EQ(b.dragLevel, 0);
     EXPECT_EQ(b.boundSprite->opacity(), 0);
-    EXPECT_EQ(b.boundSprite->texture(), b.boundTex1);
+    EXPECT_EQ(b.boundSprite->texture(), b.boundTiers[0]);
     EXPECT_EQ(b.lockThisTouch, 0);
     if (enemy) {
       EXPECT_EQ(enemy->body()->velocityLimit(), 199) << "the lock holds";
