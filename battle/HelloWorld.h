@@ -6,7 +6,7 @@
 //             · particle effects · display · profile copies · textures
 //   [METHODS] setup.cpp · sprites.cpp · opening.cpp · frame.cpp · waves.cpp · bosses.cpp
 //             · camera.cpp · contacts.cpp · attacks.cpp · techniques.cpp · defeat.cpp · kills.cpp
-//             · touch.cpp · skills.cpp · results.cpp · levelup.cpp · choices.cpp · dump.cpp
+//             · touch.cpp · skills.cpp · closing.cpp · choices.cpp · dump.cpp
 //
 // Positions are arena points written as fractions of the visible width w and height h
 // (480 x 720). The arena spans 3w x 2h; the floor is at 0.15h. Every timed step is an action
@@ -317,6 +317,14 @@ class HelloWorld : public eng::Layer {
   void showResultLine();
 
   // --- opening.cpp: the opening captions and the start of play -------------------------------
+  // The opening timeline, in seconds after set-up (init):
+  //   1.0   ready1 (sprites.cpp)  textures, display objects, the player dropped in
+  //   1.5   ready11      the player has landed; the per-frame step starts
+  //   2.5   ready12      the stage title and the eight caption pieces slide in 0.1 s apart
+  //                      (readysound1 clicks for each piece), the overlay fades in
+  //   3.45  readysound2  the ninth caption appears and blinks for 2 s
+  //   5.45  ready13      everything slides out to the right
+  //   6.45  ready2       stage music, the camera, the first enemies: play begins
   void ready11();
   void ready12();
   void readysound1();
@@ -435,17 +443,30 @@ class HelloWorld : public eng::Layer {
   void bolt1();
   void bolt2();
 
-  // --- results.cpp: victory and game over ----------------------------------------------------
+  // --- closing.cpp: the closing timeline -----------------------------------------------------
+  // After a victory (T: the last kill):
+  //   T+2.0  result1    win music, best stage posted; "STAGE CLEAR" pops in letter by letter
+  //                     (lvup15 ticks 0.1 s apart, lvup14 rings on the last letter)
+  //   T+4.0  result2    the caption goes; with level-ups earned lvup1, else lvup3
+  //          lvup1      the "LEVEL UP" caption (lvup14 on its last piece); lvup2 1.5 s later
+  //          lvup2      the level-up screen: points and the four choices; choices.cpp spends the
+  //                     points and calls lvup3 0.15 s after the last
+  // After a defeat (T: the fatal blow): dead1 at T+1.0, dead2 at T+3.0 (defeat.cpp), then lvup2
+  // with points to spend, else lvup3.
+  //          lvup3      the battle is over (phase::kOver); lvup4 1 s later
+  //          lvup4      the ceiling opens, a living player flies out, the end buttons are placed;
+  //                     gameover2 1.5 s later
+  //          gameover2  the layer pauses; gameover pops the four end buttons in, 0.1 s apart
+  // During play lvup1 also shows the caption when a kill raises the level; lvup2 then keeps the
+  // point waiting in levelUpsPending.
   void result1();
   void result2();
-  void gameover();
-  void gameover2();
-
-  // --- levelup.cpp: the level-up screen and the exit -----------------------------------------
   void lvup1();
   void lvup2();
   void lvup3();
   void lvup4();
+  void gameover2();
+  void gameover();
   void lvup14();
   void lvup15();
 
