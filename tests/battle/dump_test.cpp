@@ -1,34 +1,29 @@
 // The battle's part of the state dump: fields by name, units in order, shots, display objects.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "battle_fixture.h"
 #include "engine/json.h"
+#include "tests/common/json_reader.h"
 
 namespace battle_test {
 namespace {
 
-std::string dumpOf(const HelloWorld& b) {
+using testjson::Json;
+
+Json dumpOf(const HelloWorld& b) {
   eng::JsonWriter out;
   out.beginObject();
   b.dumpState(out);
   out.endObject();
-  return out.str();
+  return testjson::parseJson(out.str());
 }
 
-// The text of the value under `key` when it is an object or an array (brackets matched).
-std::string section(const std::string& json, const std::string& key) {
-  const std::string head = "\"" + key + "\":";
-  size_t at = json.find(head);
-  if (at == std::string::npos) return "";
-  at += head.size();
-  const char open = json[at], close = open == '{' ? '}' : ']';
-  if (open != '{' && open != '[') return "";
-  int depth = 0;
-  for (size_t i = at; i < json.size(); ++i) {
-    if (json[i] == open) ++depth;
-    if (json[i] == close && --depth == 0) return json.substr(at, i - at + 1);
-  }
-  return "";
+std::vector<std::string> keysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.members) keys.push_back(key);
+  return keys;
 }
 
 TEST_F(BattleTest, DumpWritesFieldsUnitsShotsAndNodes) {
@@ -39,39 +34,55 @@ TEST_F(BattleTest, DumpWritesFieldsUnitsShotsAndNodes) {
   eng::Ref<eng::Sprite> shot = eng::Sprite::createWithTexture(b.bomb2Tex);
   shot->setPosition(300, 400);
   b.addChild(shot, 0, 7);
-  const std::string json = dumpOf(b);
+  const Json dump = dumpOf(b);
 
-  const std::string battle = section(json, "battle");
-  for (const char* field : {"\"battlePhase\":98", "\"enemiesLeft\":20", "\"cameraX\":12.5",
-                            "\"spawnCount\":1", "\"attackState\":0", "\"bl\":1", "\"ps\":0.0",
-                            "\"chainDensity.leader\":2.5", "\"chainDensity.ordinary\":0.0"})
-    EXPECT_NE(battle.find(field), std::string::npos) << field << " in " << battle;
+  const Json& battle = dump["battle"];
+  const std::pair<const char*, double> fields[] = {
+      {"battlePhase", 98}, {"enemiesLeft", 20},          {"cameraX", 12.5},
+      {"spawnCount", 1},   {"attackState", 0},           {"bl", 1},
+      {"ps", 0.0},         {"chainDensity.leader", 2.5}, {"chainDensity.ordinary", 0.0}};
+  for (const auto& [field, value] : fields) {
+    ASSERT_EQ(battle[field].kind, Json::Kind::Number) << field;
+    EXPECT_EQ(battle[field].number, value) << field;
+  }
 
-  const std::string units = section(json, "units");
-  ASSERT_FALSE(units.empty());
-  EXPECT_EQ(units.find("{\"tag\":0,"), 1u) << "the player comes first: " << units;
-  EXPECT_NE(units.find("\"hp\":5000"), std::string::npos);
-  EXPECT_NE(units.find("\"tag\":3"), std::string::npos) << "the first enemy follows";
+  const Json& units = dump["units"];
+  ASSERT_GE(units.items.size(), 2u);
+  EXPECT_EQ(units[0]["tag"].asInt(), 0) << "the player comes first";
+  EXPECT_EQ(units[0]["hp"].asInt(), 5000);
+  EXPECT_EQ(units[1]["tag"].asInt(), 3) << "the first enemy follows";
+  EXPECT_EQ(keysOf(units[0]),
+            (std::vector<std::string>{"tag", "texture", "x", "y", "vx", "vy", "hp", "velocityLimit",
+                                      "angularDamping", "density", "opacity", "scaleX", "scaleY"}));
 
-  const std::string shots = section(json, "shots");
-  EXPECT_NE(shots.find("{\"tag\":7,\"texture\":\"bomb2.png\",\"x\":300.0,\"y\":400.0"),
-            std::string::npos)
-      << shots;
+  const Json* placed = nullptr;
+  for (const Json& s : dump["shots"].items)
+    if (s["texture"].text == "bomb2.png" && s["x"].number == 300.0) placed = &s;
+  ASSERT_NE(placed, nullptr) << "the shot placed by the test";
+  EXPECT_EQ(keysOf(*placed), (std::vector<std::string>{"tag", "texture", "x", "y", "vx", "vy"}));
+  EXPECT_EQ((*placed)["tag"].asInt(), 7);
+  EXPECT_EQ((*placed)["y"].number, 400.0);
 
-  const std::string nodes = section(json, "nodes");
-  const std::string pause = section(nodes, "pauseButton");
-  EXPECT_NE(pause.find("\"opacity\":255"), std::string::npos) << pause;
-  EXPECT_NE(pause.find("\"texture\":\"pausebutton.png\""), std::string::npos) << pause;
-  EXPECT_NE(section(nodes, "techLabel").find("\"text\":\"ぶちかまし\""), std::string::npos);
-  EXPECT_NE(section(nodes, "hitSpark").find("\"active\":false"), std::string::npos);
+  const Json& nodes = dump["nodes"];
+  EXPECT_EQ(nodes["pauseButton"]["opacity"].asInt(), 255);
+  EXPECT_EQ(nodes["pauseButton"]["texture"].text, "pausebutton.png");
+  EXPECT_EQ(nodes["techLabel"]["text"].text, "ぶちかまし");
+  EXPECT_EQ(nodes["hitSpark"]["active"].kind, Json::Kind::Bool);
+  EXPECT_FALSE(nodes["hitSpark"]["active"].boolean);
+  // The numbered display objects keep their numbered names.
+  EXPECT_EQ(nodes["readySprite8"]["texture"].text, "ready8.png");
+  EXPECT_EQ(nodes["clearLetter10"]["texture"].text, "r.png");
+  EXPECT_TRUE(nodes.has("comboSlotLabel10"));
 }
 
 TEST_F(BattleTest, DumpBeforeTheSpritesExistHasNullNodes) {
   HelloWorld& b = startBattle(1);
-  const std::string json = dumpOf(b);
-  EXPECT_EQ(section(json, "units"), "[]");
-  EXPECT_NE(section(json, "nodes").find("\"pauseButton\":null"), std::string::npos);
-  EXPECT_NE(section(json, "battle").find("\"battlePhase\":101"), std::string::npos);
+  const Json dump = dumpOf(b);
+  EXPECT_EQ(dump["units"].kind, Json::Kind::Array);
+  EXPECT_TRUE(dump["units"].items.empty());
+  EXPECT_TRUE(dump["nodes"].has("pauseButton"));
+  EXPECT_TRUE(dump["nodes"]["pauseButton"].isNull());
+  EXPECT_EQ(dump["battle"]["battlePhase"].asInt(), 101);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "combat_fixture.h"
 #include "engine/store.h"
 #include "engine/texture.h"
+#include "tests/common/json_reader.h"
 
 namespace battle_test {
 namespace {
@@ -241,12 +242,7 @@ TEST_F(KillTest, ExperienceAndLevelGoToTheStore) {
   }
 }
 
-// The value after "key": in a line of JSON (the first occurrence), or `missing`.
-double numberAfter(const std::string& line, const std::string& key, double missing = -1) {
-  const size_t at = line.find("\"" + key + "\":");
-  if (at == std::string::npos) return missing;
-  return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
-}
+using testjson::Json;
 
 // The scripted fight of tests/battle/data, played by the program headless (its screenshots
 // left out): kills, experience and levels in the store, the bolt burst, the boost pickup and
@@ -267,55 +263,63 @@ TEST(ScriptedFight, KillsRaiseTheLevelInTheStore) {
                           " --script " + (dir / "fight.txt").string() + " > " +
                           (dir / "out").string() + " 2> " + (dir / "err").string();
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::vector<std::string> dumps, trace;
-  std::ifstream out(dir / "out"), traceFile(dir / "t.jsonl");
-  for (std::string line; std::getline(out, line);)
-    if (!line.empty() && line[0] == '{') dumps.push_back(line);
-  for (std::string line; std::getline(traceFile, line);) trace.push_back(line);
+  std::vector<Json> dumps, trace;
+  {
+    std::ifstream out(dir / "out"), traceFile(dir / "t.jsonl");
+    for (std::string line; std::getline(out, line);)
+      if (!line.empty() && line[0] == '{') dumps.push_back(testjson::parseJson(line));
+    for (std::string line; std::getline(traceFile, line);)
+      trace.push_back(testjson::parseJson(line));
+  }
   fs::remove_all(dir);
   ASSERT_GE(dumps.size(), 10u);
 
   // Every kill plays its burst sound and, on the same frame, writes the profile and flushes.
   int kills = 0, levels = 0, lastLevel = 1;
   for (size_t i = 0; i < trace.size(); ++i) {
-    if (trace[i].find(R"("event":"sound","name":"gekiha.mp3")") == std::string::npos) continue;
+    if (trace[i]["event"].text != "sound" || trace[i]["name"].text != "gekiha.mp3") continue;
     ++kills;
-    const double frame = numberAfter(trace[i], "frame");
+    const double frame = trace[i]["frame"].number;
+    auto isStoreSet = [](const Json& e) {
+      return e["event"].text == "store" && e["action"].text == "set";
+    };
     size_t write = i + 1;
-    while (write < trace.size() && numberAfter(trace[write], "frame") == frame &&
-           trace[write].find(R"("event":"store","action":"set")") == std::string::npos)
+    while (write < trace.size() && trace[write]["frame"].number == frame &&
+           !isStoreSet(trace[write]))
       ++write;
     ASSERT_LT(write + 1, trace.size()) << "no store write after the kill on frame " << frame;
-    ASSERT_EQ(numberAfter(trace[write], "frame"), frame);
-    const bool levelUp = trace[write].find(R"("key":"lv")") != std::string::npos;
+    ASSERT_EQ(trace[write]["frame"].number, frame);
+    const bool levelUp = trace[write]["key"].text == "lv";
     if (levelUp) {
       ++levels;
-      EXPECT_EQ(numberAfter(trace[write], "value"), lastLevel + 1);
+      EXPECT_EQ(trace[write]["value"].number, lastLevel + 1);
       lastLevel += 1;
-      EXPECT_NE(trace[write + 1].find(R"("key":"experience","value":0)"), std::string::npos);
+      EXPECT_EQ(trace[write + 1]["key"].text, "experience");
+      EXPECT_EQ(trace[write + 1]["value"].number, 0);
       ++write;
     } else {
-      EXPECT_NE(trace[write].find(R"("key":"experience")"), std::string::npos) << trace[write];
+      EXPECT_EQ(trace[write]["key"].text, "experience");
     }
-    EXPECT_NE(trace[write + 1].find(R"("action":"flush")"), std::string::npos);
+    EXPECT_EQ(trace[write + 1]["event"].text, "store");
+    EXPECT_EQ(trace[write + 1]["action"].text, "flush");
   }
-  const double enemiesLeft = numberAfter(dumps.back(), "enemiesLeft");
+  const double enemiesLeft = dumps.back()["battle"]["enemiesLeft"].number;
   EXPECT_GE(kills, 5) << "if the battle changed, rewrite the script with tools/fight_script.py";
   EXPECT_EQ(enemiesLeft, 20 - kills);
   EXPECT_GE(levels, 2);
-  EXPECT_EQ(numberAfter(dumps.back(), "playerLevel"), lastLevel);
+  EXPECT_EQ(dumps.back()["battle"]["playerLevel"].number, lastLevel);
 
   bool burst = false, boosted = false, paused = false;
   std::string firstPaused;
-  for (const std::string& d : dumps) {
-    burst |= numberAfter(d, "boltShotCount") == 5;
-    boosted |= numberAfter(d, "boostGauge") > 0;
-    if (numberAfter(d, "battlePhase") == 97) {
+  for (const Json& d : dumps) {
+    const Json& battle = d["battle"];
+    burst |= battle["boltShotCount"].number == 5;
+    boosted |= battle["boostGauge"].number > 0;
+    if (battle["battlePhase"].number == 97) {
       // Paused a second apart: the fighters have not moved.
       std::string fighters;
-      const size_t shots = d.find("\"shots\":");
-      for (size_t at = d.find("\"units\":"); (at = d.find("\"x\":", at + 1)) < shots;)
-        fighters += d.substr(at, d.find(",\"vx\"", at) - at) + ";";
+      for (const Json& unit : d["units"].items)
+        fighters += std::to_string(unit["x"].number) + "," + std::to_string(unit["y"].number) + ";";
       if (firstPaused.empty()) {
         firstPaused = fighters;
       } else {
