@@ -52,6 +52,8 @@ TEST_F(StoreWriterTest, TheFileMovesForwardOnlyAndCloseWritesTheLastSave) {
     store::flushLater();
   }
   store::close();
+  // On a loaded machine the watcher may not have run yet: let it read the file at least once.
+  while (reads == 0) std::this_thread::yield();
   done = true;
   watcher.join();
   EXPECT_EQ(wentBack, 0);
