@@ -1,5 +1,9 @@
 // The program's command line: which flags there are, what they take, and the help text.
 #include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "program/program.h"
@@ -149,6 +153,19 @@ std::string usageText() {
          "\n"
          "keys: Esc pauses the battle (again: resumes), goes back, and twice on the title\n"
          "quits; P pauses; M mutes; F11 fullscreen; F3 frame times\n";
+}
+
+void say(const std::string& line) {
+  std::fprintf(stderr, "mirajion: %s\n", line.c_str());
+}
+
+bool readWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return !in.bad();
 }
 
 }  // namespace program

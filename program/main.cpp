@@ -24,18 +24,7 @@
 
 namespace {
 
-void say(const std::string& line) {
-  std::fprintf(stderr, "mirajion: %s\n", line.c_str());
-}
-
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return !in.bad();
-}
+using program::say;
 
 bool envSet(const char* name) {
   const char* v = std::getenv(name);
@@ -122,7 +111,7 @@ int run(const program::Options& options) {
   std::optional<program::Script> script;
   if (!options.scriptPath.empty()) {
     std::string text;
-    if (!readFile(options.scriptPath, text)) {
+    if (!program::readWholeFile(options.scriptPath, text)) {
       say("cannot read the script '" + options.scriptPath + "': " + std::strerror(errno));
       return 2;
     }

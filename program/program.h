@@ -59,6 +59,11 @@ struct Options {
 std::optional<std::string> parseCommandLine(const std::vector<std::string>& args, Options& out);
 std::string usageText();
 
+// One line on standard error, after the program's name.
+void say(const std::string& line);
+// The whole file into `out`; false when it cannot be read.
+bool readWholeFile(const std::string& path, std::string& out);
+
 // ---------------------------------------------------------------------------------------------
 // Scripts (script.cpp)
 

@@ -43,18 +43,7 @@ EM_JS(int, web_prefers_japanese, (), {
   return lang.toLowerCase().startsWith("ja") ? 1 : 0;
 });
 
-void say(const std::string& line) {
-  std::fprintf(stderr, "mirajion: %s\n", line.c_str());
-}
-
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return !in.bad();
-}
+using program::say;
 
 // What a run keeps for the life of the page.
 struct Session {
@@ -84,7 +73,7 @@ int start(Session& s) {
   eng::log::setVerbose(options.verbose);
   if (!options.scriptPath.empty()) {
     std::string text;
-    if (!readFile(options.scriptPath, text)) {
+    if (!program::readWholeFile(options.scriptPath, text)) {
       say("cannot read the script '" + options.scriptPath + "': " + std::strerror(errno));
       return 2;
     }
