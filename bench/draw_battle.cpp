@@ -1,7 +1,8 @@
 // Drawing the heaviest battle (stage 12, twenty enemies, 300 shots in flight) through SDL's GL
 // renderer: the engine's scene renderer, and beside it the same visible sprites, labels and
 // particles drawn by plain SDL calls from a list prepared once. Each frame ends by reading a pixel
-// back and presenting, so the GL work is finished inside the timing.
+// back and presenting, so the GL work is finished inside the timing. The software GL rasterises
+// with as many threads as the window's backend chooses.
 //
 // The surface is a hidden window on SDL's offscreen video driver unless SDL_VIDEODRIVER names
 // another driver (x11 under Xvfb: a shown window).
@@ -159,11 +160,14 @@ void BM_DrawBattle(benchmark::State& state) {
     drawer.drawScene(scene, {kWidth, kHeight}, kWidth, kHeight, 0);
   });
   const std::vector<uint8_t> b = readBack([&] { plainDraw(); });
-  long differing = 0;
+  long differing = 0, changed = 0;
+  int largest = 0;
   for (size_t i = 0; i < a.size(); i += 4) {
     int d = 0;
     for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a[i + k]) - int(b[i + k])));
     differing += d > 24;
+    changed += d > 0;
+    largest = std::max(largest, d);
   }
   SDL_RenderPresent(s.renderer);
   if (const char* dump = std::getenv("MIRAJION_BENCH_SHOT")) {
@@ -193,6 +197,10 @@ void BM_DrawBattle(benchmark::State& state) {
   state.counters["sprites"] = list.sprites;
   state.counters["particles"] = list.particles;
   state.counters["differing_pixels"] = static_cast<double>(differing);
+  // Pixels that differ at all, and by how many levels at most (the engine samples a picture
+  // without edges at the nearest texel, where plain SDL filters it).
+  state.counters["changed_pixels"] = static_cast<double>(changed);
+  state.counters["largest_difference"] = largest;
   state.SetLabel(s.driver);
   for (auto& [texture, copy] : uploaded) SDL_DestroyTexture(copy);
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/sdl/sdl_draw.h"
+
 namespace bench {
 
 constexpr int kWidth = 480, kHeight = 720;
@@ -26,6 +28,7 @@ struct Surface {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    eng::sdl::chooseRasteriserThreads();  // as the window's backend does
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     SDL_GL_LoadLibrary(nullptr);
     window = SDL_CreateWindow("mirajion bench", 0, 0, kWidth, kHeight,

@@ -215,6 +215,8 @@ struct SdlBackend::State {
 };
 
 SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
+  // Before the sound device starts the first other thread.
+  sdl::chooseRasteriserThreads();
 #if defined(__GLIBC__)
   // Pictures come and go with the screens (a background alone is 15 MB, and the GL driver keeps
   // its own copy): blocks this large are mapped on their own and given back when freed. With

@@ -2,13 +2,18 @@
 // the texture (or with the renderer, whichever goes first), quads gathered into batches of one
 // texture and blend mode, and quads wholly off the target skipped. On a software GL every pixel
 // a quad covers costs, so a quad is cut down to the part of its picture that is not wholly clear
-// (what it draws is the same: the clear rest would leave the target as it is), and a wholly
-// opaque picture drawn at full opacity is copied without blending (which gives the same pixels).
+// (what it draws is the same: the clear rest would leave the target as it is), a wholly opaque
+// picture drawn at full opacity is copied without blending (which gives the same pixels), and a
+// picture without an edge anywhere (neighbouring texels a level apart at most, such as a soft
+// gradient) is sampled at the nearest texel, which costs the rasteriser about half of what
+// filtering does and leaves every pixel within a level or two of the filtered one.
 #include "engine/sdl/sdl_draw.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <string>
 
 #include "engine/node.h"
 #include "engine/sdl/sdl_media.h"
@@ -33,6 +38,13 @@ struct SceneRenderer::GpuCopy {
     delete copy;
   }
 };
+
+void chooseRasteriserThreads() {
+  const char* chosen = std::getenv("LP_NUM_THREADS");
+  if (chosen && *chosen) return;
+  const unsigned threads = std::min(16u, 2 * textures::usableCores());
+  setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+}
 
 SDL_FRect letterbox(Size design, int targetWidth, int targetHeight) {
   float w = static_cast<float>(targetWidth), h = static_cast<float>(targetHeight);
@@ -89,6 +101,22 @@ Coverage coverage(const uint8_t* rgba, int w, int h) {
   return c;
 }
 
+// True when no two neighbouring texels (across or down) differ by more than a level in any
+// channel: then the nearest texel is within a level or two of the filtered sample everywhere.
+bool withoutEdges(const uint8_t* rgba, int w, int h) {
+  const size_t stride = static_cast<size_t>(w) * 4;
+  auto apart = [](uint8_t a, uint8_t b) { return a > b ? a - b : b - a; };
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = rgba + static_cast<size_t>(y) * stride;
+    const uint8_t* below = y + 1 < h ? row + stride : row;
+    int most = 0;
+    for (size_t i = 0; i + 4 < stride; ++i) most = std::max(most, apart(row[i], row[i + 4]));
+    for (size_t i = 0; i < stride; ++i) most = std::max(most, apart(row[i], below[i]));
+    if (most > 1) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
@@ -118,6 +146,8 @@ SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t) {
   const std::vector<uint8_t>& pixels = t->pixels();
   SDL_UpdateTexture(texture, nullptr, pixels.data(), t->width() * 4);
   const Coverage c = coverage(pixels.data(), t->width(), t->height());
+  if (withoutEdges(pixels.data(), t->width(), t->height()))
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   // The GPU copy is the one drawn from now on; a picture from a file can be read again if needed.
   t->releasePixels();
   auto* copy = new GpuCopy{texture, t, this, c.x0, c.y0, c.x1, c.y1, c.opaque};

@@ -58,6 +58,13 @@ class SceneRenderer final : public Renderer {
   int targetWidth_ = 0, targetHeight_ = 0;
 };
 
+// Chooses the number of threads the software GL (Mesa's llvmpipe) rasterises with, unless the
+// user has (LP_NUM_THREADS): twice the cores this process may run on, at most 16. With the
+// driver's own choice, one a core, the scheduler now and then puts two of them on one core and
+// the whole frame waits for that core. Called before the GL driver is loaded, while the program
+// has no other threads (it sets an environment variable).
+void chooseRasteriserThreads();
+
 // The rectangle of a target of the given pixel size that shows the whole design area at the
 // largest scale, centred (bars on two sides when the shapes differ).
 SDL_FRect letterbox(Size design, int targetWidth, int targetHeight);

@@ -1,13 +1,15 @@
-// The scene renderer draws a quad only over the part of its picture that is not wholly clear, and
-// copies a wholly opaque picture without blending at full opacity: both must leave the drawing as
-// it would be otherwise. The reference is the same picture with its clear texels made black at
-// the least alpha there is, which the renderer cannot cut away and which changes no pixel of a
-// black background.
+// The scene renderer draws a quad only over the part of its picture that is not wholly clear,
+// copies a wholly opaque picture without blending at full opacity, and samples a picture without
+// edges at the nearest texel: each must leave the drawing as it would be otherwise. The reference
+// for the first is the same picture with its clear texels made black at the least alpha there is,
+// which the renderer cannot cut away and which changes no pixel of a black background; for the
+// last, the picture drawn by SDL itself, filtered.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -133,6 +135,57 @@ TEST_F(SceneDrawTest, CuttingAwayClearTexelsLeavesTheDrawingAsItWas) {
   }
 }
 
+// A soft gradient, a level a texel across and down, translucent: no edge anywhere.
+Ref<Texture> gradientPicture() {
+  const int w = 16, h = 16;
+  std::vector<uint8_t> px(static_cast<size_t>(w * h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[static_cast<size_t>(y * w + x) * 4];
+      p[0] = static_cast<uint8_t>(120 + x), p[1] = static_cast<uint8_t>(90 + y);
+      p[2] = static_cast<uint8_t>(150 + (x + y) / 2), p[3] = static_cast<uint8_t>(200 + x / 2);
+    }
+  return make<Texture>("gradient", w, h, std::move(px), false);
+}
+
+TEST_F(SceneDrawTest, PicturesEnlargedLookAsSdlFiltersThem) {
+  struct Case {
+    const char* what;
+    Ref<Texture> picture;
+  };
+  const Case cases[] = {{"soft gradient", gradientPicture()},
+                        {"block with edges", blockPicture(false)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texture* t = c.picture.get();
+    const float scale = 2.75f;
+    Ref<Sprite> sprite = Sprite::createWithTexture(t);
+    sprite->setPosition({32, 32});
+    sprite->setScale(scale);
+    const std::vector<uint8_t> ours = draw(sprite.get());
+    EXPECT_GT(lit(ours), 200);
+
+    SDL_Texture* plain = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
+                                           SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
+    ASSERT_NE(plain, nullptr) << SDL_GetError();
+    SDL_UpdateTexture(plain, nullptr, t->pixels().data(), t->width() * 4);
+    SDL_SetTextureBlendMode(plain, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(plain, SDL_ScaleModeLinear);
+    const float w = static_cast<float>(t->width()) * scale,
+                h = static_cast<float>(t->height()) * scale;
+    const SDL_FRect dst{32 - w / 2, 32 - h / 2, w, h};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopyF(renderer, plain, nullptr, &dst);
+    std::vector<uint8_t> reference(kSide * kSide * 4);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, reference.data(),
+                                   kSide * 4),
+              0);
+    SDL_DestroyTexture(plain);
+    EXPECT_LE(largestDifference(ours, reference), 2);
+  }
+}
+
 TEST_F(SceneDrawTest, OpaquePicturesStillBlendWhenTranslucent) {
   std::vector<uint8_t> white(8 * 8 * 4, 255), red(8 * 8 * 4, 0);
   for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
@@ -155,6 +208,22 @@ TEST_F(SceneDrawTest, OpaquePicturesStillBlendWhenTranslucent) {
     EXPECT_EQ(centre[0], 255);
     EXPECT_NEAR(centre[1], 255 - opacity, 2);  // white shows through as much as it should
   }
+}
+
+TEST(RasteriserThreads, TwiceTheUsableCoresUnlessTheUserChose) {
+  const char* before = std::getenv("LP_NUM_THREADS");
+  const std::string saved = before ? before : "";
+  unsetenv("LP_NUM_THREADS");
+  chooseRasteriserThreads();
+  const unsigned expected = std::min(16u, 2 * textures::usableCores());
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), std::to_string(expected).c_str());
+  setenv("LP_NUM_THREADS", "3", 1);
+  chooseRasteriserThreads();
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "3");
+  if (before)
+    setenv("LP_NUM_THREADS", saved.c_str(), 1);
+  else
+    unsetenv("LP_NUM_THREADS");
 }
 
 }  // namespace
