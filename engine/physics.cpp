@@ -19,9 +19,12 @@ namespace eng {
 
 namespace {
 
-// The substep length keeps every body's travel per substep under this many units, so that a
-// small shot never skips over an enemy; walls are thick and cannot be passed at any speed.
-constexpr float kMaxTravelPerSubstep = 8;
+// The substep length keeps every body's travel per substep under this many units; bodies that
+// may meet and are near each other take finer substeps where they are thin enough to pass
+// through each other (physics_pairs::substepsForReach). Walls are thick and cannot be passed at
+// any speed. The finer stepping the world had before kept every body under 8 units everywhere.
+constexpr float kMaxTravelPerSubstep = 16;
+constexpr float kFineTravelPerSubstep = 8;
 // The speed cap of the game's enemies and shots: the substep count never drops below what a body
 // this fast needs, so slow scenes keep the same fine steps.
 constexpr float kSlowestCheckedSpeed = 200;
@@ -58,8 +61,18 @@ cpSpace* newSpaceQuietly() {
 
 // --- body internals
 
+// A body's Chipmunk side is made and freed here only.
+cpBody* newBody() {
+  auto* state = new physics_pairs::BodyState();  // zeroed, as Chipmunk's own allocation is
+  return cpBodyInit(&state->body, 0, 0);
+}
+void freeBody(cpBody* body) {
+  cpBodyDestroy(body);
+  delete physics_pairs::BodyState::of(body);
+}
+
 struct PhysicsBody::Impl {
-  cpBody* body = nullptr;
+  cpBody* body = nullptr;  // the body of a physics_pairs::BodyState
   std::vector<cpShape*> shapes;
   std::vector<float> densities;       // as set, per shape (a zero density simulates as kMinDensity)
   PhysicsWorld* inSpaceOf = nullptr;  // the world whose space holds the body now
@@ -67,15 +80,15 @@ struct PhysicsBody::Impl {
   bool reindex = false;               // a static body moved while the space was locked
 
   static PhysicsBody* of(cpBody* b) { return static_cast<PhysicsBody*>(b->userData); }
+  physics_pairs::BodyState& state() const { return *physics_pairs::BodyState::of(body); }
 
   // Chipmunk's velocity step with our gravity switch and speed cap (damping follows the step).
+  // A body destroyed during the step keeps gravity on and loses its cap until it is buried.
   static void updateVelocity(cpBody* b, cpVect gravity, cpFloat, cpFloat dt) {
-    const PhysicsBody* self = of(b);
-    cpVect v = !self || self->gravity_ ? cpvadd(b->v, cpvmult(gravity, dt)) : b->v;
-    if (self) {
-      const cpFloat limit = self->velocityLimit_, squared = cpvlengthsq(v);
-      if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
-    }
+    const physics_pairs::BodyState& self = *physics_pairs::BodyState::of(b);
+    cpVect v = self.gravity ? cpvadd(b->v, cpvmult(gravity, dt)) : b->v;
+    const cpFloat limit = self.velocityLimit, squared = cpvlengthsq(v);
+    if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
     b->v = v;
   }
 
@@ -102,7 +115,7 @@ struct PhysicsBody::Impl {
   void freeAll() {
     for (cpShape* s : shapes) cpShapeFree(s);
     shapes.clear();
-    if (body) cpBodyFree(body);
+    if (body) freeBody(body);
     body = nullptr;
   }
 };
@@ -127,9 +140,11 @@ struct PhysicsWorld::Impl {
   };
   std::vector<Moving> moving;
   bool movingStale = true;
+  int movingGeneration = 0;  // counts the rebuilds of `moving`
 
   void refreshMoving() {
     if (!movingStale) return;
+    ++movingGeneration;
     moving.clear();
     for (PhysicsBody* b : bodies)
       if (simulated(b)) moving.push_back({b, b->impl_->body});
@@ -191,7 +206,7 @@ struct PhysicsWorld::Impl {
     }
     takeOut(body, shapes);
     for (cpShape* s : shapes) cpShapeFree(s);
-    cpBodyFree(body);
+    freeBody(body);
   }
 
   // Runs after each substep: the removals, additions and changes made inside its callbacks.
@@ -205,7 +220,7 @@ struct PhysicsWorld::Impl {
     for (Buried& g : graveyard) {
       takeOut(g.body, g.shapes);
       for (cpShape* s : g.shapes) cpShapeFree(s);
-      cpBodyFree(g.body);
+      freeBody(g.body);
     }
     graveyard.clear();
   }
@@ -217,22 +232,29 @@ struct PhysicsWorld::Impl {
   // Damping and the speed cap after a substep of length dt; returns the fastest speed left.
   float afterSubstep(float dt) {
     refreshMoving();
+    overPlan.clear();
     cpFloat fastestSquared = 0;
-    for (const Moving& m : moving) {
-      const PhysicsBody* b = m.owner;
+    for (Moving& m : moving) {
       cpBody* body = m.body;
-      const float linear = std::clamp(1 - b->linearDamping_ * dt, 0.0f, 1.0f);
-      const float angular = std::clamp(1 - b->angularDamping_ * dt, 0.0f, 1.0f);
+      physics_pairs::BodyState& b = *physics_pairs::BodyState::of(body);
+      const float linear = std::clamp(1 - b.linearDamping * dt, 0.0f, 1.0f);
+      const float angular = std::clamp(1 - b.angularDamping * dt, 0.0f, 1.0f);
       cpVect v = body->v;
       if (linear != 1) v = cpvmult(v, linear);
       if (angular != 1) body->w *= angular;
-      const cpFloat limit = b->velocityLimit_, squared = cpvlengthsq(v);
+      const cpFloat limit = b.velocityLimit, squared = cpvlengthsq(v);
       if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
       body->v = v;
-      fastestSquared = std::max(fastestSquared, cpvlengthsq(v));
+      const cpFloat left = cpvlengthsq(v);
+      fastestSquared = std::max(fastestSquared, left);
+      if (left > b.plannedSpeed * b.plannedSpeed) {
+        b.plannedSpeed = physics_pairs::plannedSpeed(v, limit);
+        overPlan.push_back(body);
+      }
     }
     return static_cast<float>(std::sqrt(fastestSquared));
   }
+  std::vector<cpBody*> overPlan;  // bodies faster than their planned speed after the last substep
 
   float fastestSpeed() {
     refreshMoving();
@@ -242,11 +264,27 @@ struct PhysicsWorld::Impl {
     return static_cast<float>(std::sqrt(fastestSquared));
   }
 
-  // Substeps that keep a body at this speed within kMaxTravelPerSubstep over the given time.
-  static int substepsFor(float fastest, float time) {
+  Stepping stepping = Stepping::ByReach;
+
+  // Substeps that keep a body at this speed within the travel per substep over the given time,
+  // and, stepping by reach, that keep bodies that may meet from passing through each other.
+  int substepsFor(float fastest, float time) {
     fastest = std::max(fastest, kSlowestCheckedSpeed);
-    float n = std::ceil(fastest * time / kMaxTravelPerSubstep);
-    return std::clamp(static_cast<int>(std::min(n, float(kMaxSubsteps))), 1, kMaxSubsteps);
+    const float travel =
+        stepping == Stepping::Fine ? kFineTravelPerSubstep : kMaxTravelPerSubstep;
+    float n = std::ceil(fastest * time / travel);
+    int substeps = std::clamp(static_cast<int>(std::min(n, float(kMaxSubsteps))), 1, kMaxSubsteps);
+    if (stepping == Stepping::ByReach) {
+      refreshMoving();
+      for (Moving& m : moving) {
+        physics_pairs::BodyState& b = *physics_pairs::BodyState::of(m.body);
+        b.plannedSpeed = physics_pairs::plannedSpeed(m.body->v, b.velocityLimit);
+      }
+      substeps = std::min(
+          physics_pairs::substepsForReach(space, time, substeps),
+          kMaxSubsteps);
+    }
+    return substeps;
   }
 
   // Chipmunk calls this when two shapes first touch. The masks decide whether they collide and
@@ -272,7 +310,7 @@ struct PhysicsWorld::Impl {
 // --- bodies
 
 PhysicsBody::PhysicsBody() : impl_(std::make_unique<Impl>()) {
-  impl_->body = cpBodyNew(0, 0);
+  impl_->body = newBody();
   cpBodySetUserData(impl_->body, this);
   cpBodySetVelocityUpdateFunc(impl_->body, &Impl::updateVelocity);
 }
@@ -282,6 +320,8 @@ PhysicsBody::~PhysicsBody() {
   if (impl_->queuedIn) impl_->queuedIn->impl()->dequeue(this);
   for (cpShape* s : impl_->shapes) cpShapeSetUserData(s, nullptr);
   cpBodySetUserData(impl_->body, nullptr);
+  impl_->state().gravity = true;
+  impl_->state().velocityLimit = INFINITY;
   if (PhysicsWorld* w = impl_->inSpaceOf) {
     w->impl()->bury(impl_->body, std::move(impl_->shapes));
     impl_->body = nullptr;
@@ -365,6 +405,17 @@ void PhysicsBody::setDynamic(bool dynamic) {
 
 void PhysicsBody::setGravityEnabled(bool on) {
   gravity_ = on;
+  impl_->state().gravity = on;
+}
+
+void PhysicsBody::setLinearDamping(float d) {
+  linearDamping_ = d;
+  impl_->state().linearDamping = d;
+}
+
+void PhysicsBody::setAngularDamping(float d) {
+  angularDamping_ = d;
+  impl_->state().angularDamping = d;
 }
 
 void PhysicsBody::setRotationEnabled(bool on) {
@@ -402,6 +453,7 @@ void PhysicsBody::setVelocity(Vec2 v) {
 
 void PhysicsBody::setVelocityLimit(float limit) {
   velocityLimit_ = limit;
+  impl_->state().velocityLimit = limit;
   capSpeed();
 }
 
@@ -511,6 +563,14 @@ void PhysicsWorld::setPairing(Pairing p) {
   physics_pairs::searchWithTree(impl_->space, p == Pairing::Tree);
 }
 
+void PhysicsWorld::setStepping(Stepping s) {
+  impl_->stepping = s;
+}
+
+PhysicsWorld::Stepping PhysicsWorld::stepping() const {
+  return impl_->stepping;
+}
+
 PhysicsWorld::Pairing PhysicsWorld::pairing() const {
   return physics_pairs::searchesWithTree(impl_->space) ? Pairing::Tree : Pairing::ByMasks;
 }
@@ -564,9 +624,10 @@ void PhysicsWorld::remove(PhysicsBody* body) {
 
 // Frame step 4 and 5: the substeps of this frame, then the nodes follow their bodies.
 //
-// The frame is cut into equal substeps short enough for its fastest body. A bounce can leave a
-// body faster than that (restitution above 1): the rest of the frame is then cut again, finer,
-// so that no body travels more than kMaxTravelPerSubstep in any substep (up to kMaxSubsteps a
+// The frame is cut into equal substeps short enough for its fastest body and for the thin
+// bodies near each other that may meet. A bounce can leave a body faster than that (restitution
+// above 1), and a callback can add bodies: the rest of the frame is then cut again, finer, so
+// that no body travels more than kMaxTravelPerSubstep in any substep (up to kMaxSubsteps a
 // frame). Each substep is one Chipmunk step, the changes made inside its callbacks, then the
 // damping and the speed cap.
 void PhysicsWorld::stepFrame() {
@@ -574,7 +635,9 @@ void PhysicsWorld::stepFrame() {
   int taken = 0;
   if (frameDt > 0) {
     float left = frameDt;
-    int remaining = Impl::substepsFor(impl_->fastestSpeed(), left);
+    float planned = impl_->fastestSpeed();
+    int remaining = impl_->substepsFor(planned, left);
+    int plannedFor = impl_->movingGeneration;
     while (remaining > 0) {
       const float dt = remaining == 1 ? left : left / static_cast<float>(remaining);
       cpSpaceStep(impl_->space, dt);
@@ -584,9 +647,20 @@ void PhysicsWorld::stepFrame() {
       ++taken;
       --remaining;
       left -= dt;
-      if (remaining > 0)
+      // Stepping by reach, the plan holds while the bodies are those it was made for and none
+      // is faster than the speed it assumed; the fine stepping cuts again after every substep.
+      if (remaining <= 0) continue;
+      if (impl_->stepping == Stepping::Fine || fastest > planned ||
+          impl_->movingGeneration != plannedFor) {
+        planned = std::max(planned, fastest);
         remaining =
-            std::max(remaining, std::min(Impl::substepsFor(fastest, left), kMaxSubsteps - taken));
+            std::max(remaining, std::min(impl_->substepsFor(fastest, left), kMaxSubsteps - taken));
+        plannedFor = impl_->movingGeneration;
+      } else if (!impl_->overPlan.empty()) {
+        // Only the bodies that outran their plan need looking at again.
+        const int need = physics_pairs::substepsForReachOf(impl_->space, impl_->overPlan, left);
+        remaining = std::max(remaining, std::min(need, kMaxSubsteps - taken));
+      }
     }
   }
   lastSubsteps_ = taken;

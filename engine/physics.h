@@ -56,9 +56,9 @@ class PhysicsBody : public Object {
   float velocityLimit() const { return velocityLimit_; }
   void setVelocityLimit(float limit);
   float linearDamping() const { return linearDamping_; }
-  void setLinearDamping(float d) { linearDamping_ = d; }
+  void setLinearDamping(float d);
   float angularDamping() const { return angularDamping_; }
-  void setAngularDamping(float d) { angularDamping_ = d; }
+  void setAngularDamping(float d);
   float mass() const;
 
   // The density of the body's first shape.
@@ -156,6 +156,14 @@ class PhysicsWorld {
   enum class Pairing { ByMasks, Tree };
   void setPairing(Pairing p);
   Pairing pairing() const;
+
+  // How finely a frame is cut: by reach (the default) keeps every body within 16 units a
+  // substep and two bodies that may meet, once near each other, within the sum of their
+  // thicknesses together; fine keeps every body within 8 units a substep everywhere (the
+  // stepping this world had before, for comparisons).
+  enum class Stepping { ByReach, Fine };
+  void setStepping(Stepping s);
+  Stepping stepping() const;
 
   struct Impl;
   Impl* impl() const { return impl_.get(); }

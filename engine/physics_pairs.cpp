@@ -6,6 +6,7 @@
 #include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <unordered_map>
@@ -231,6 +232,187 @@ struct MaskIndex {
     for (const Pair& p : pairs) func(p.a, p.b, 0, data);
   }
 
+  static cpFloat thicknessOf(const cpShape* shape) {
+    switch (shape->klass->type) {
+      case CP_CIRCLE_SHAPE:
+        return reinterpret_cast<const cpCircleShape*>(shape)->r;
+      case CP_SEGMENT_SHAPE:
+        return reinterpret_cast<const cpSegmentShape*>(shape)->r;
+      default: {
+        const auto* poly = reinterpret_cast<const cpPolyShape*>(shape);
+        const cpVect centre = shape->massInfo.cog;
+        cpFloat nearest = INFINITY;
+        // The body-space planes follow the transformed ones.
+        for (int i = 0; i < poly->count; ++i) {
+          const cpSplittingPlane& p = poly->planes[poly->count + i];
+          nearest = std::min(nearest, cpvdot(p.n, cpvsub(p.v0, centre)));
+        }
+        return std::max<cpFloat>(nearest, 0) + poly->r;
+      }
+    }
+  }
+
+  // The box of a shape grown by how far it may go at its planned speed, with what a pair of
+  // shapes needs.
+  struct Reach {
+    cpBB bb;
+    cpShape* shape;
+    cpFloat travel;     // planned speed times the time looked at
+    cpFloat thickness;  // as thicknessOf
+  };
+  std::vector<std::vector<Reach>> reach;  // by group, sorted by the left edge
+  std::vector<Reach> staticReach;
+
+  static int substepsFor(cpFloat travel, cpFloat allowed) {
+    if (travel <= 0) return 1;
+    if (!(allowed > 0)) return 1 << 20;
+    return static_cast<int>(std::min<cpFloat>(std::ceil(travel / allowed), 1 << 20));
+  }
+
+  Reach reachOf(cpShape* shape, cpFloat time) const {
+    const cpFloat travel = BodyState::of(shape->body)->plannedSpeed * time;
+    const cpBB bb = shape->bb;
+    return {cpBBNew(bb.l - travel, bb.b - travel, bb.r + travel, bb.t + travel), shape, travel,
+            thicknessOf(shape)};
+  }
+
+  static int needOf(const Reach& a, const Reach& b) {
+    if (a.shape->body == b.shape->body || !cpBBIntersects(a.bb, b.bb)) return 1;
+    return substepsFor(a.travel + b.travel, a.thickness + b.thickness);
+  }
+
+  // What the static shapes near a moving one ask of it (read by readStatics beforehand).
+  int needNearStatics(const Reach& r, bool flat) {
+    const cpShapeFilter& f = r.shape->filter;
+    auto meets = [&](const cpShape* st) {
+      return (f.categories & st->filter.mask) && (st->filter.categories & f.mask);
+    };
+    int need = 1;
+    if (flat) {
+      for (const Entry& st : statics)
+        if (meets(st.shape) && cpBBIntersects(r.bb, st.bb))
+          need = std::max(need, substepsFor(r.travel, r.thickness + thicknessOf(st.shape)));
+      return need;
+    }
+    struct Near {
+      const Reach* moving;
+      int need;
+    } n{&r, 1};
+    cpSpatialIndexQuery(
+        base.staticIndex, nullptr, r.bb,
+        [](void*, void* obj, cpCollisionID id, void* data) -> cpCollisionID {
+          auto* n = static_cast<Near*>(data);
+          auto* st = static_cast<cpShape*>(obj);
+          const cpShapeFilter &fa = n->moving->shape->filter, &fb = st->filter;
+          if ((fa.categories & fb.mask) && (fb.categories & fa.mask))
+            n->need = std::max(n->need, substepsFor(n->moving->travel,
+                                                    n->moving->thickness + thicknessOf(st)));
+          return id;
+        },
+        &n);
+    return std::max(need, n.need);
+  }
+
+  bool readStaticsFlat() {
+    return base.staticIndex && static_cast<size_t>(cpSpatialIndexCount(base.staticIndex)) <=
+                                   kMostFlatStatics &&
+           readStatics();
+  }
+
+  // Per group: its thinnest shape and the furthest any of its shapes may go.
+  struct Extent {
+    cpFloat thinnest = INFINITY, furthest = 0;
+  };
+  std::vector<Extent> extents;
+
+  int substepsForReach(cpFloat time, int fewest) {
+    int need = std::max(fewest, 1);
+    extents.assign(groups.size(), {});
+    for (size_t g = 0; g < groups.size(); ++g)
+      for (const Entry& e : groups[g].entries) {
+        extents[g].thinnest = std::min(extents[g].thinnest, thicknessOf(e.shape));
+        extents[g].furthest =
+            std::max(extents[g].furthest, BodyState::of(e.shape->body)->plannedSpeed * time);
+      }
+    const bool flat = base.staticIndex && readStaticsFlat();
+    // A shape can only ask for more than `need` substeps of a partner thin and fast enough, or
+    // of a static shape thin enough; the others are left out.
+    auto mayBind = [&](size_t g, cpFloat thickness, cpFloat travel) {
+      for (size_t h = 0; h < groups.size(); ++h)
+        if (!groups[h].entries.empty() && meet(groups[g], groups[h]) &&
+            (travel + extents[h].furthest) > need * (thickness + extents[h].thinnest))
+          return true;
+      if (!base.staticIndex) return false;
+      if (!flat) return true;
+      for (const Entry& st : statics)
+        if ((groups[g].categories & st.shape->filter.mask) &&
+            (st.shape->filter.categories & groups[g].mask) &&
+            travel > need * (thickness + thicknessOf(st.shape)))
+          return true;
+      return false;
+    };
+    reach.resize(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+      std::vector<Reach>& grown = reach[g];
+      grown.clear();
+      for (const Entry& e : groups[g].entries) {
+        const cpFloat travel = BodyState::of(e.shape->body)->plannedSpeed * time;
+        if (!mayBind(g, thicknessOf(e.shape), travel)) continue;
+        cpShapeCacheBB(e.shape);  // the game may have moved it since the last substep
+        grown.push_back(reachOf(e.shape, time));
+      }
+      std::sort(grown.begin(), grown.end(),
+                [](const Reach& a, const Reach& b) { return a.bb.l < b.bb.l; });
+    }
+    auto pair = [&](const Reach& a, const Reach& b) { need = std::max(need, needOf(a, b)); };
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const std::vector<Reach>& a = reach[g];
+      if (a.empty()) continue;
+      if (meet(groups[g], groups[g]))
+        for (size_t i = 0; i < a.size(); ++i)
+          for (size_t j = i + 1; j < a.size() && a[j].bb.l <= a[i].bb.r; ++j) pair(a[i], a[j]);
+      for (size_t h = g + 1; h < groups.size(); ++h) {
+        const std::vector<Reach>& b = reach[h];
+        if (b.empty() || !meet(groups[g], groups[h])) continue;
+        size_t i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+          if (a[i].bb.l <= b[j].bb.l) {
+            for (size_t k = j; k < b.size() && b[k].bb.l <= a[i].bb.r; ++k) pair(a[i], b[k]);
+            ++i;
+          } else {
+            for (size_t k = i; k < a.size() && a[k].bb.l <= b[j].bb.r; ++k) pair(a[k], b[j]);
+            ++j;
+          }
+        }
+      }
+    }
+    if (base.staticIndex) {
+      for (const std::vector<Reach>& group : reach)
+        for (const Reach& r : group) need = std::max(need, needNearStatics(r, flat));
+    }
+    return need;
+  }
+
+  // The same for the shapes of a few bodies (those that went faster than their plan), against
+  // every shape they may meet, all where the last substep left them.
+  int substepsForReachOf(const std::vector<cpBody*>& bodies, cpFloat time) {
+    int need = 1;
+    const bool flat = readStaticsFlat();
+    for (cpBody* body : bodies) {
+      for (cpShape* s = body->shapeList; s; s = s->next) {
+        auto it = groupOf.find(s->hashid);
+        if (it == groupOf.end()) continue;
+        const Reach a = reachOf(s, time);
+        for (const Group& other : groups) {
+          if (!meet(groups[it->second], other)) continue;
+          for (const Entry& e : other.entries) need = std::max(need, needOf(a, reachOf(e.shape, time)));
+        }
+        if (base.staticIndex) need = std::max(need, needNearStatics(a, flat));
+      }
+    }
+    return need;
+  }
+
   template <typename F>
   void forEach(F&& f) const {
     for (const Group& group : groups)
@@ -347,6 +529,16 @@ void searchWithTree(cpSpace* space, bool on) {
     for (cpShape* s : shapesOf(index->tree)) cpSpatialIndexRemove(index->tree, s, s->hashid);
     index->spareTree = std::exchange(index->tree, nullptr);
   }
+}
+
+int substepsForReach(cpSpace* space, cpFloat time, int fewest) {
+  MaskIndex* index = maskIndexOf(space);
+  return index ? index->substepsForReach(time, fewest) : fewest;
+}
+
+int substepsForReachOf(cpSpace* space, const std::vector<cpBody*>& bodies, cpFloat time) {
+  MaskIndex* index = maskIndexOf(space);
+  return index ? index->substepsForReachOf(bodies, time) : 1;
 }
 
 bool searchesWithTree(const cpSpace* space) {

@@ -8,6 +8,11 @@
 #pragma once
 
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <vector>
 
 namespace eng::physics_pairs {
 
@@ -18,5 +23,41 @@ void install(cpSpace* space);
 // Not inside a step.
 void searchWithTree(cpSpace* space, bool on);
 bool searchesWithTree(const cpSpace* space);
+
+// A body as the world keeps it: Chipmunk's body first, then what the world's own steps read of
+// it in every substep, beside it in memory (the velocity step, damping and the cap, the plan of
+// the substeps). Every body in a world's space is one of these.
+struct BodyState {
+  cpBody body;
+  cpFloat velocityLimit = 1e30f;  // as PhysicsBody's default
+  cpFloat plannedSpeed = 0;  // the speed the frame's substeps were planned for
+  float linearDamping = 0, angularDamping = 0;
+  bool gravity = true;
+
+  static BodyState* of(cpBody* b) { return reinterpret_cast<BodyState*>(b); }
+  static const BodyState* of(const cpBody* b) { return reinterpret_cast<const BodyState*>(b); }
+};
+static_assert(std::is_standard_layout_v<BodyState>);
+
+// The speed a body is assumed to keep for the rest of a frame when its substeps are planned:
+// somewhat more than its speed now, so that the small changes of every substep (gravity, a
+// resting body's jitter) keep to the plan, and never more than its limit. A body faster than
+// this calls for a new plan.
+inline cpFloat plannedSpeed(cpVect v, cpFloat limit) {
+  return std::min(1.25 * cpvlength(v) + 10, limit);
+}
+
+// The substeps that `time` seconds need so that no moving shape passes through a shape it may
+// meet between two substeps. Only shapes that could come within reach of each other in that
+// time count (each moving at its planned speed): two moving shapes travel together, per
+// substep, no further than the sum of their thicknesses (a circle's radius, a polygon's
+// distance from its centre to its nearest side), half of what would carry one through the
+// other; a moving shape near a static one travels no further than their thicknesses together
+// (the arena's walls are far thicker than any travel). At least `fewest`.
+int substepsForReach(cpSpace* space, cpFloat time, int fewest);
+// The same for the shapes of a few bodies only, where the last substep left everything: what
+// the rest of a frame needs once these went faster than planned (the others' plan holds).
+int substepsForReachOf(cpSpace* space, const std::vector<cpBody*>& bodies, cpFloat time);
+
 
 }  // namespace eng::physics_pairs
