@@ -270,8 +270,7 @@ struct PhysicsWorld::Impl {
   // and, stepping by reach, that keep bodies that may meet from passing through each other.
   int substepsFor(float fastest, float time) {
     fastest = std::max(fastest, kSlowestCheckedSpeed);
-    const float travel =
-        stepping == Stepping::Fine ? kFineTravelPerSubstep : kMaxTravelPerSubstep;
+    const float travel = stepping == Stepping::Fine ? kFineTravelPerSubstep : kMaxTravelPerSubstep;
     float n = std::ceil(fastest * time / travel);
     int substeps = std::clamp(static_cast<int>(std::min(n, float(kMaxSubsteps))), 1, kMaxSubsteps);
     if (stepping == Stepping::ByReach) {
@@ -280,9 +279,7 @@ struct PhysicsWorld::Impl {
         physics_pairs::BodyState& b = *physics_pairs::BodyState::of(m.body);
         b.plannedSpeed = physics_pairs::plannedSpeed(m.body->v, b.velocityLimit);
       }
-      substeps = std::min(
-          physics_pairs::substepsForReach(space, time, substeps),
-          kMaxSubsteps);
+      substeps = std::min(physics_pairs::substepsForReach(space, time, substeps), kMaxSubsteps);
     }
     return substeps;
   }

@@ -276,6 +276,13 @@ struct MaskIndex {
             thicknessOf(shape)};
   }
 
+  // How far a moving shape may travel in a substep near a static one: the two thicknesses
+  // together (an arena's walls are edges one unit thick, so a shot keeps to what it travelled
+  // with the fine stepping; a thick wall cannot be passed at any speed).
+  static cpFloat staticAllowance(cpFloat movingThickness, const cpShape* st) {
+    return movingThickness + thicknessOf(st);
+  }
+
   static int needOf(const Reach& a, const Reach& b) {
     if (a.shape->body == b.shape->body || !cpBBIntersects(a.bb, b.bb)) return 1;
     return substepsFor(a.travel + b.travel, a.thickness + b.thickness);
@@ -291,7 +298,7 @@ struct MaskIndex {
     if (flat) {
       for (const Entry& st : statics)
         if (meets(st.shape) && cpBBIntersects(r.bb, st.bb))
-          need = std::max(need, substepsFor(r.travel, r.thickness + thicknessOf(st.shape)));
+          need = std::max(need, substepsFor(r.travel, staticAllowance(r.thickness, st.shape)));
       return need;
     }
     struct Near {
@@ -305,8 +312,8 @@ struct MaskIndex {
           auto* st = static_cast<cpShape*>(obj);
           const cpShapeFilter &fa = n->moving->shape->filter, &fb = st->filter;
           if ((fa.categories & fb.mask) && (fb.categories & fa.mask))
-            n->need = std::max(n->need, substepsFor(n->moving->travel,
-                                                    n->moving->thickness + thicknessOf(st)));
+            n->need = std::max(
+                n->need, substepsFor(n->moving->travel, staticAllowance(n->moving->thickness, st)));
           return id;
         },
         &n);
@@ -314,8 +321,8 @@ struct MaskIndex {
   }
 
   bool readStaticsFlat() {
-    return base.staticIndex && static_cast<size_t>(cpSpatialIndexCount(base.staticIndex)) <=
-                                   kMostFlatStatics &&
+    return base.staticIndex &&
+           static_cast<size_t>(cpSpatialIndexCount(base.staticIndex)) <= kMostFlatStatics &&
            readStatics();
   }
 
@@ -347,7 +354,7 @@ struct MaskIndex {
       for (const Entry& st : statics)
         if ((groups[g].categories & st.shape->filter.mask) &&
             (st.shape->filter.categories & groups[g].mask) &&
-            travel > need * (thickness + thicknessOf(st.shape)))
+            travel > need * staticAllowance(thickness, st.shape))
           return true;
       return false;
     };
@@ -405,7 +412,8 @@ struct MaskIndex {
         const Reach a = reachOf(s, time);
         for (const Group& other : groups) {
           if (!meet(groups[it->second], other)) continue;
-          for (const Entry& e : other.entries) need = std::max(need, needOf(a, reachOf(e.shape, time)));
+          for (const Entry& e : other.entries)
+            need = std::max(need, needOf(a, reachOf(e.shape, time)));
         }
         if (base.staticIndex) need = std::max(need, needNearStatics(a, flat));
       }

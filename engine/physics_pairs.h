@@ -30,7 +30,7 @@ bool searchesWithTree(const cpSpace* space);
 struct BodyState {
   cpBody body;
   cpFloat velocityLimit = 1e30f;  // as PhysicsBody's default
-  cpFloat plannedSpeed = 0;  // the speed the frame's substeps were planned for
+  cpFloat plannedSpeed = 0;       // the speed the frame's substeps were planned for
   float linearDamping = 0, angularDamping = 0;
   bool gravity = true;
 
@@ -58,6 +58,5 @@ int substepsForReach(cpSpace* space, cpFloat time, int fewest);
 // The same for the shapes of a few bodies only, where the last substep left everything: what
 // the rest of a frame needs once these went faster than planned (the others' plan holds).
 int substepsForReachOf(cpSpace* space, const std::vector<cpBody*>& bodies, cpFloat time);
-
 
 }  // namespace eng::physics_pairs

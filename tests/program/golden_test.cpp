@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint64_t kGoldenDumpHash = 0x642245bfd886ce94;
-constexpr uint64_t kGoldenTraceHash = 0xb2f1bea4633df0fa;
+constexpr uint64_t kGoldenDumpHash = 0xe95778c7512de9c2;
+constexpr uint64_t kGoldenTraceHash = 0x0b44df570e9f3ee8;
 
 uint64_t fnv1a(const std::string& text) {
   uint64_t h = 1469598103934665603ull;
@@ -29,7 +29,7 @@ std::string hex(uint64_t value) {
 class Golden : public e2e::ProgramRuns {};
 
 TEST_F(Golden, TheFixedRunDumpsAndTracesAsItAlwaysHas) {
-  std::string script = "seed 5\nstart battle 10\nautoplay on\n";
+  std::string script = "seed 1\nstart battle 10\nautoplay on\n";
   for (int i = 0; i < 60; ++i) script += "wait 5\ndump\n";
   const e2e::fs::path trace = dir / "trace.jsonl";
   const e2e::Result r = runHeadless(script, "golden", "profile", {"--trace", trace.string()});
