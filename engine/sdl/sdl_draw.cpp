@@ -101,18 +101,30 @@ Coverage coverage(const uint8_t* rgba, int w, int h) {
   return c;
 }
 
+// The largest difference between a[i] and b[i] for i < n, gathered in blocks of a fixed length
+// so that the compiler makes vector code of it (a smooth background is two million texels).
+uint8_t largestDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+  constexpr size_t kBlock = 32;
+  uint8_t most[kBlock] = {};
+  size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock)
+    for (size_t k = 0; k < kBlock; ++k) {
+      const uint8_t x = a[i + k], y = b[i + k];
+      most[k] = std::max<uint8_t>(most[k], x > y ? x - y : y - x);
+    }
+  uint8_t all = *std::max_element(most, most + kBlock);
+  for (; i < n; ++i) all = std::max<uint8_t>(all, a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+  return all;
+}
+
 // True when no two neighbouring texels (across or down) differ by more than a level in any
 // channel: then the nearest texel is within a level or two of the filtered sample everywhere.
 bool withoutEdges(const uint8_t* rgba, int w, int h) {
   const size_t stride = static_cast<size_t>(w) * 4;
-  auto apart = [](uint8_t a, uint8_t b) { return a > b ? a - b : b - a; };
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = rgba + static_cast<size_t>(y) * stride;
-    const uint8_t* below = y + 1 < h ? row + stride : row;
-    int most = 0;
-    for (size_t i = 0; i + 4 < stride; ++i) most = std::max(most, apart(row[i], row[i + 4]));
-    for (size_t i = 0; i < stride; ++i) most = std::max(most, apart(row[i], below[i]));
-    if (most > 1) return false;
+    if (largestDifference(row, row + 4, stride - 4) > 1) return false;
+    if (y + 1 < h && largestDifference(row, row + stride, stride) > 1) return false;
   }
   return true;
 }
