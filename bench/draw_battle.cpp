@@ -37,6 +37,7 @@ struct Quad {
   SDL_RendererFlip flip;
   SDL_Color colour;
   SDL_BlendMode blend;
+  bool particle;
 };
 
 // Walks the scene as the scene renderer does and keeps every quad it would draw on the target
@@ -65,7 +66,8 @@ class QuadList final : public eng::Renderer {
                      std::atan2(ry, rx) * 180 / 3.14159265358979,
                      mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE,
                      {tint.r, tint.g, tint.b, static_cast<uint8_t>(std::min(opacity, 255))},
-                     SDL_BLENDMODE_BLEND});
+                     SDL_BLENDMODE_BLEND,
+                     false});
     ++sprites;
   }
 
@@ -86,7 +88,8 @@ class QuadList final : public eng::Renderer {
                      rotation,
                      SDL_FLIP_NONE,
                      {color.r, color.g, color.b, color.a},
-                     additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND});
+                     additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND,
+                     true});
     ++particles;
   }
 
@@ -122,17 +125,37 @@ void BM_DrawBattle(benchmark::State& state) {
 
   QuadList list;
   eng::drawTree(scene, list);
-  std::map<eng::Texture*, SDL_Texture*> uploaded;
+  // As a careful user of SDL would, a sprite's picture drawn at half its size or less is drawn
+  // from a copy at half its size, made as the engine makes it.
+  auto small = [](const Quad& q) {
+    const int w = q.texture->width(), h = q.texture->height();
+    const float sw = q.src.w > 0 ? static_cast<float>(q.src.w) : static_cast<float>(w);
+    const float sh = q.src.h > 0 ? static_cast<float>(q.src.h) : static_cast<float>(h);
+    return !q.particle && w % 2 == 0 && h % 2 == 0 && w >= 8 && h >= 8 &&
+           std::max(q.dst.w / sw, q.dst.h / sh) <= 0.5f;
+  };
+  std::map<std::pair<eng::Texture*, bool>, SDL_Texture*> uploaded;
   for (const Quad& q : list.quads) {
-    if (uploaded.count(q.texture)) continue;
+    const auto key = std::make_pair(q.texture, small(q));
+    if (uploaded.count(key)) continue;
+    const int w = q.texture->width() / (key.second ? 2 : 1);
+    const int h = q.texture->height() / (key.second ? 2 : 1);
+    const std::vector<uint8_t> pixels =
+        key.second ? eng::sdl::halvedPixels(q.texture->pixels().data(), q.texture->width(),
+                                            q.texture->height())
+                   : q.texture->pixels();
     SDL_Texture* tex =
-        SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                          q.texture->width(), q.texture->height());
-    SDL_UpdateTexture(tex, nullptr, q.texture->pixels().data(), q.texture->width() * 4);
-    uploaded[q.texture] = tex;
+        SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4);
+    uploaded[key] = tex;
   }
+  std::vector<Quad> drawn = list.quads;
   std::vector<std::pair<SDL_Texture*, const Quad*>> calls;
-  for (const Quad& q : list.quads) calls.emplace_back(uploaded[q.texture], &q);
+  for (Quad& q : drawn) {
+    const bool half = small(q);
+    calls.emplace_back(uploaded[{q.texture, half}], &q);
+    if (half) q.src = {q.src.x / 2, q.src.y / 2, q.src.w / 2, q.src.h / 2};
+  }
   auto plainDraw = [&] {
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);

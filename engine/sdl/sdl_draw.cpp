@@ -6,7 +6,10 @@
 // picture drawn at full opacity is copied without blending (which gives the same pixels), and a
 // picture without an edge anywhere (neighbouring texels a level apart at most, such as a soft
 // gradient) is sampled at the nearest texel, which costs the rasteriser about half of what
-// filtering does and leaves every pixel within a level or two of the filtered one.
+// filtering does and leaves every pixel within a level or two of the filtered one. A picture
+// first drawn at half its size or less also gets a copy at half its size (each texel the mean of
+// four, as a GL mipmap level is made) that the draws at half size or less sample: a quarter of
+// the texels to reach through, and less of the shimmer of skipping texels.
 #include "engine/sdl/sdl_draw.h"
 
 #include <algorithm>
@@ -29,12 +32,19 @@ struct SceneRenderer::GpuCopy {
   // texel to spare for the filtering's reach; empty for a picture clear everywhere.
   int x0, y0, x1, y1;
   bool opaque;  // every texel
+  // The half-size copy, or null, and the same bounds for it (in the whole picture's texels).
+  SDL_Texture* half = nullptr;
+  int halfX0 = 0, halfY0 = 0, halfX1 = 0, halfY1 = 0;
 
+  void destroyTextures() const {
+    SDL_DestroyTexture(texture);
+    if (half) SDL_DestroyTexture(half);
+  }
   // The texture cache's destructor hook: the texture is going, so is its copy.
   static void release(void* handle) {
     auto* copy = static_cast<GpuCopy*>(handle);
     copy->renderer->copies_.erase(copy);
-    SDL_DestroyTexture(copy->texture);
+    copy->destroyTextures();
     delete copy;
   }
 };
@@ -131,6 +141,38 @@ bool withoutEdges(const uint8_t* rgba, int w, int h) {
 
 }  // namespace
 
+std::vector<uint8_t> halvedPixels(const uint8_t* rgba, int w, int h) {
+  const int hw = w / 2, hh = h / 2;
+  const size_t stride = static_cast<size_t>(w) * 4;
+  std::vector<uint8_t> out(static_cast<size_t>(hw) * static_cast<size_t>(hh) * 4);
+  for (int y = 0; y < hh; ++y) {
+    const uint8_t* top = rgba + static_cast<size_t>(2 * y) * stride;
+    const uint8_t* bottom = top + stride;
+    uint8_t* to = &out[static_cast<size_t>(y) * static_cast<size_t>(hw) * 4];
+    for (int x = 0; x < hw; ++x)
+      for (int k = 0; k < 4; ++k) {
+        const size_t i = static_cast<size_t>(8 * x + k);
+        to[4 * x + k] =
+            static_cast<uint8_t>((top[i] + top[i + 4] + bottom[i] + bottom[i + 4] + 2) / 4);
+      }
+  }
+  return out;
+}
+
+namespace {
+
+// A GPU copy of the pixels, sampled at the nearest texel when the picture has no edges.
+SDL_Texture* upload(SDL_Renderer* renderer, const uint8_t* rgba, int w, int h) {
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!texture) return nullptr;
+  SDL_UpdateTexture(texture, nullptr, rgba, w * 4);
+  if (withoutEdges(rgba, w, h)) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  return texture;
+}
+
+}  // namespace
+
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
   textures::releaseGpuHandle = &GpuCopy::release;
   vertices_.reserve(4096);
@@ -140,29 +182,35 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
 SceneRenderer::~SceneRenderer() {
   for (GpuCopy* copy : copies_) {
     copy->owner->gpuHandle = nullptr;
-    SDL_DestroyTexture(copy->texture);
+    copy->destroyTextures();
     delete copy;
   }
 }
 
-SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t) {
+SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t, float pixelsPerTexel) {
   if (!t || t->width() <= 0 || t->height() <= 0) return nullptr;
   if (auto* copy = static_cast<GpuCopy*>(t->gpuHandle)) {
     if (copy->renderer == this) return copy;
     GpuCopy::release(copy);  // made for another renderer
     t->gpuHandle = nullptr;
   }
-  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                           SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
-  if (!texture) return nullptr;
+  const int w = t->width(), h = t->height();
   const std::vector<uint8_t>& pixels = t->pixels();
-  SDL_UpdateTexture(texture, nullptr, pixels.data(), t->width() * 4);
-  const Coverage c = coverage(pixels.data(), t->width(), t->height());
-  if (withoutEdges(pixels.data(), t->width(), t->height()))
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  SDL_Texture* texture = upload(renderer_, pixels.data(), w, h);
+  if (!texture) return nullptr;
+  const Coverage c = coverage(pixels.data(), w, h);
+  auto* copy = new GpuCopy{texture, t, this, c.x0, c.y0, c.x1, c.y1, c.opaque};
+  if (pixelsPerTexel <= 0.5f && w % 2 == 0 && h % 2 == 0 && w >= 8 && h >= 8) {
+    const std::vector<uint8_t> small = halvedPixels(pixels.data(), w, h);
+    copy->half = upload(renderer_, small.data(), w / 2, h / 2);
+    const Coverage hc = coverage(small.data(), w / 2, h / 2);
+    copy->halfX0 = 2 * hc.x0;
+    copy->halfY0 = 2 * hc.y0;
+    copy->halfX1 = 2 * hc.x1;
+    copy->halfY1 = 2 * hc.y1;
+  }
   // The GPU copy is the one drawn from now on; a picture from a file can be read again if needed.
   t->releasePixels();
-  auto* copy = new GpuCopy{texture, t, this, c.x0, c.y0, c.x1, c.y1, c.opaque};
   copies_.insert(copy);
   t->gpuHandle = copy;
   return copy;
@@ -217,17 +265,23 @@ void SceneRenderer::drawTexture(Texture* t, Rect src, Size size, const Transform
                                  toPixels(tr.apply({size.width, 0})), toPixels(tr.apply({0, 0}))};
     if (offTarget(whole, targetWidth_, targetHeight_)) return;
   }
-  GpuCopy* copy = gpuCopy(t);
+  // Target pixels a texel of the source spans, across and down (the larger of the two).
+  float pixelsPerTexel = 1;
+  if (src.width > 0 && src.height > 0)
+    pixelsPerTexel = std::max(std::hypot(tr.a, tr.b) * scaleX_ * size.width / src.width,
+                              std::hypot(tr.c, tr.d) * scaleY_ * size.height / src.height);
+  GpuCopy* copy = gpuCopy(t, pixelsPerTexel);
   if (!copy) return;
+  const bool small = copy->half && pixelsPerTexel <= 0.5f;
   // The part of the source rectangle the picture is not clear in, and where that lies in the
   // node's space (y up, the source's top row at size.height).
   float tx0 = src.x, tx1 = src.x + src.width, ty0 = src.y, ty1 = src.y + src.height;
   Rect shown{0, 0, size.width, size.height};
   if (src.width > 0 && src.height > 0) {
-    tx0 = std::max(tx0, static_cast<float>(copy->x0));
-    tx1 = std::min(tx1, static_cast<float>(copy->x1));
-    ty0 = std::max(ty0, static_cast<float>(copy->y0));
-    ty1 = std::min(ty1, static_cast<float>(copy->y1));
+    tx0 = std::max(tx0, static_cast<float>(small ? copy->halfX0 : copy->x0));
+    tx1 = std::min(tx1, static_cast<float>(small ? copy->halfX1 : copy->x1));
+    ty0 = std::max(ty0, static_cast<float>(small ? copy->halfY0 : copy->y0));
+    ty1 = std::min(ty1, static_cast<float>(small ? copy->halfY1 : copy->y1));
     if (tx0 >= tx1 || ty0 >= ty1) return;  // nothing but clear texels
     const float left = (tx0 - src.x) / src.width * size.width;
     const float right = (tx1 - src.x) / src.width * size.width;
@@ -243,7 +297,8 @@ void SceneRenderer::drawTexture(Texture* t, Rect src, Size size, const Transform
   float u0 = tx0 / tw, u1 = tx1 / tw;
   float v0 = ty0 / th, v1 = ty1 / th;
   const SDL_Color c{tint.r, tint.g, tint.b, static_cast<uint8_t>(std::min(opacity, 255))};
-  batch(copy->texture, copy->opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  batch(small ? copy->half : copy->texture,
+        copy->opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   int base = static_cast<int>(vertices_.size());
   vertices_.push_back({corners[0], c, {u0, v0}});
   vertices_.push_back({corners[1], c, {u1, v0}});
@@ -268,7 +323,7 @@ void SceneRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rota
     const SDL_FPoint whole[4] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
     if (offTarget(whole, targetWidth_, targetHeight_)) return;
   }
-  GpuCopy* copy = gpuCopy(t);
+  GpuCopy* copy = gpuCopy(t, 1);
   // The part of the picture that is not clear, as texture coordinates and as the particle's own
   // coordinates (-1 to 1 across).
   float u0 = 0, u1 = 1, v0 = 0, v1 = 1;

@@ -41,7 +41,9 @@ class SceneRenderer final : public Renderer {
   struct GpuCopy;
 
  private:
-  GpuCopy* gpuCopy(Texture* t);
+  // The texture's GPU copy, made on its first draw, when it is drawn with a texel over this many
+  // target pixels (a copy at half size is made with it for a first draw at half size or less).
+  GpuCopy* gpuCopy(Texture* t, float pixelsPerTexel);
   void batch(SDL_Texture* texture, SDL_BlendMode blend);
   void flush();
   SDL_FPoint toPixels(Vec2 p) const;
@@ -57,6 +59,10 @@ class SceneRenderer final : public Renderer {
   float scaleX_ = 1, scaleY_ = 1, originX_ = 0, originY_ = 0, designHeight_ = 0;
   int targetWidth_ = 0, targetHeight_ = 0;
 };
+
+// The RGBA pixels of a w x h picture (w and h even) at half its size, each texel the mean of the
+// four it stands for: what the renderer samples a picture drawn at half its size or less from.
+std::vector<uint8_t> halvedPixels(const uint8_t* rgba, int w, int h);
 
 // Chooses the number of threads the software GL (Mesa's llvmpipe) rasterises with, unless the
 // user has (LP_NUM_THREADS): twice the cores this process may run on, at most 16. With the

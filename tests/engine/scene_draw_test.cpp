@@ -22,18 +22,18 @@ namespace {
 
 constexpr int kSide = 64;
 
-// A 20 x 16 picture clear but for a coloured block with a soft edge, off centre; `faint` gives
-// the clear texels alpha 1 instead.
-Ref<Texture> blockPicture(bool faint) {
-  const int w = 20, h = 16;
+// A 20 x 16 picture (times `k` across and down) clear but for a coloured block with a soft edge,
+// off centre; `faint` gives the clear texels alpha 1 instead.
+Ref<Texture> blockPicture(bool faint, int k = 1) {
+  const int w = 20 * k, h = 16 * k;
   std::vector<uint8_t> px(static_cast<size_t>(w * h) * 4, 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* p = &px[static_cast<size_t>(y * w + x) * 4];
-      const bool inside = x >= 9 && x < 17 && y >= 3 && y < 12;
-      const bool edge = x == 9 || x == 16 || y == 3 || y == 11;
+      const bool inside = x >= 9 * k && x < 17 * k && y >= 3 * k && y < 12 * k;
+      const bool edge = x == 9 * k || x == 17 * k - 1 || y == 3 * k || y == 12 * k - 1;
       if (inside) {
-        p[0] = static_cast<uint8_t>(60 + x * 9), p[1] = static_cast<uint8_t>(40 + y * 12),
+        p[0] = static_cast<uint8_t>(60 + x * 9 / k), p[1] = static_cast<uint8_t>(40 + y * 12 / k),
         p[2] = 200;
         p[3] = edge ? 120 : 255;
       } else if (faint) {
@@ -184,6 +184,44 @@ TEST_F(SceneDrawTest, PicturesEnlargedLookAsSdlFiltersThem) {
     SDL_DestroyTexture(plain);
     EXPECT_LE(largestDifference(ours, reference), 2);
   }
+}
+
+// A picture first drawn at half its size or less is drawn from its half-size copy, cut down to
+// where that copy is not clear, as SDL draws the same copy.
+TEST_F(SceneDrawTest, PicturesDrawnSmallComeFromTheirHalfSizeCopy) {
+  const float scale = 0.45f;
+  Ref<Texture> cut = blockPicture(false, 4), whole = blockPicture(true, 4);
+  auto sprite = [&](Texture* t) {
+    Ref<Sprite> s = Sprite::createWithTexture(t);
+    s->setPosition({31, 33});
+    s->setScale(scale);
+    return s;
+  };
+  const std::vector<uint8_t> ours = draw(sprite(cut.get()));
+  EXPECT_GT(lit(ours), 200);
+  EXPECT_LE(largestDifference(ours, draw(sprite(whole.get()))), 2);
+
+  const int w = cut->width() / 2, h = cut->height() / 2;
+  const std::vector<uint8_t> half =
+      halvedPixels(blockPicture(false, 4)->pixels().data(), cut->width(), cut->height());
+  SDL_Texture* plain =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  ASSERT_NE(plain, nullptr) << SDL_GetError();
+  SDL_UpdateTexture(plain, nullptr, half.data(), w * 4);
+  SDL_SetTextureBlendMode(plain, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(plain, SDL_ScaleModeLinear);
+  const float dw = static_cast<float>(cut->width()) * scale;
+  const float dh = static_cast<float>(cut->height()) * scale;
+  const SDL_FRect dst{31 - dw / 2, (kSide - 33) - dh / 2, dw, dh};
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopyF(renderer, plain, nullptr, &dst);
+  std::vector<uint8_t> reference(kSide * kSide * 4);
+  EXPECT_EQ(
+      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, reference.data(), kSide * 4),
+      0);
+  SDL_DestroyTexture(plain);
+  EXPECT_LE(largestDifference(ours, reference), 2);
 }
 
 TEST_F(SceneDrawTest, OpaquePicturesStillBlendWhenTranslucent) {
