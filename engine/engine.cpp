@@ -42,6 +42,7 @@ struct State {
   bool quitRequested = false;
   Ref<Scene> running;
   Fade fade;
+  size_t nodesLastWalk = 0;  // room kept for the next walk's snapshot
 };
 // Never destroyed: scenes still held at exit must not be torn down after the other engine
 // globals they call into.
@@ -93,14 +94,22 @@ void collect(Node* n, std::vector<Ref<Node>>& out) {
   for (auto& c : n->children()) collect(c.get(), out);
 }
 
+// Every node of the scene, held for the walk (a step may remove nodes as it goes).
+std::vector<Ref<Node>> snapshot(Scene* scene) {
+  std::vector<Ref<Node>> nodes;
+  nodes.reserve(st().nodesLastWalk);
+  collect(scene, nodes);
+  st().nodesLastWalk = nodes.size();
+  return nodes;
+}
+
 bool live(Node* n) {
   return n->scene() && n->scene() == activeScene() && !n->paused();
 }
 
 // Frame step 2: every action of the running scene that was run before this frame moves on 1/60 s.
 void advanceActions(Scene* scene) {
-  std::vector<Ref<Node>> nodes;
-  collect(scene, nodes);
+  std::vector<Ref<Node>> nodes = snapshot(scene);
   const uint64_t now = st().frame;
   std::vector<Ref<Action>> due;
   for (auto& node : nodes) {
@@ -129,8 +138,7 @@ void advanceActions(Scene* scene) {
 
 // Frame step 3: particles and the per-frame updates of the running scene's nodes.
 void advanceUpdates(Scene* scene) {
-  std::vector<Ref<Node>> nodes;
-  collect(scene, nodes);
+  std::vector<Ref<Node>> nodes = snapshot(scene);
   const uint64_t now = st().frame;
   for (auto& node : nodes) {
     if (!live(node)) continue;

@@ -275,10 +275,6 @@ struct PhysicsWorld::Impl {
     int substeps = std::clamp(static_cast<int>(std::min(n, float(kMaxSubsteps))), 1, kMaxSubsteps);
     if (stepping == Stepping::ByReach) {
       refreshMoving();
-      for (Moving& m : moving) {
-        physics_pairs::BodyState& b = *physics_pairs::BodyState::of(m.body);
-        b.plannedSpeed = physics_pairs::plannedSpeed(m.body->v, b.velocityLimit);
-      }
       substeps = std::min(physics_pairs::substepsForReach(space, time, substeps), kMaxSubsteps);
     }
     return substeps;

@@ -20,6 +20,7 @@ namespace {
 struct Entry {
   cpBB bb;
   cpShape* shape;
+  cpFloat thickness = 0;  // kept for planning substeps (a shape's form never changes)
 };
 
 // Shapes with the same categories and mask.
@@ -50,6 +51,27 @@ struct MaskIndex {
 
   cpBB bbOf(cpShape* shape) const { return base.bbfunc(shape); }
 
+  // How thick a shape is for the substeps' plan: a circle's radius, a segment's half width, a
+  // polygon's distance from its centre to its nearest side, plus its rounding.
+  static cpFloat thicknessOf(const cpShape* shape) {
+    switch (shape->klass->type) {
+      case CP_CIRCLE_SHAPE:
+        return reinterpret_cast<const cpCircleShape*>(shape)->r;
+      case CP_SEGMENT_SHAPE:
+        return reinterpret_cast<const cpSegmentShape*>(shape)->r;
+      default: {
+        const auto* poly = reinterpret_cast<const cpPolyShape*>(shape);
+        const cpVect centre = shape->massInfo.cog;
+        cpFloat nearest = INFINITY;
+        // The body-space planes follow the transformed ones.
+        for (int i = 0; i < poly->count; ++i) {
+          const cpSplittingPlane& p = poly->planes[poly->count + i];
+          nearest = std::min(nearest, cpvdot(p.n, cpvsub(p.v0, centre)));
+        }
+        return std::max<cpFloat>(nearest, 0) + poly->r;
+      }
+    }
+  }
   int groupFor(const cpShapeFilter& f) {
     for (size_t i = 0; i < groups.size(); ++i)
       if (groups[i].categories == f.categories && groups[i].mask == f.mask)
@@ -61,7 +83,7 @@ struct MaskIndex {
   void insert(cpShape* shape, cpHashValue hashid) {
     if (tree) cpSpatialIndexInsert(tree, shape, hashid);
     int g = groupFor(shape->filter);
-    groups[g].entries.push_back({bbOf(shape), shape});
+    groups[g].entries.push_back({bbOf(shape), shape, thicknessOf(shape)});
     groupOf[hashid] = g;
   }
 
@@ -83,7 +105,7 @@ struct MaskIndex {
     entries.erase(std::find_if(entries.begin(), entries.end(),
                                [&](const Entry& e) { return e.shape == shape; }));
     const int g = groupFor(shape->filter);
-    groups[g].entries.push_back({bbOf(shape), shape});
+    groups[g].entries.push_back({bbOf(shape), shape, thicknessOf(shape)});
     it->second = g;
   }
 
@@ -232,26 +254,6 @@ struct MaskIndex {
     for (const Pair& p : pairs) func(p.a, p.b, 0, data);
   }
 
-  static cpFloat thicknessOf(const cpShape* shape) {
-    switch (shape->klass->type) {
-      case CP_CIRCLE_SHAPE:
-        return reinterpret_cast<const cpCircleShape*>(shape)->r;
-      case CP_SEGMENT_SHAPE:
-        return reinterpret_cast<const cpSegmentShape*>(shape)->r;
-      default: {
-        const auto* poly = reinterpret_cast<const cpPolyShape*>(shape);
-        const cpVect centre = shape->massInfo.cog;
-        cpFloat nearest = INFINITY;
-        // The body-space planes follow the transformed ones.
-        for (int i = 0; i < poly->count; ++i) {
-          const cpSplittingPlane& p = poly->planes[poly->count + i];
-          nearest = std::min(nearest, cpvdot(p.n, cpvsub(p.v0, centre)));
-        }
-        return std::max<cpFloat>(nearest, 0) + poly->r;
-      }
-    }
-  }
-
   // The box of a shape grown by how far it may go at its planned speed, with what a pair of
   // shapes needs.
   struct Reach {
@@ -331,30 +333,41 @@ struct MaskIndex {
     cpFloat thinnest = INFINITY, furthest = 0;
   };
   std::vector<Extent> extents;
+  std::vector<cpFloat> thinnestStatic;
 
   int substepsForReach(cpFloat time, int fewest) {
     int need = std::max(fewest, 1);
+    // Every moving body's planned speed, and per group its thinnest shape and the furthest any
+    // of its shapes may go.
     extents.assign(groups.size(), {});
     for (size_t g = 0; g < groups.size(); ++g)
       for (const Entry& e : groups[g].entries) {
-        extents[g].thinnest = std::min(extents[g].thinnest, thicknessOf(e.shape));
-        extents[g].furthest =
-            std::max(extents[g].furthest, BodyState::of(e.shape->body)->plannedSpeed * time);
+        BodyState& state = *BodyState::of(e.shape->body);
+        state.plannedSpeed = plannedSpeed(e.shape->body->v, state.velocityLimit);
+        extents[g].thinnest = std::min(extents[g].thinnest, e.thickness);
+        extents[g].furthest = std::max(extents[g].furthest, state.plannedSpeed * time);
       }
     const bool flat = base.staticIndex && readStaticsFlat();
+    // Per group: the thinnest static shape it meets (any, when there are too many to read).
+    thinnestStatic.assign(groups.size(), INFINITY);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (!base.staticIndex) continue;
+      if (!flat) {
+        thinnestStatic[g] = 0;
+        continue;
+      }
+      for (const Entry& st : statics)
+        if ((groups[g].categories & st.shape->filter.mask) &&
+            (st.shape->filter.categories & groups[g].mask))
+          thinnestStatic[g] = std::min(thinnestStatic[g], thicknessOf(st.shape));
+    }
     // A shape can only ask for more than `need` substeps of a partner thin and fast enough, or
     // of a static shape thin enough; the others are left out.
     auto mayBind = [&](size_t g, cpFloat thickness, cpFloat travel) {
+      if (travel > need * (thickness + thinnestStatic[g])) return true;
       for (size_t h = 0; h < groups.size(); ++h)
         if (!groups[h].entries.empty() && meet(groups[g], groups[h]) &&
             (travel + extents[h].furthest) > need * (thickness + extents[h].thinnest))
-          return true;
-      if (!base.staticIndex) return false;
-      if (!flat) return true;
-      for (const Entry& st : statics)
-        if ((groups[g].categories & st.shape->filter.mask) &&
-            (st.shape->filter.categories & groups[g].mask) &&
-            travel > need * staticAllowance(thickness, st.shape))
           return true;
       return false;
     };
@@ -364,7 +377,7 @@ struct MaskIndex {
       grown.clear();
       for (const Entry& e : groups[g].entries) {
         const cpFloat travel = BodyState::of(e.shape->body)->plannedSpeed * time;
-        if (!mayBind(g, thicknessOf(e.shape), travel)) continue;
+        if (!mayBind(g, e.thickness, travel)) continue;
         cpShapeCacheBB(e.shape);  // the game may have moved it since the last substep
         grown.push_back(reachOf(e.shape, time));
       }

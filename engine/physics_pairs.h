@@ -53,7 +53,8 @@ inline cpFloat plannedSpeed(cpVect v, cpFloat limit) {
 // substep, no further than the sum of their thicknesses (a circle's radius, a polygon's
 // distance from its centre to its nearest side), half of what would carry one through the
 // other; a moving shape near a static one travels no further than their thicknesses together
-// (the arena's walls are far thicker than any travel). At least `fewest`.
+// (near the arena's edges, one unit thick, a shot keeps to what the fine stepping let it
+// travel). At least `fewest`. Sets every moving body's planned speed.
 int substepsForReach(cpSpace* space, cpFloat time, int fewest);
 // The same for the shapes of a few bodies only, where the last substep left everything: what
 // the rest of a frame needs once these went faster than planned (the others' plan holds).
