@@ -263,7 +263,6 @@ struct MaskIndex {
     cpFloat thickness;  // as thicknessOf
   };
   std::vector<std::vector<Reach>> reach;  // by group, sorted by the left edge
-  std::vector<Reach> staticReach;
 
   static int substepsFor(cpFloat travel, cpFloat allowed) {
     if (travel <= 0) return 1;
