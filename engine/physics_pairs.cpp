@@ -27,6 +27,7 @@ struct Entry {
 struct Group {
   cpBitmask categories, mask;
   std::vector<Entry> entries;  // sorted by the left edge of their boxes after each reindex
+  cpFloat widest = 0;          // the widest box, as of the last reindex
 };
 
 bool meet(const Group& a, const Group& b) {
@@ -124,6 +125,8 @@ struct MaskIndex {
     // Insertion sort: from one substep to the next the order barely changes.
     for (Group& group : groups) {
       std::vector<Entry>& e = group.entries;
+      group.widest = 0;
+      for (const Entry& x : e) group.widest = std::max(group.widest, x.bb.r - x.bb.l);
       for (size_t i = 1; i < e.size(); ++i) {
         if (!(e[i].bb.l < e[i - 1].bb.l)) continue;
         Entry held = e[i];
@@ -190,10 +193,15 @@ struct MaskIndex {
       for (const Entry& s : statics)
         if ((group.categories & s.shape->filter.mask) && (s.shape->filter.categories & group.mask))
           meeting.push_back(s);
-      if (meeting.empty()) continue;
-      for (const Entry& e : group.entries)
-        for (const Entry& s : meeting)
-          if (cpBBIntersects(e.bb, s.bb)) func(e.shape, s.shape, 0, data);
+      // Only the shapes whose left edges lie within the group's widest box of the static
+      // shape's can reach it (the pairs are put in order afterwards).
+      for (const Entry& s : meeting) {
+        auto from =
+            std::lower_bound(group.entries.begin(), group.entries.end(), s.bb.l - group.widest,
+                             [](const Entry& e, cpFloat left) { return e.bb.l < left; });
+        for (auto e = from; e != group.entries.end() && e->bb.l <= s.bb.r; ++e)
+          if (cpBBIntersects(e->bb, s.bb)) func(e->shape, s.shape, 0, data);
+      }
     }
   }
 
