@@ -134,27 +134,40 @@ void BM_DrawBattle(benchmark::State& state) {
     return !q.particle && w % 2 == 0 && h % 2 == 0 && w >= 8 && h >= 8 &&
            std::max(q.dst.w / sw, q.dst.h / sh) <= 0.5f;
   };
-  std::map<std::pair<eng::Texture*, bool>, SDL_Texture*> uploaded;
+  // And a soft particle's picture drawn enlarged 1.5 times or more from a copy at twice its size,
+  // sampled at the nearest texel.
+  auto large = [](const Quad& q) {
+    const int w = q.texture->width(), h = q.texture->height();
+    return q.particle && w <= 256 && h <= 256 &&
+           q.dst.w / static_cast<float>(std::max(w, h)) >= 1.5f &&
+           eng::sdl::softPicture(q.texture->pixels().data(), w, h, eng::sdl::kSoftLevels);
+  };
+  enum class Size { Same, Half, Double };
+  auto sizeFor = [&](const Quad& q) {
+    return small(q) ? Size::Half : large(q) ? Size::Double : Size::Same;
+  };
+  std::map<std::pair<eng::Texture*, Size>, SDL_Texture*> uploaded;
   for (const Quad& q : list.quads) {
-    const auto key = std::make_pair(q.texture, small(q));
+    const auto key = std::make_pair(q.texture, sizeFor(q));
     if (uploaded.count(key)) continue;
-    const int w = q.texture->width() / (key.second ? 2 : 1);
-    const int h = q.texture->height() / (key.second ? 2 : 1);
-    const std::vector<uint8_t> pixels =
-        key.second ? eng::sdl::halvedPixels(q.texture->pixels().data(), q.texture->width(),
-                                            q.texture->height())
-                   : q.texture->pixels();
+    int w = q.texture->width(), h = q.texture->height();
+    std::vector<uint8_t> pixels = q.texture->pixels();
+    if (key.second == Size::Half) pixels = eng::sdl::halvedPixels(pixels.data(), w, h);
+    if (key.second == Size::Double) pixels = eng::sdl::doubledPixels(pixels.data(), w, h);
+    if (key.second == Size::Half) w /= 2, h /= 2;
+    if (key.second == Size::Double) w *= 2, h *= 2;
     SDL_Texture* tex =
         SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4);
+    if (key.second == Size::Double) SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
     uploaded[key] = tex;
   }
   std::vector<Quad> drawn = list.quads;
   std::vector<std::pair<SDL_Texture*, const Quad*>> calls;
   for (Quad& q : drawn) {
-    const bool half = small(q);
-    calls.emplace_back(uploaded[{q.texture, half}], &q);
-    if (half) q.src = {q.src.x / 2, q.src.y / 2, q.src.w / 2, q.src.h / 2};
+    const Size size = sizeFor(q);
+    calls.emplace_back(uploaded[{q.texture, size}], &q);
+    if (size == Size::Half) q.src = {q.src.x / 2, q.src.y / 2, q.src.w / 2, q.src.h / 2};
   }
   auto plainDraw = [&] {
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);

@@ -9,7 +9,11 @@
 // filtering does and leaves every pixel within a level or two of the filtered one. A picture
 // first drawn at half its size or less also gets a copy at half its size (each texel the mean of
 // four, as a GL mipmap level is made) that the draws at half size or less sample: a quarter of
-// the texels to reach through, and less of the shimmer of skipping texels.
+// the texels to reach through, and less of the shimmer of skipping texels. A soft particle
+// picture (a glow, a flame: neighbouring texels at most 32 levels apart once weighed by their
+// alpha) first drawn enlarged half as much again or more gets a copy at twice its size, filtered
+// once, that its enlarged draws sample at the nearest texel: every sample is then a quarter of a
+// texel from one the filter would take, within half of 32 levels times the particle's opacity.
 #include "engine/sdl/sdl_draw.h"
 
 #include <algorithm>
@@ -35,10 +39,13 @@ struct SceneRenderer::GpuCopy {
   // The half-size copy, or null, and the same bounds for it (in the whole picture's texels).
   SDL_Texture* half = nullptr;
   int halfX0 = 0, halfY0 = 0, halfX1 = 0, halfY1 = 0;
+  // The double-size copy sampled at the nearest texel, or null (same bounds as the picture).
+  SDL_Texture* doubled = nullptr;
 
   void destroyTextures() const {
     SDL_DestroyTexture(texture);
     if (half) SDL_DestroyTexture(half);
+    if (doubled) SDL_DestroyTexture(doubled);
   }
   // The texture cache's destructor hook: the texture is going, so is its copy.
   static void release(void* handle) {
@@ -159,6 +166,49 @@ std::vector<uint8_t> halvedPixels(const uint8_t* rgba, int w, int h) {
   return out;
 }
 
+std::vector<uint8_t> doubledPixels(const uint8_t* rgba, int w, int h) {
+  const int dw = 2 * w, dh = 2 * h;
+  std::vector<uint8_t> out(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4);
+  // Output texel 2i sits a quarter texel before source texel i, 2i + 1 a quarter after: weights
+  // 1 and 3 (of 4) of the two nearest, along each axis, the edges held as a filter clamps them.
+  auto pair = [](int o, int n, int& near, int& far) {
+    near = o / 2;
+    far = std::clamp(o % 2 ? near + 1 : near - 1, 0, n - 1);
+  };
+  for (int y = 0; y < dh; ++y) {
+    int ny, fy;
+    pair(y, h, ny, fy);
+    const uint8_t* rowNear = rgba + static_cast<size_t>(ny) * static_cast<size_t>(w) * 4;
+    const uint8_t* rowFar = rgba + static_cast<size_t>(fy) * static_cast<size_t>(w) * 4;
+    uint8_t* to = &out[static_cast<size_t>(y) * static_cast<size_t>(dw) * 4];
+    for (int x = 0; x < dw; ++x) {
+      int nx, fx;
+      pair(x, w, nx, fx);
+      for (int k = 0; k < 4; ++k) {
+        const int v = 9 * rowNear[4 * nx + k] + 3 * rowNear[4 * fx + k] + 3 * rowFar[4 * nx + k] +
+                      rowFar[4 * fx + k];
+        to[4 * x + k] = static_cast<uint8_t>((v + 8) / 16);
+      }
+    }
+  }
+  return out;
+}
+
+bool softPicture(const uint8_t* rgba, int w, int h, int levels) {
+  auto weighed = [&](int x, int y, int k) {
+    const uint8_t* p = rgba + (static_cast<size_t>(y) * static_cast<size_t>(w) + x) * 4;
+    return k == 3 ? p[3] : p[k] * p[3] / 255;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < 4; ++k) {
+        const int v = weighed(x, y, k);
+        if (x + 1 < w && std::abs(v - weighed(x + 1, y, k)) > levels) return false;
+        if (y + 1 < h && std::abs(v - weighed(x, y + 1, k)) > levels) return false;
+      }
+  return true;
+}
+
 namespace {
 
 // A GPU copy of the pixels, sampled at the nearest texel when the picture has no edges.
@@ -187,7 +237,7 @@ SceneRenderer::~SceneRenderer() {
   }
 }
 
-SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t, float pixelsPerTexel) {
+SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool particle) {
   if (!t || t->width() <= 0 || t->height() <= 0) return nullptr;
   if (auto* copy = static_cast<GpuCopy*>(t->gpuHandle)) {
     if (copy->renderer == this) return copy;
@@ -208,6 +258,16 @@ SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t, float pixelsPerTexel)
     copy->halfY0 = 2 * hc.y0;
     copy->halfX1 = 2 * hc.x1;
     copy->halfY1 = 2 * hc.y1;
+  }
+  if (particle && pixelsPerTexel >= 1.5f && w <= 256 && h <= 256 &&
+      softPicture(pixels.data(), w, h, kSoftLevels)) {
+    const std::vector<uint8_t> large = doubledPixels(pixels.data(), w, h);
+    copy->doubled = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                      2 * w, 2 * h);
+    if (copy->doubled) {
+      SDL_UpdateTexture(copy->doubled, nullptr, large.data(), 2 * w * 4);
+      SDL_SetTextureScaleMode(copy->doubled, SDL_ScaleModeNearest);
+    }
   }
   // The GPU copy is the one drawn from now on; a picture from a file can be read again if needed.
   t->releasePixels();
@@ -323,7 +383,12 @@ void SceneRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rota
     const SDL_FPoint whole[4] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
     if (offTarget(whole, targetWidth_, targetHeight_)) return;
   }
-  GpuCopy* copy = gpuCopy(t, 1);
+  // Target pixels a texel spans (the fewer of across and down).
+  const float pixelsPerTexel =
+      t ? 2 * half / static_cast<float>(std::max({t->width(), t->height(), 1})) : 1;
+  GpuCopy* copy = gpuCopy(t, pixelsPerTexel, true);
+  SDL_Texture* texture = copy ? copy->texture : nullptr;
+  if (copy && copy->doubled && pixelsPerTexel >= 1) texture = copy->doubled;
   // The part of the picture that is not clear, as texture coordinates and as the particle's own
   // coordinates (-1 to 1 across).
   float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
@@ -338,7 +403,7 @@ void SceneRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rota
   SDL_FPoint corners[4] = {at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
   if (offTarget(corners, targetWidth_, targetHeight_)) return;
   const SDL_Color col{color.r, color.g, color.b, color.a};
-  batch(copy ? copy->texture : nullptr, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  batch(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   int base = static_cast<int>(vertices_.size());
   vertices_.push_back({corners[0], col, {u0, v0}});
   vertices_.push_back({corners[1], col, {u1, v0}});

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -222,6 +223,61 @@ TEST_F(SceneDrawTest, PicturesDrawnSmallComeFromTheirHalfSizeCopy) {
       0);
   SDL_DestroyTexture(plain);
   EXPECT_LE(largestDifference(ours, reference), 2);
+}
+
+// A glow, soft all over: weighed by its alpha, neighbouring texels at most 16 levels apart.
+Ref<Texture> glowPicture() {
+  const int w = 16, h = 16;
+  std::vector<uint8_t> px(static_cast<size_t>(w * h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float dx = static_cast<float>(x) - 7.5f, dy = static_cast<float>(y) - 7.5f;
+      const float fall = std::max(0.0f, 1 - std::sqrt(dx * dx + dy * dy) / 8);
+      uint8_t* p = &px[static_cast<size_t>(y * w + x) * 4];
+      p[0] = 255, p[1] = static_cast<uint8_t>(120 + 2 * x), p[2] = 60;
+      p[3] = static_cast<uint8_t>(std::lround(110 * fall));
+    }
+  return make<Texture>("glow", w, h, std::move(px), false);
+}
+
+// An enlarged particle looks as SDL filters its picture: a soft one, drawn from its double-size
+// copy at the nearest texel, within half its softness at the particle's opacity (16 / 2 levels
+// at 180 of 255); one with edges exactly.
+TEST_F(SceneDrawTest, ParticlesEnlargedLookAsSdlFiltersThem) {
+  struct Case {
+    const char* what;
+    Ref<Texture> picture;
+    int within;
+  };
+  const Case cases[] = {{"soft glow", glowPicture(), 6},
+                        {"block with edges", blockPicture(false), 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texture* t = c.picture.get();
+    ASSERT_EQ(softPicture(t->pixels().data(), t->width(), t->height(), 16), c.within > 2);
+    Ref<Particle> particle = make<Particle>(t, 0.0f);
+    const std::vector<uint8_t> ours = draw(particle.get());
+    EXPECT_GT(lit(ours), 200);
+
+    SDL_Texture* plain = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
+                                           SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
+    ASSERT_NE(plain, nullptr) << SDL_GetError();
+    SDL_UpdateTexture(plain, nullptr, t->pixels().data(), t->width() * 4);
+    SDL_SetTextureBlendMode(plain, SDL_BLENDMODE_ADD);
+    SDL_SetTextureScaleMode(plain, SDL_ScaleModeLinear);
+    SDL_SetTextureColorMod(plain, 255, 230, 200);
+    SDL_SetTextureAlphaMod(plain, 180);
+    const SDL_FRect dst{30 - 20, (kSide - 34) - 20, 40, 40};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopyF(renderer, plain, nullptr, &dst);
+    std::vector<uint8_t> reference(kSide * kSide * 4);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, reference.data(),
+                                   kSide * 4),
+              0);
+    SDL_DestroyTexture(plain);
+    EXPECT_LE(largestDifference(ours, reference), c.within);
+  }
 }
 
 TEST_F(SceneDrawTest, OpaquePicturesStillBlendWhenTranslucent) {
