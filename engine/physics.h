@@ -142,8 +142,9 @@ class PhysicsWorld {
   // Bodies in this world, enabled or not.
   int bodyCount() const;
   // How many substeps the last frame took: enough that the fastest body moves at most a few
-  // units per substep (never fewer than a body at speed 200 needs), more when a bounce made a
-  // body faster during the frame.
+  // units per substep (never fewer than a body at speed 200 needs) and, stepping by reach, that
+  // thin bodies near each other cannot pass unseen; more when a bounce made a body faster during
+  // the frame.
   int lastSubsteps() const { return lastSubsteps_; }
   // Called after every substep, once damping and the speed cap are applied, for tools that watch
   // the motion between frames (tests of contacts, benchmarks).
