@@ -92,6 +92,28 @@ class SceneDrawTest : public ::testing::Test {
       if (i % 4 != 3) most = std::max(most, std::abs(int(a[i]) - int(b[i])));
     return most;
   }
+  // The pixels SDL itself draws of an RGBA picture, filtered, into `dst` (target pixels, y down)
+  // on black, blended as `blend` asks, tinted and faded as `tint` asks.
+  std::vector<uint8_t> drawnBySdl(const uint8_t* rgba, int w, int h, SDL_FRect dst,
+                                  SDL_BlendMode blend, SDL_Color tint = {255, 255, 255, 255}) {
+    std::vector<uint8_t> out(kSide * kSide * 4);
+    SDL_Texture* plain =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    EXPECT_NE(plain, nullptr) << SDL_GetError();
+    if (!plain) return out;
+    SDL_UpdateTexture(plain, nullptr, rgba, w * 4);
+    SDL_SetTextureBlendMode(plain, blend);
+    SDL_SetTextureScaleMode(plain, SDL_ScaleModeLinear);
+    SDL_SetTextureColorMod(plain, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(plain, tint.a);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopyF(renderer, plain, nullptr, &dst);
+    EXPECT_EQ(
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), kSide * 4), 0);
+    SDL_DestroyTexture(plain);
+    return out;
+  }
   static int lit(const std::vector<uint8_t>& a) {
     int n = 0;
     for (size_t i = 0; i < a.size(); i += 4) n += a[i] + a[i + 1] + a[i + 2] > 30;
@@ -166,23 +188,11 @@ TEST_F(SceneDrawTest, PicturesEnlargedLookAsSdlFiltersThem) {
     const std::vector<uint8_t> ours = draw(sprite.get());
     EXPECT_GT(lit(ours), 200);
 
-    SDL_Texture* plain = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
-                                           SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
-    ASSERT_NE(plain, nullptr) << SDL_GetError();
-    SDL_UpdateTexture(plain, nullptr, t->pixels().data(), t->width() * 4);
-    SDL_SetTextureBlendMode(plain, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(plain, SDL_ScaleModeLinear);
     const float w = static_cast<float>(t->width()) * scale,
                 h = static_cast<float>(t->height()) * scale;
-    const SDL_FRect dst{32 - w / 2, 32 - h / 2, w, h};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopyF(renderer, plain, nullptr, &dst);
-    std::vector<uint8_t> reference(kSide * kSide * 4);
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, reference.data(),
-                                   kSide * 4),
-              0);
-    SDL_DestroyTexture(plain);
+    const std::vector<uint8_t> reference =
+        drawnBySdl(t->pixels().data(), t->width(), t->height(), {32 - w / 2, 32 - h / 2, w, h},
+                   SDL_BLENDMODE_BLEND);
     EXPECT_LE(largestDifference(ours, reference), 2);
   }
 }
@@ -205,23 +215,10 @@ TEST_F(SceneDrawTest, PicturesDrawnSmallComeFromTheirHalfSizeCopy) {
   const int w = cut->width() / 2, h = cut->height() / 2;
   const std::vector<uint8_t> half =
       halvedPixels(blockPicture(false, 4)->pixels().data(), cut->width(), cut->height());
-  SDL_Texture* plain =
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-  ASSERT_NE(plain, nullptr) << SDL_GetError();
-  SDL_UpdateTexture(plain, nullptr, half.data(), w * 4);
-  SDL_SetTextureBlendMode(plain, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(plain, SDL_ScaleModeLinear);
   const float dw = static_cast<float>(cut->width()) * scale;
   const float dh = static_cast<float>(cut->height()) * scale;
-  const SDL_FRect dst{31 - dw / 2, (kSide - 33) - dh / 2, dw, dh};
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopyF(renderer, plain, nullptr, &dst);
-  std::vector<uint8_t> reference(kSide * kSide * 4);
-  EXPECT_EQ(
-      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, reference.data(), kSide * 4),
-      0);
-  SDL_DestroyTexture(plain);
+  const std::vector<uint8_t> reference = drawnBySdl(
+      half.data(), w, h, {31 - dw / 2, (kSide - 33) - dh / 2, dw, dh}, SDL_BLENDMODE_BLEND);
   EXPECT_LE(largestDifference(ours, reference), 2);
 }
 
@@ -259,23 +256,9 @@ TEST_F(SceneDrawTest, ParticlesEnlargedLookAsSdlFiltersThem) {
     const std::vector<uint8_t> ours = draw(particle.get());
     EXPECT_GT(lit(ours), 200);
 
-    SDL_Texture* plain = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
-                                           SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
-    ASSERT_NE(plain, nullptr) << SDL_GetError();
-    SDL_UpdateTexture(plain, nullptr, t->pixels().data(), t->width() * 4);
-    SDL_SetTextureBlendMode(plain, SDL_BLENDMODE_ADD);
-    SDL_SetTextureScaleMode(plain, SDL_ScaleModeLinear);
-    SDL_SetTextureColorMod(plain, 255, 230, 200);
-    SDL_SetTextureAlphaMod(plain, 180);
-    const SDL_FRect dst{30 - 20, (kSide - 34) - 20, 40, 40};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopyF(renderer, plain, nullptr, &dst);
-    std::vector<uint8_t> reference(kSide * kSide * 4);
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, reference.data(),
-                                   kSide * 4),
-              0);
-    SDL_DestroyTexture(plain);
+    const std::vector<uint8_t> reference =
+        drawnBySdl(t->pixels().data(), t->width(), t->height(),
+                   {30 - 20, (kSide - 34) - 20, 40, 40}, SDL_BLENDMODE_ADD, {255, 230, 200, 180});
     EXPECT_LE(largestDifference(ours, reference), c.within);
   }
 }
