@@ -17,24 +17,17 @@
 #include "menus/screens.h"
 #include "program/application.h"
 #include "program/program.h"
+#include "tests/common/temp_profile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(HostPages, EachButtonStillCallsTheHostAndOpensTheDesktopsStandIn) {
-  std::string pattern = (fs::temp_directory_path() / "mirajion-pages-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      eng::store::setPath("");
-      fs::remove_all(dir);
-    }
-  } cleanup{pattern};
-  eng::store::setPath((cleanup.dir / "profile").string());
+  test_support::TempProfile profile("mirajion-pages");
+  ASSERT_TRUE(profile.made());
   eng::engine::setAssetDir(MIRAJION_BUILD_ASSET_DIR);
-  ASSERT_TRUE(eng::trace::open((cleanup.dir / "trace").string()));
+  ASSERT_TRUE(eng::trace::open((profile.dir / "trace").string()));
   std::string traced;
   {
     program::Session session;
@@ -60,7 +53,7 @@ TEST(HostPages, EachButtonStillCallsTheHostAndOpensTheDesktopsStandIn) {
     for (int i = 0; i < 3 * 60; ++i) eng::engine::stepFrame();
     EXPECT_EQ(screens::currentNotice(), "") << "the notice stayed";
   }
-  std::ifstream in(cleanup.dir / "trace");
+  std::ifstream in(profile.dir / "trace");
   std::ostringstream text;
   text << in.rdbuf();
   traced = text.str();

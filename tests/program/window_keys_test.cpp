@@ -19,6 +19,7 @@
 #include "menus/screens.h"
 #include "program/application.h"
 #include "program/program.h"
+#include "tests/common/temp_profile.h"
 
 namespace {
 
@@ -49,16 +50,8 @@ void pushWindowEvent(SDL_WindowEventID id) {
 TEST(WindowKeys, EscAndTheFocusLossFromTheWindowPauseTheBattle) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::string pattern = (fs::temp_directory_path() / "mirajion-keys-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      eng::store::setPath("");
-      fs::remove_all(dir);
-    }
-  } cleanup{pattern};
-  eng::store::setPath((cleanup.dir / "profile").string());
+  test_support::TempProfile profile("mirajion-keys");
+  ASSERT_TRUE(profile.made());
   eng::engine::setAssetDir(MIRAJION_BUILD_ASSET_DIR);
   eng::random::seed(11);
 

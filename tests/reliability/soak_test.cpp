@@ -19,6 +19,7 @@
 #include "engine/store.h"
 #include "program/autoplay.h"
 #include "program/program.h"
+#include "tests/common/temp_profile.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIRAJION_SOAK_SANITIZED 1
@@ -56,23 +57,13 @@ int battlesWanted() {
 
 TEST(Soak, TheBuiltInPlayerPlaysBattleAfterBattleOverStagesOneToTwelve) {
   const int battles = battlesWanted();
-  std::string pattern = (fs::temp_directory_path() / "mirajion-soak-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  // Set up and torn down as the program's headless run does it; the profile's folder goes at the
+  // end of the test, and also when an assertion ends it early.
+  test_support::TempProfile profile("mirajion-soak");
+  ASSERT_TRUE(profile.made());
   const uint64_t seed = 20240611;
-
-  // Set up and torn down as the program's headless run does it.
-  eng::store::setPath((dir / "profile").string());
   eng::engine::setAssetDir(MIRAJION_BUILD_ASSET_DIR);
   eng::random::seed(seed);
-  // Torn down at the end of the test, and also when an assertion ends it early.
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      eng::store::setPath("");
-      fs::remove_all(dir);
-    }
-  } cleanup{dir};
   program::Session session;
   session.begin(std::make_unique<eng::HeadlessBackend>());
   eng::Backend& backend = *session.backend;
