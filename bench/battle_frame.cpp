@@ -227,16 +227,12 @@ void BM_BattleFrame(benchmark::State& state) {
 }
 // The frame against the number of shots in flight (300 is the heaviest battle as played). The
 // enemies' own attacks add shots over time, so every build runs the same number of frames.
-BENCHMARK(BM_BattleFrame)
-    ->ArgName("shots")
-    ->Arg(140)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(3000)
-    ->Iterations(2000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+void shotCounts(benchmark::internal::Benchmark* b) {
+  b->ArgName("shots");
+  for (int shots : {140, 300, 1000, 2000, 3000}) b->Arg(shots);
+  b->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_BattleFrame)->Apply(shotCounts);
 
 void BM_BattlePhysics(benchmark::State& state) {
   scenes::Session session;
@@ -274,16 +270,7 @@ void BM_BattlePhysics(benchmark::State& state) {
   state.counters["bodies"] = bodies / static_cast<double>(engineTimes.size());
   state.counters["substeps"] = world->lastSubsteps();
 }
-BENCHMARK(BM_BattlePhysics)
-    ->ArgName("shots")
-    ->Arg(140)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(3000)
-    ->Iterations(2000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattlePhysics)->Apply(shotCounts);
 
 }  // namespace
 
