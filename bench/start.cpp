@@ -211,6 +211,14 @@ int enemyTexturesLoaded(const HelloWorld& b) {
   return n;
 }
 
+// The battle scene from its factory through `ready1`, as the stage select starts it.
+eng::Ref<eng::Scene> setUpBattle(HelloWorld*& battle) {
+  eng::Ref<eng::Scene> scene = HelloWorld::createScene();
+  battle = scenes::battleLayer(scene);
+  if (battle) battle->ready1();
+  return scene;
+}
+
 void BM_BattleSetup(benchmark::State& state) {
   scenes::Session session;
   stagelv = static_cast<int>(state.range(0));
@@ -219,9 +227,8 @@ void BM_BattleSetup(benchmark::State& state) {
   for (auto _ : state) {
     eng::textures::clear();
     const auto start = scenes::Clock::now();
-    eng::Ref<eng::Scene> scene = HelloWorld::createScene();
-    HelloWorld* battle = scenes::battleLayer(scene);
-    if (battle) battle->ready1();
+    HelloWorld* battle = nullptr;
+    eng::Ref<eng::Scene> scene = setUpBattle(battle);
     const double t = scenes::secondsSince(start);
     state.SetIterationTime(t);
     times.add(t);
@@ -246,9 +253,8 @@ void BM_BattleSetupWindow(benchmark::State& state) {
   for (auto _ : state) {
     eng::textures::clear();
     const auto start = scenes::Clock::now();
-    eng::Ref<eng::Scene> scene = HelloWorld::createScene();
-    HelloWorld* battle = scenes::battleLayer(scene);
-    if (battle) battle->ready1();
+    HelloWorld* battle = nullptr;
+    eng::Ref<eng::Scene> scene = setUpBattle(battle);
     const double t = scenes::secondsSince(start);
     eng::textures::waitDecodedAhead();
     const double all = scenes::secondsSince(start);
