@@ -21,8 +21,9 @@ namespace {
 
 // The substep length keeps every body's travel per substep under this many units; bodies that
 // may meet and are near each other take finer substeps where they are thin enough to pass
-// through each other (physics_pairs::substepsForReach). Walls are thick and cannot be passed at
-// any speed. The finer stepping the world had before kept every body under 8 units everywhere.
+// through each other, or near a static shape thin enough (an edge) to be passed
+// (physics_pairs::substepsForReach). The finer stepping the world had before kept every body
+// under 8 units everywhere.
 constexpr float kMaxTravelPerSubstep = 16;
 constexpr float kFineTravelPerSubstep = 8;
 // The speed cap of the game's enemies and shots: the substep count never drops below what a body
@@ -247,7 +248,7 @@ struct PhysicsWorld::Impl {
       body->v = v;
       const cpFloat left = cpvlengthsq(v);
       fastestSquared = std::max(fastestSquared, left);
-      if (left > b.plannedSpeed * b.plannedSpeed) {
+      if (stepping == Stepping::ByReach && left > b.plannedSpeed * b.plannedSpeed) {
         b.plannedSpeed = physics_pairs::plannedSpeed(v, limit);
         overPlan.push_back(body);
       }
@@ -273,10 +274,8 @@ struct PhysicsWorld::Impl {
     const float travel = stepping == Stepping::Fine ? kFineTravelPerSubstep : kMaxTravelPerSubstep;
     float n = std::ceil(fastest * time / travel);
     int substeps = std::clamp(static_cast<int>(std::min(n, float(kMaxSubsteps))), 1, kMaxSubsteps);
-    if (stepping == Stepping::ByReach) {
-      refreshMoving();
+    if (stepping == Stepping::ByReach)
       substeps = std::min(physics_pairs::substepsForReach(space, time, substeps), kMaxSubsteps);
-    }
     return substeps;
   }
 

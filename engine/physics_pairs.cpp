@@ -278,11 +278,11 @@ struct MaskIndex {
     return static_cast<int>(std::min<cpFloat>(std::ceil(travel / allowed), 1 << 20));
   }
 
-  Reach reachOf(cpShape* shape, cpFloat time) const {
+  static Reach reachOf(cpShape* shape, cpFloat thickness, cpFloat time) {
     const cpFloat travel = BodyState::of(shape->body)->plannedSpeed * time;
     const cpBB bb = shape->bb;
     return {cpBBNew(bb.l - travel, bb.b - travel, bb.r + travel, bb.t + travel), shape, travel,
-            thicknessOf(shape)};
+            thickness};
   }
 
   // How far a moving shape may travel in a substep near a static one: the two thicknesses
@@ -386,7 +386,7 @@ struct MaskIndex {
         const cpFloat travel = BodyState::of(e.shape->body)->plannedSpeed * time;
         if (!mayBind(g, e.thickness, travel)) continue;
         cpShapeCacheBB(e.shape);  // the game may have moved it since the last substep
-        grown.push_back(reachOf(e.shape, time));
+        grown.push_back(reachOf(e.shape, e.thickness, time));
       }
       std::sort(grown.begin(), grown.end(),
                 [](const Reach& a, const Reach& b) { return a.bb.l < b.bb.l; });
@@ -429,11 +429,11 @@ struct MaskIndex {
       for (cpShape* s = body->shapeList; s; s = s->next) {
         auto it = groupOf.find(s->hashid);
         if (it == groupOf.end()) continue;
-        const Reach a = reachOf(s, time);
+        const Reach a = reachOf(s, thicknessOf(s), time);
         for (const Group& other : groups) {
           if (!meet(groups[it->second], other)) continue;
           for (const Entry& e : other.entries)
-            need = std::max(need, needOf(a, reachOf(e.shape, time)));
+            need = std::max(need, needOf(a, reachOf(e.shape, e.thickness, time)));
         }
         if (base.staticIndex) need = std::max(need, needNearStatics(a, flat));
       }
