@@ -4,9 +4,11 @@
 // Sections:
 //   [FIELDS]  arena and view · player · units and shots · touch and camera · level-up and results
 //             · particle effects · display · profile copies · textures
-//   [METHODS] setup.cpp · sprites.cpp · opening.cpp · frame.cpp · waves.cpp · bosses.cpp
-//             · camera.cpp · contacts.cpp · attacks.cpp · techniques.cpp · defeat.cpp · kills.cpp
-//             · touch.cpp · skills.cpp · closing.cpp · choices.cpp · dump.cpp
+//   [METHODS] setup.cpp · sprites.cpp · kinds.cpp · opening.cpp · frame.cpp · waves.cpp
+//             · bosses.cpp · camera.cpp · contacts.cpp · attacks.cpp · techniques.cpp · defeat.cpp
+//             · kills.cpp · touch.cpp · skills.cpp · closing.cpp · choices.cpp · dump.cpp
+//
+// What differs between the enemy and leader kinds is one row each in battle/kinds.h.
 //
 // Positions are arena points written as fractions of the visible width w and height h
 // (480 x 720). The arena spans 3w x 2h; the floor is at 0.15h. Every timed step is an action
@@ -17,6 +19,7 @@
 
 #include <array>
 
+#include "battle/kinds.h"
 #include "battle/rules.h"
 #include "engine/action.h"
 #include "engine/geometry.h"
@@ -222,8 +225,7 @@ class HelloWorld : public eng::Layer {
   float ys = 0.0f;      // "ys", 1.0: bound stat; multiplies damage dealt
 
   // --- textures (loaded by ready1; enemy and leader textures only on the stages using them) --
-  // Kinds are never stored: code compares a sprite's texture with these. Pairs such as
-  // enemyTex1 / enemyTex12 are the two facings of one kind.
+  // Kinds are never stored: code compares a sprite's texture with these.
   eng::Texture* runTex1 = nullptr;   // player poses: "run1.png" standing right
   eng::Texture* runTex2 = nullptr;   // "run2.png" knocked back, right
   eng::Texture* runTex3 = nullptr;   // "run3.png" level dash, right
@@ -240,36 +242,9 @@ class HelloWorld : public eng::Layer {
   std::array<eng::Texture*, 7> boundTiers{};
   std::array<eng::Texture*, 7> boostTiers{};
   std::array<eng::Texture*, 7> boltTiers{};
-  eng::Texture* enemyTex1 = nullptr;  // "enemy1.png" / "enemy12.png"
-  eng::Texture* enemyTex12 = nullptr;
-  eng::Texture* enemyTex2 = nullptr;  // "enemy2.png" / "enemy22.png"
-  eng::Texture* enemyTex22 = nullptr;
-  eng::Texture* enemyTex3 = nullptr;  // "enemy3.png" / "enemy32.png" (stage 10 and extra)
-  eng::Texture* enemyTex32 = nullptr;
-  eng::Texture* enemyTexR1 = nullptr;  // "enemyr1.png" / "enemyr12.png"
-  eng::Texture* enemyTexR12 = nullptr;
-  eng::Texture* enemyTexE1 = nullptr;  // "enemye1.png" / "enemye12.png"
-  eng::Texture* enemyTexE12 = nullptr;
-  eng::Texture* enemyTexH1 = nullptr;  // "enemyh1.png" / "enemyh12.png"
-  eng::Texture* enemyTexH12 = nullptr;
-  eng::Texture* bossTex1 = nullptr;  // leaders: "enemy1boss.png" / "enemy12boss.png"
-  eng::Texture* bossTex12 = nullptr;
-  eng::Texture* bossTex2 = nullptr;  // "enemy2boss.png" / "enemy22boss.png"
-  eng::Texture* bossTex22 = nullptr;
-  eng::Texture* bossTexR1 = nullptr;  // "enemyr1boss.png" / "enemyr12boss.png"
-  eng::Texture* bossTexR12 = nullptr;
-  eng::Texture* bossTexH1 = nullptr;  // "enemyh1boss.png" / "enemyh12boss.png"
-  eng::Texture* bossTexH12 = nullptr;
-  eng::Texture* bossTexE1 = nullptr;  // "enemye1boss.png" / "enemye12boss.png"
-  eng::Texture* bossTexE12 = nullptr;
-  eng::Texture* ryuTex1 = nullptr;  // "ryu1.png" / "ryu12.png"
-  eng::Texture* ryuTex12 = nullptr;
-  eng::Texture* tarquellTex1 = nullptr;  // "tarquell1.png" / "tarquell2.png"
-  eng::Texture* tarquellTex2 = nullptr;
-  eng::Texture* veskTex1 = nullptr;  // "vesk1.png" / "vesk2.png"
-  eng::Texture* veskTex2 = nullptr;
-  eng::Texture* gorlithTex1 = nullptr;  // "gorlith1.png" / "gorlith2.png"
-  eng::Texture* gorlithTex2 = nullptr;
+  // Each kind's two pictures (kinds.h), loaded for the kinds the stage's waves bring; the other
+  // kinds' stay null. Read through picture() and kindOf().
+  std::array<std::array<eng::Texture*, 2>, kinds::kCount> kindPictures{};
   eng::Texture* bombTex = nullptr;   // shots: "bomb.png"
   eng::Texture* bomb2Tex = nullptr;  // "bomb2.png" spread and all-out shots
   eng::Texture* bombrTex = nullptr;  // "bombr.png" shells
@@ -310,6 +285,15 @@ class HelloWorld : public eng::Layer {
   eng::Texture* boltTierTexture(int level) const;
   eng::Texture* boundTierTexture(int level) const;
 
+  // --- kinds.cpp: the kinds' pictures -------------------------------------------------------
+  // The kind whose picture the unit shows, or null (not a sprite, or no kind's picture).
+  const kinds::Facts* kindOf(const eng::Node* unit) const;
+  // The kind's picture on that side of the player (kinds::kLeftOfPlayer, kRightOfPlayer); null
+  // when the stage did not load the kind.
+  eng::Texture* picture(kinds::Kind kind, int side = kinds::kLeftOfPlayer) const;
+  // The size the table names: scaleSmall, scaleMedium, scaleLarge or scaleFull.
+  float sizeOf(kinds::Size size) const;
+
   // --- reading_aids.cpp: the pause sign, the choices' frames and captions, the result line ----
   void makeReadingAids();
   void refreshChoiceCaptions();
@@ -349,6 +333,8 @@ class HelloWorld : public eng::Layer {
   void appearlv10();
   void appearlvx();
   void appear2();
+  // The kinds a stage's waves bring (its ordinary enemies, fixed line and leaders).
+  static kinds::Set stageKinds(int stage);
 
   // --- bosses.cpp: leader entrances ----------------------------------------------------------
   // The boss flash (stage music stops, 2 s in, `peak`, 2 s out); a leader also restarts

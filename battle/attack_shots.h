@@ -1,6 +1,5 @@
-// What the enemy attack chain and the named techniques share: enemy kinds told by texture (also
-// read by the contact handler and the kills), the random draws, the walk over marked attackers,
-// and the shots they fire.
+// What the enemy attack chain and the named techniques share: the random draws, the walk over
+// marked attackers, and the shots they fire.
 #pragma once
 
 #include <cstdint>
@@ -9,60 +8,6 @@
 #include "engine/random.h"
 
 namespace attack {
-
-enum class Kind {
-  Other,
-  Enemy1,
-  Enemy2,
-  Enemy3,
-  R,
-  E,
-  H,
-  Boss1,
-  Boss2,
-  BossR,
-  BossH,
-  BossE,
-  Ryu,
-  Tarquell,
-  Vesk,
-  Gorlith,
-};
-
-// The two facings of every enemy kind, in the order they are tried: the first texture shows
-// while the unit is left of or level with the player, the second while it is right of it.
-struct Facings {
-  eng::Texture* HelloWorld::*first;
-  eng::Texture* HelloWorld::*second;
-  Kind kind;
-};
-
-inline constexpr Facings kFacings[] = {
-    {&HelloWorld::enemyTex1, &HelloWorld::enemyTex12, Kind::Enemy1},
-    {&HelloWorld::enemyTex2, &HelloWorld::enemyTex22, Kind::Enemy2},
-    {&HelloWorld::enemyTex3, &HelloWorld::enemyTex32, Kind::Enemy3},
-    {&HelloWorld::enemyTexR1, &HelloWorld::enemyTexR12, Kind::R},
-    {&HelloWorld::enemyTexE1, &HelloWorld::enemyTexE12, Kind::E},
-    {&HelloWorld::enemyTexH1, &HelloWorld::enemyTexH12, Kind::H},
-    {&HelloWorld::bossTex1, &HelloWorld::bossTex12, Kind::Boss1},
-    {&HelloWorld::bossTex2, &HelloWorld::bossTex22, Kind::Boss2},
-    {&HelloWorld::bossTexR1, &HelloWorld::bossTexR12, Kind::BossR},
-    {&HelloWorld::bossTexH1, &HelloWorld::bossTexH12, Kind::BossH},
-    {&HelloWorld::bossTexE1, &HelloWorld::bossTexE12, Kind::BossE},
-    {&HelloWorld::ryuTex1, &HelloWorld::ryuTex12, Kind::Ryu},
-    {&HelloWorld::tarquellTex1, &HelloWorld::tarquellTex2, Kind::Tarquell},
-    {&HelloWorld::veskTex1, &HelloWorld::veskTex2, Kind::Vesk},
-    {&HelloWorld::gorlithTex1, &HelloWorld::gorlithTex2, Kind::Gorlith},
-};
-
-// The kind an enemy shows now. A texture the stage did not load is null and never matches.
-inline Kind kindOf(const HelloWorld& b, const eng::Sprite* enemy) {
-  const eng::Texture* t = enemy->texture();
-  if (!t) return Kind::Other;
-  for (const Facings& f : kFacings)
-    if (t == b.*f.first || t == b.*f.second) return f.kind;
-  return Kind::Other;
-}
 
 // A random number below n: the random source's next value mod n.
 inline int randomBelow(int n) {

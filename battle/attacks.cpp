@@ -8,8 +8,6 @@
 #include "battle/attack_shots.h"
 #include "engine/audio.h"
 
-using attack::Kind;
-
 namespace {
 
 namespace act = eng::act;
@@ -21,11 +19,9 @@ struct Chain {
   int tag;
   bool leader;
   Step technique, end, allOutFollowUp, spreadFollowUp;
-  Step black, r, tarquell, e, gorlith, h, vesk;
   eng::Sprite* HelloWorld::*banner;
   eng::Label* HelloWorld::*label;
   int HelloWorld::*techniqueCounter;
-  Kind bomber;
 };
 
 constexpr Chain kOrdinary{tags::kEnemy,
@@ -34,17 +30,9 @@ constexpr Chain kOrdinary{tags::kEnemy,
                           &HelloWorld::enemyattack3,
                           &HelloWorld::enemyattack4,
                           &HelloWorld::enemyattack5,
-                          &HelloWorld::enemyattackblack,
-                          &HelloWorld::enemyattackr,
-                          &HelloWorld::enemyattacktarquell,
-                          &HelloWorld::enemyattacke,
-                          &HelloWorld::enemyattackgorlith,
-                          &HelloWorld::enemyattackh,
-                          &HelloWorld::enemyattackvesk,
                           &HelloWorld::techBanner,
                           &HelloWorld::techLabel,
-                          &HelloWorld::techRepeat,
-                          Kind::Enemy2};
+                          &HelloWorld::techRepeat};
 
 constexpr Chain kLeader{tags::kLeader,
                         true,
@@ -52,17 +40,33 @@ constexpr Chain kLeader{tags::kLeader,
                         &HelloWorld::benemyattack3,
                         &HelloWorld::benemyattack4,
                         &HelloWorld::benemyattack5,
-                        &HelloWorld::benemyattackblack,
-                        &HelloWorld::benemyattackr,
-                        &HelloWorld::benemyattacktarquell,
-                        &HelloWorld::benemyattacke,
-                        &HelloWorld::benemyattackgorlith,
-                        &HelloWorld::benemyattackh,
-                        &HelloWorld::benemyattackvesk,
                         &HelloWorld::bossTechBanner,
                         &HelloWorld::bossTechLabel,
-                        &HelloWorld::bossTechRepeat,
-                        Kind::Boss2};
+                        &HelloWorld::bossTechRepeat};
+
+// A named technique's caption and its first volley in the ordinary and in the leader chain.
+struct NamedTechnique {
+  kinds::Technique technique;
+  texts::Text name;
+  Step ordinary, leader;
+};
+
+constexpr NamedTechnique kNamed[] = {
+    {kinds::Technique::LongRange, texts::Text::LongRangeAttack, &HelloWorld::enemyattackblack,
+     &HelloWorld::benemyattackblack},
+    {kinds::Technique::Cannon, texts::Text::Cannon, &HelloWorld::enemyattackr,
+     &HelloWorld::benemyattackr},
+    {kinds::Technique::IceSpear, texts::Text::IceSpear, &HelloWorld::enemyattacktarquell,
+     &HelloWorld::benemyattacktarquell},
+    {kinds::Technique::Slash, texts::Text::Slash, &HelloWorld::enemyattacke,
+     &HelloWorld::benemyattacke},
+    {kinds::Technique::SandRing, texts::Text::SandRing, &HelloWorld::enemyattackgorlith,
+     &HelloWorld::benemyattackgorlith},
+    {kinds::Technique::Magnet, texts::Text::MagnetAttack, &HelloWorld::enemyattackh,
+     &HelloWorld::benemyattackh},
+    {kinds::Technique::SteelWings, texts::Text::SteelWings, &HelloWorld::enemyattackvesk,
+     &HelloWorld::benemyattackvesk},
+};
 
 float& savedDensity(HelloWorld& b, const Chain& chain) {
   return chain.leader ? b.chainDensity.leader : b.chainDensity.ordinary;
@@ -70,48 +74,22 @@ float& savedDensity(HelloWorld& b, const Chain& chain) {
 
 // --- warning ---------------------------------------------------------------------------------
 
-struct Warning {
-  const char* sound;
-  bool aura;
-  float HelloWorld::*scale;
-};
-
-Warning warningFor(Kind kind) {
-  switch (kind) {
-    case Kind::Enemy3:
-    case Kind::Tarquell:
-    case Kind::Vesk:
-    case Kind::Gorlith:
-      return {"dark.mp3", true, &HelloWorld::scaleSmall};
-    case Kind::Ryu:
-      return {"just.mp3", false, &HelloWorld::scaleLarge};
-    case Kind::Enemy2:
-      return {"just.mp3", false, &HelloWorld::scaleMedium};
-    case Kind::Boss2:
-      return {"just.mp3", false, &HelloWorld::scaleFull};
-    case Kind::Boss1:
-    case Kind::BossR:
-    case Kind::BossH:
-    case Kind::BossE:
-      return {"just.mp3", false, &HelloWorld::scaleMedium};
-    default:
-      return {"just.mp3", false, &HelloWorld::scaleSmall};
-  }
-}
-
 // The red flash on every marked attacker; its end starts the technique. The flash runs on the
 // attacker, so an attacker beaten during it never gets that far.
 void warn(HelloWorld& b, const Chain& chain) {
   attack::forEachMarkedAttacker(b, chain.tag, [&](eng::Sprite* attacker, eng::PhysicsBody*) {
     attacker->stopAllActions();
-    const Warning warning = warningFor(attack::kindOf(b, attacker));
-    eng::audio::playEffect(warning.sound);
-    if (warning.aura) {
+    // The dark kinds warn with their own sound and the charge aura; a unit of no kind warns
+    // plainly at the small size.
+    const kinds::Facts* kind = b.kindOf(attacker);
+    const bool dark = kind && kind->darkWarning;
+    eng::audio::playEffect(dark ? "dark.mp3" : "just.mp3");
+    if (dark) {
       b.chargeAura->setDuration(1.0f);
       b.chargeAura->setPosition(attacker->position());
       b.chargeAura->restart();
     }
-    attacker->setScale(b.*warning.scale);
+    attacker->setScale(kind ? b.sizeOf(kind->struckSize) : b.scaleSmall);
     const eng::Color3 red{255, 0, 0}, white{255, 255, 255};
     attacker->runAction(
         act::sequence({act::tintTo(0.25f, red), act::tintTo(0.25f, white), act::tintTo(0.25f, red),
@@ -187,10 +165,14 @@ void allOutAttack(HelloWorld& b, const Chain& chain, eng::PhysicsBody* body) {
 
 // --- technique ---------------------------------------------------------------------------------
 
-void startNamed(HelloWorld& b, const Chain& chain, const char* name, Step technique) {
-  (b.*chain.label)->setText(name);
-  b.*chain.techniqueCounter = 0;
-  (b.*technique)();
+void startNamed(HelloWorld& b, const Chain& chain, kinds::Technique technique) {
+  for (const NamedTechnique& named : kNamed) {
+    if (named.technique != technique) continue;
+    (b.*chain.label)->setText(texts::get(named.name));
+    b.*chain.techniqueCounter = 0;
+    (b.*(chain.leader ? named.leader : named.ordinary))();
+    return;
+  }
 }
 
 // 1 in n: random AND 1 for two, random mod n otherwise.
@@ -198,6 +180,8 @@ bool oneIn(int n) {
   return n == 2 ? attack::coin() == 0 : attack::randomBelow(n) == 0;
 }
 
+// The attack of the attacker's kind in this chain (kinds.h); a unit of no kind goes straight for
+// the player.
 void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
                      eng::PhysicsBody* body) {
   eng::Label* label = b.*chain.label;
@@ -205,80 +189,57 @@ void chooseTechnique(HelloWorld& b, const Chain& chain, eng::Sprite* attacker,
     label->setText(texts::get(texts::Text::DirectAttack));
     directAttack(b, attacker, body);
   };
-  // A kind with one named technique: 1 in n goes straight for the player instead.
-  auto namedOrDirect = [&](int ordinaryOdds, int leaderOdds, const char* name, Step technique) {
-    if (oneIn(chain.leader ? leaderOdds : ordinaryOdds))
-      direct();
-    else
-      startNamed(b, chain, name, technique);
-  };
-
-  const Kind kind = attack::kindOf(b, attacker);
-  if (kind == chain.bomber) {
-    if (attack::randomBelow(10) == 0) {
-      direct();
-    } else {
-      label->setText(texts::get(texts::Text::Bombing));
-      bombing(b, chain, attacker, body);
-    }
+  const kinds::Facts* kind = b.kindOf(attacker);
+  if (!kind) {
+    direct();
     return;
   }
-  switch (kind) {
-    case Kind::Enemy3: {
+  const kinds::Attacks attacks = chain.leader ? kind->asLeader : kind->asEnemy;
+  switch (attacks.pick) {
+    case kinds::Pick::Direct:
+      direct();
+      break;
+    case kinds::Pick::Bombing:
+      if (oneIn(attacks.odds)) {
+        direct();
+      } else {
+        label->setText(texts::get(texts::Text::Bombing));
+        bombing(b, chain, attacker, body);
+      }
+      break;
+    case kinds::Pick::Barrage: {
       const int p = attack::randomBelow(10);
       b.randomPick = p;
       const int directBelow = chain.leader ? 1 : 4, spreadBelow = chain.leader ? 4 : 6,
-                blackBelow = chain.leader ? 7 : 8;
+                namedBelow = chain.leader ? 7 : 8;
       if (p < directBelow) {
         direct();
       } else if (p < spreadBelow) {
         label->setText(texts::get(texts::Text::SpreadAttack));
         spreadAttack(b, chain, attacker);
-      } else if (p < blackBelow) {
-        startNamed(b, chain, texts::get(texts::Text::LongRangeAttack), chain.black);
+      } else if (p < namedBelow) {
+        startNamed(b, chain, kind->techniques[0]);
       } else {
         label->setText(texts::get(texts::Text::AllOutAttack));
         allOutAttack(b, chain, body);
       }
       break;
     }
-    case Kind::R:
-    case Kind::BossR:
-      namedOrDirect(2, 5, texts::get(texts::Text::Cannon), chain.r);
+    case kinds::Pick::NamedOrDirect:
+      if (oneIn(attacks.odds))
+        direct();
+      else
+        startNamed(b, chain, kind->techniques[0]);
       break;
-    case Kind::Tarquell:
-      namedOrDirect(2, 10, texts::get(texts::Text::IceSpear), chain.tarquell);
-      break;
-    case Kind::E:
-    case Kind::BossE:
-      namedOrDirect(2, 5, texts::get(texts::Text::Slash), chain.e);
-      break;
-    case Kind::Gorlith:
-      namedOrDirect(2, 10, texts::get(texts::Text::SandRing), chain.gorlith);
-      break;
-    case Kind::H:
-    case Kind::BossH:
-      namedOrDirect(2, 5, texts::get(texts::Text::MagnetAttack), chain.h);
-      break;
-    case Kind::Vesk:
-      namedOrDirect(2, 3, texts::get(texts::Text::SteelWings), chain.vesk);
-      break;
-    case Kind::Ryu: {
+    case kinds::Pick::AnyTechnique: {
       const int q = static_cast<int>(eng::random::next() & 3u);
       b.randomPick = q;
       if (q == 0)
         direct();
-      else if (q == 1)
-        startNamed(b, chain, texts::get(texts::Text::Cannon), chain.r);
-      else if (q == 2)
-        startNamed(b, chain, texts::get(texts::Text::MagnetAttack), chain.h);
       else
-        startNamed(b, chain, texts::get(texts::Text::Slash), chain.e);
+        startNamed(b, chain, kind->techniques[static_cast<size_t>(q - 1)]);
       break;
     }
-    default:
-      direct();
-      break;
   }
 }
 

@@ -9,7 +9,6 @@
 
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
-#include "battle/attack_shots.h"
 #include "engine/audio.h"
 #include "engine/random.h"
 
@@ -28,41 +27,6 @@ bool isEnemy(const eng::Node* node) {
 eng::Texture* textureOf(const eng::Node* node) {
   const auto* sprite = dynamic_cast<const eng::Sprite*>(node);
   return sprite ? sprite->texture() : nullptr;
-}
-
-// The hit squash of an enemy kind: its scale s, and whether the first step is the leader-two
-// variant. s is 0 for a texture of no kind (no squash).
-struct Squash {
-  float scale = 0.0f;
-  bool leaderTwo = false;
-};
-
-Squash squashOf(const HelloWorld& b, const eng::Sprite* enemy) {
-  using attack::Kind;
-  switch (attack::kindOf(b, enemy)) {
-    case Kind::Enemy1:
-    case Kind::Enemy3:
-    case Kind::R:
-    case Kind::E:
-    case Kind::H:
-    case Kind::Tarquell:
-    case Kind::Vesk:
-    case Kind::Gorlith:
-      return {b.scaleSmall, false};
-    case Kind::Enemy2:
-    case Kind::Boss1:
-    case Kind::BossR:
-    case Kind::BossH:
-    case Kind::BossE:
-      return {b.scaleMedium, false};
-    case Kind::Boss2:
-      return {b.scaleFull, true};
-    case Kind::Ryu:
-      return {b.scaleLarge, false};
-    case Kind::Other:
-      break;
-  }
-  return {};
 }
 
 // The hit spark, a quarter second at the struck unit.
@@ -184,11 +148,10 @@ void HelloWorld::strikeEnemy(eng::Node* enemy) {
   eng::audio::playEffect("receive.mp3");
   sparkAt(*this, enemy->position());
 
-  const auto* sprite = dynamic_cast<const eng::Sprite*>(enemy);
-  const Squash squash = sprite ? squashOf(*this, sprite) : Squash{};
-  if (squash.scale > 0.0f) {
-    const float s = squash.scale;
-    eng::Ref<eng::Action> first = squash.leaderTwo
+  // The squash swings about the kind's struck size; a unit of no kind is not squashed.
+  if (const kinds::Facts* kind = kindOf(enemy)) {
+    const float s = sizeOf(kind->struckSize);
+    eng::Ref<eng::Action> first = kind->squashStartsScaled
                                       ? eng::act::scaleTo(0.25f, s * uiScale / 2, s * uiScale)
                                       : eng::act::scaleTo(0.25f, s / 2, s);
     enemy->runAction(

@@ -18,23 +18,6 @@ bool shows(const eng::Sprite* sprite, eng::Texture* texture) {
   return texture != nullptr && sprite->texture() == texture;
 }
 
-// The kinds that head straight for the player; the others drift toward it.
-bool chases(attack::Kind kind) {
-  using attack::Kind;
-  switch (kind) {
-    case Kind::Enemy2:
-    case Kind::Enemy3:
-    case Kind::Boss2:
-    case Kind::Ryu:
-    case Kind::Tarquell:
-    case Kind::Vesk:
-    case Kind::Gorlith:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Pushes a unit that left the arena back in; one axis per frame, x first.
 void clampToArena(const HelloWorld& layer, eng::Node* unit) {
   const float w = layer.visibleSize.width, h = layer.visibleSize.height;
@@ -49,29 +32,24 @@ void clampToArena(const HelloWorld& layer, eng::Node* unit) {
     unit->setPosition(p.x, 1.95f * h);
 }
 
-// The first texture while left of or level with the player, the second while right of it.
+// A kind's first picture while left of or level with the player, its second while right of it.
 void faceThePlayer(const HelloWorld& layer, eng::Sprite* unit) {
-  const bool rightOfPlayer = unit->x() > layer.playerSprite->x();
-  for (const attack::Facings& pair : attack::kFacings) {
-    if (rightOfPlayer && shows(unit, layer.*pair.first)) {
-      unit->setTexture(layer.*pair.second);
-      return;
-    }
-    if (!rightOfPlayer && shows(unit, layer.*pair.second)) {
-      unit->setTexture(layer.*pair.first);
-      return;
-    }
-  }
+  const kinds::Facts* kind = layer.kindOf(unit);
+  if (!kind) return;
+  const int side =
+      unit->x() > layer.playerSprite->x() ? kinds::kRightOfPlayer : kinds::kLeftOfPlayer;
+  eng::Texture* facing = layer.picture(kind->kind, side);
+  if (unit->texture() != facing) unit->setTexture(facing);
 }
 
 // A new velocity toward the player: chasing kinds head straight for it with a random vertical
 // speed; drifting kinds ease toward twice the player's height.
 void giveNewMove(HelloWorld& layer, eng::Sprite* unit, eng::PhysicsBody* body) {
-  const attack::Kind kind = attack::kindOf(layer, unit);
-  if (kind == attack::Kind::Other) return;
+  const kinds::Facts* kind = layer.kindOf(unit);
+  if (!kind) return;
   const float x = unit->x(), y = unit->y();
   const float px = layer.playerPrevX, py = layer.playerPrevY;
-  if (chases(kind)) {
+  if (kind->chases) {
     const int r = attack::signedRandomBelow(50);
     layer.randomVy = r;
     body->setVelocity({(px - x) * layer.pursuitGain, 5.0f * static_cast<float>(r)});

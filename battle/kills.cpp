@@ -5,7 +5,6 @@
 #include "app/profile.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
-#include "battle/attack_shots.h"
 #include "engine/audio.h"
 
 namespace {
@@ -14,42 +13,12 @@ namespace {
 constexpr float kSlotShownSeconds = 2.0f;
 constexpr float kSlotFadeSeconds = 0.25f;
 
-// Experience base per stage level of the kind the enemy shows; leaders of the kinds that come
-// both ways are worth three times as much.
+// Experience base per stage level of the kind the enemy shows, as an ordinary enemy or as a
+// leader; 0 for a unit of no kind.
 int experiencePerStage(const HelloWorld& b, eng::Node* enemy) {
-  using attack::Kind;
-  const auto* sprite = dynamic_cast<const eng::Sprite*>(enemy);
-  if (!sprite) return 0;
-  const bool leader = enemy->tag() == tags::kLeader;
-  switch (attack::kindOf(b, sprite)) {
-    case Kind::Enemy1:
-      return 10;
-    case Kind::Enemy2:
-      return 15;
-    case Kind::Enemy3:
-      return leader ? 150 : 50;
-    case Kind::R:
-    case Kind::E:
-    case Kind::H:
-      return 20;
-    case Kind::Boss1:
-      return 30;
-    case Kind::Boss2:
-      return 45;
-    case Kind::BossR:
-    case Kind::BossH:
-    case Kind::BossE:
-      return 60;
-    case Kind::Ryu:
-      return leader ? 90 : 30;
-    case Kind::Tarquell:
-    case Kind::Vesk:
-    case Kind::Gorlith:
-      return leader ? 120 : 40;
-    case Kind::Other:
-      break;
-  }
-  return 0;
+  const kinds::Facts* kind = b.kindOf(enemy);
+  if (!kind) return 0;
+  return enemy->tag() == tags::kLeader ? kind->leaderExperience : kind->experience;
 }
 
 // Shows a slot or the combo caption: at once, for 2.0 s, then a short fade.

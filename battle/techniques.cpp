@@ -7,8 +7,6 @@
 #include "battle/attack_shots.h"
 #include "engine/audio.h"
 
-using attack::Kind;
-
 namespace {
 
 namespace act = eng::act;
@@ -17,12 +15,8 @@ using Step = void (HelloWorld::*)();
 using Volley = void (*)(HelloWorld& b, int tag, eng::Sprite* attacker, eng::PhysicsBody* body,
                         int counter);
 
-constexpr unsigned kindBit(Kind kind) {
-  return 1u << static_cast<unsigned>(kind);
-}
-
 struct Technique {
-  unsigned kinds;  // kindBit of each kind acted on
+  kinds::Technique name;  // the attackers whose kind knows it fire its volleys
   int volleys;
   int leaderVolleys;
   float interval;
@@ -39,7 +33,8 @@ void runTechnique(HelloWorld& b, const Technique& t, bool leader, Step self) {
   const int volleys = leader ? t.leaderVolleys : t.volleys;
   const int firing = counter;
   attack::forEachMarkedAttacker(b, tag, [&](eng::Sprite* attacker, eng::PhysicsBody* body) {
-    if (t.kinds & kindBit(attack::kindOf(b, attacker))) t.volley(b, tag, attacker, body, firing);
+    const kinds::Facts* kind = b.kindOf(attacker);
+    if (kind && kinds::knows(*kind, t.name)) t.volley(b, tag, attacker, body, firing);
   });
   ++counter;
   if (counter < volleys) {
@@ -164,17 +159,14 @@ void gorlithVolley(HelloWorld& b, int tag, eng::Sprite* attacker, eng::PhysicsBo
   }
 }
 
-// Kinds, volleys (leader volleys), interval, magnet, volley.
-constexpr Technique kBlack{kindBit(Kind::Enemy3), 20, 20, 0.05f, false, blackVolley};
-constexpr Technique kTarquell{kindBit(Kind::Tarquell), 20, 20, 0.05f, false, tarquellVolley};
-constexpr Technique kVesk{kindBit(Kind::Vesk), 20, 20, 0.05f, true, veskVolley};
-constexpr Technique kH{
-    kindBit(Kind::H) | kindBit(Kind::BossH) | kindBit(Kind::Ryu), 10, 10, 0.1f, true, hVolley};
-constexpr Technique kR{
-    kindBit(Kind::R) | kindBit(Kind::BossR) | kindBit(Kind::Ryu), 10, 10, 0.1f, false, rVolley};
-constexpr Technique kE{
-    kindBit(Kind::E) | kindBit(Kind::BossE) | kindBit(Kind::Ryu), 5, 10, 0.1f, false, eVolley};
-constexpr Technique kGorlith{kindBit(Kind::Gorlith), 10, 10, 0.1f, false, gorlithVolley};
+// Name, volleys (leader volleys), interval, magnet, volley.
+constexpr Technique kBlack{kinds::Technique::LongRange, 20, 20, 0.05f, false, blackVolley};
+constexpr Technique kTarquell{kinds::Technique::IceSpear, 20, 20, 0.05f, false, tarquellVolley};
+constexpr Technique kVesk{kinds::Technique::SteelWings, 20, 20, 0.05f, true, veskVolley};
+constexpr Technique kH{kinds::Technique::Magnet, 10, 10, 0.1f, true, hVolley};
+constexpr Technique kR{kinds::Technique::Cannon, 10, 10, 0.1f, false, rVolley};
+constexpr Technique kE{kinds::Technique::Slash, 5, 10, 0.1f, false, eVolley};
+constexpr Technique kGorlith{kinds::Technique::SandRing, 10, 10, 0.1f, false, gorlithVolley};
 
 }  // namespace
 

@@ -10,54 +10,7 @@
 
 namespace {
 
-enum class Kind {
-  Enemy1,
-  Enemy2,
-  EnemyR1,
-  EnemyH1,
-  EnemyE1,
-  Enemy3,
-  Ryu,
-  Tarquell,
-  Vesk,
-  Gorlith,
-  Boss1,
-  Boss2,
-  BossR1,
-  BossH1,
-  BossE1,
-};
-
-// Picture (its first facing), size it grows to, body radius before uiScale, and whether the
-// world's gravity pulls it. Indexed by Kind.
-struct KindLook {
-  eng::Texture* HelloWorld::*texture;
-  float HelloWorld::*finalScale;
-  float radius;
-  bool gravity;
-};
-
-constexpr KindLook kKinds[] = {
-    {&HelloWorld::enemyTex1, &HelloWorld::scaleSmall, 130, true},
-    {&HelloWorld::enemyTex2, &HelloWorld::scaleMedium, 100, false},
-    {&HelloWorld::enemyTexR1, &HelloWorld::scaleSmall, 130, true},
-    {&HelloWorld::enemyTexH1, &HelloWorld::scaleSmall, 130, true},
-    {&HelloWorld::enemyTexE1, &HelloWorld::scaleSmall, 130, true},
-    {&HelloWorld::enemyTex3, &HelloWorld::scaleSmall, 130, false},
-    {&HelloWorld::ryuTex1, &HelloWorld::scaleLarge, 100, false},
-    {&HelloWorld::tarquellTex1, &HelloWorld::scaleSmall, 130, false},
-    {&HelloWorld::veskTex1, &HelloWorld::scaleSmall, 130, false},
-    {&HelloWorld::gorlithTex1, &HelloWorld::scaleSmall, 130, false},
-    {&HelloWorld::bossTex1, &HelloWorld::scaleMedium, 150, true},
-    {&HelloWorld::bossTex2, &HelloWorld::scaleMedium, 100, false},
-    {&HelloWorld::bossTexR1, &HelloWorld::scaleMedium, 150, true},
-    {&HelloWorld::bossTexH1, &HelloWorld::scaleMedium, 150, true},
-    {&HelloWorld::bossTexE1, &HelloWorld::scaleMedium, 150, true},
-};
-
-const KindLook& lookOf(Kind kind) {
-  return kKinds[static_cast<int>(kind)];
-}
+using kinds::Kind;
 
 // How a stage draws the ordinary kind of a spawn.
 enum class Pick { None, And1, Mod3, And3, Mod5, Mod10 };
@@ -101,15 +54,14 @@ struct StagePlan {
 
 constexpr Kind kOnlyEnemy1[] = {Kind::Enemy1};
 constexpr Kind kUpToEnemy2[] = {Kind::Enemy1, Kind::Enemy2};
-constexpr Kind kUpToR1[] = {Kind::Enemy1, Kind::Enemy2, Kind::EnemyR1};
-constexpr Kind kUpToH1[] = {Kind::Enemy1, Kind::Enemy2, Kind::EnemyR1, Kind::EnemyH1};
-constexpr Kind kUpToE1[] = {Kind::Enemy1, Kind::Enemy2, Kind::EnemyR1, Kind::EnemyH1,
-                            Kind::EnemyE1};
-constexpr Kind kEveryOrdinary[] = {Kind::Enemy1,  Kind::Enemy2, Kind::EnemyR1,  Kind::EnemyH1,
-                                   Kind::EnemyE1, Kind::Ryu,    Kind::Tarquell, Kind::Vesk,
+constexpr Kind kUpToR1[] = {Kind::Enemy1, Kind::Enemy2, Kind::R};
+constexpr Kind kUpToH1[] = {Kind::Enemy1, Kind::Enemy2, Kind::R, Kind::H};
+constexpr Kind kUpToE1[] = {Kind::Enemy1, Kind::Enemy2, Kind::R, Kind::H, Kind::E};
+constexpr Kind kEveryOrdinary[] = {Kind::Enemy1,  Kind::Enemy2, Kind::R,        Kind::H,
+                                   Kind::E,       Kind::Ryu,    Kind::Tarquell, Kind::Vesk,
                                    Kind::Gorlith, Kind::Enemy3};
-constexpr Kind kEveryLeader[] = {Kind::Enemy3, Kind::Gorlith, Kind::Vesk,   Kind::Tarquell,
-                                 Kind::Ryu,    Kind::BossE1,  Kind::BossH1, Kind::BossR1,
+constexpr Kind kEveryLeader[] = {Kind::Enemy3, Kind::Gorlith, Kind::Vesk,  Kind::Tarquell,
+                                 Kind::Ryu,    Kind::BossE,   Kind::BossH, Kind::BossR,
                                  Kind::Boss2,  Kind::Boss1};
 constexpr FixedSpawn kStage10Line[] = {{Kind::Ryu, 10000},
                                        {Kind::Ryu, 10000},
@@ -119,9 +71,9 @@ constexpr FixedSpawn kStage10Line[] = {{Kind::Ryu, 10000},
 
 constexpr StagePlan kStage1{Pick::None, kOnlyEnemy1, Kind::Boss1, 5000, {}, {}};
 constexpr StagePlan kStage2{Pick::None, kOnlyEnemy1, Kind::Boss2, 10000, {}, {}};
-constexpr StagePlan kStage3{Pick::And1, kUpToEnemy2, Kind::BossR1, 8000, {}, {}};
-constexpr StagePlan kStage4{Pick::Mod3, kUpToR1, Kind::BossH1, 10000, {}, {}};
-constexpr StagePlan kStage5{Pick::And3, kUpToH1, Kind::BossE1, 12000, {}, {}};
+constexpr StagePlan kStage3{Pick::And1, kUpToEnemy2, Kind::BossR, 8000, {}, {}};
+constexpr StagePlan kStage4{Pick::Mod3, kUpToR1, Kind::BossH, 10000, {}, {}};
+constexpr StagePlan kStage5{Pick::And3, kUpToH1, Kind::BossE, 12000, {}, {}};
 constexpr StagePlan kStage6{Pick::Mod5, kUpToE1, Kind::Ryu, 20000, {}, {}};
 constexpr StagePlan kStage7{Pick::Mod5, kUpToE1, Kind::Tarquell, 30000, {}, {}};
 constexpr StagePlan kStage8{Pick::Mod5, kUpToE1, Kind::Vesk, 35000, {}, {}};
@@ -129,6 +81,14 @@ constexpr StagePlan kStage9{Pick::Mod5, kUpToE1, Kind::Gorlith, 40000, {}, {}};
 constexpr StagePlan kStage10{
     Pick::Mod5, kUpToE1, Kind::Enemy3, 66666, {}, kStage10Line, &HelloWorld::appearlastboss};
 constexpr StagePlan kExtraStage{Pick::Mod10, kEveryOrdinary, Kind::Enemy3, 0, kEveryLeader, {}};
+
+constexpr const StagePlan* kStagePlans[] = {&kStage1, &kStage2, &kStage3, &kStage4, &kStage5,
+                                            &kStage6, &kStage7, &kStage8, &kStage9, &kStage10};
+
+// Stages 1 to 10 have a plan each; every other stage plays the extra stage's.
+const StagePlan& planOf(int stage) {
+  return stage >= 1 && stage <= 10 ? *kStagePlans[stage - 1] : kExtraStage;
+}
 
 // Places one enemy of the stage; the sixteenth is the leader, which enters with the boss flash.
 void spawnOne(HelloWorld& layer, const StagePlan& plan) {
@@ -140,12 +100,12 @@ void spawnOne(HelloWorld& layer, const StagePlan& plan) {
 
   Kind kind = plan.ordinaryByPick[static_cast<size_t>(pick)];
   int hp = stagelv * 500;
-  int tag = 3;
+  int tag = tags::kEnemy;
   const int fixedIndex = layer.spawnCount - 10;
   if (layer.spawnCount == 15) {
     kind = plan.leaderByPick.empty() ? plan.leader : plan.leaderByPick[static_cast<size_t>(pick)];
     hp = plan.leaderHp != 0 ? plan.leaderHp : stagelv * 5000;
-    tag = 9;
+    tag = tags::kLeader;
     layer.startBossEntrance(plan.leaderEntrance, true);
   } else if (!plan.fixedSpawns.empty() && fixedIndex >= 0 &&
              fixedIndex < static_cast<int>(plan.fixedSpawns.size())) {
@@ -157,14 +117,14 @@ void spawnOne(HelloWorld& layer, const StagePlan& plan) {
 
   // Stage 1's ordinary enemies bounce less than everything else.
   const float restitution = stagelv == 1 && tag == tags::kEnemy ? 1.0f : 2.0f;
-  const KindLook& look = lookOf(kind);
-  eng::Ref<eng::Sprite> enemy = eng::Sprite::createWithTexture(layer.*look.texture);
+  const kinds::Facts& look = kinds::facts(kind);
+  eng::Ref<eng::Sprite> enemy = eng::Sprite::createWithTexture(layer.picture(kind));
   enemy->setPosition(layer.spawnX, layer.spawnY);
   layer.addChild(enemy, 3);
   // It grows out of its spawn point (zero at once, so it never shows a frame full size).
   enemy->setScale(0.0f);
   enemy->runAction(eng::act::sequence(
-      {eng::act::scaleTo(0.0f, 0.0f), eng::act::scaleTo(1.0f, layer.*look.finalScale)}));
+      {eng::act::scaleTo(0.0f, 0.0f), eng::act::scaleTo(1.0f, layer.sizeOf(look.grownSize))}));
   eng::Ref<eng::PhysicsBody> body =
       eng::PhysicsBody::circle(look.radius * s, {1.0f, restitution, 5.0f});
   body->setRotationEnabled(false);
@@ -187,6 +147,15 @@ void spawnOne(HelloWorld& layer, const StagePlan& plan) {
 }
 
 }  // namespace
+
+kinds::Set HelloWorld::stageKinds(int stage) {
+  const StagePlan& plan = planOf(stage);
+  kinds::Set used = kinds::bit(plan.leader);
+  for (Kind kind : plan.ordinaryByPick) used |= kinds::bit(kind);
+  for (Kind kind : plan.leaderByPick) used |= kinds::bit(kind);
+  for (const FixedSpawn& spawn : plan.fixedSpawns) used |= kinds::bit(spawn.kind);
+  return used;
+}
 
 // By ready2 at the start of play, by itself one second after each spawn while spawns are
 // queued, and by the kill bookkeeping when it queues a batch while no chain runs.

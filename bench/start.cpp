@@ -200,14 +200,9 @@ void BM_BattleStartFrames(benchmark::State& state) {
 BENCHMARK(BM_BattleStartFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int enemyTexturesLoaded(const HelloWorld& b) {
-  const eng::Texture* const all[] = {
-      b.enemyTex1,    b.enemyTex12,   b.enemyTex2,  b.enemyTex22,  b.enemyTex3,   b.enemyTex32,
-      b.enemyTexR1,   b.enemyTexR12,  b.enemyTexE1, b.enemyTexE12, b.enemyTexH1,  b.enemyTexH12,
-      b.bossTex1,     b.bossTex12,    b.bossTex2,   b.bossTex22,   b.bossTexR1,   b.bossTexR12,
-      b.bossTexH1,    b.bossTexH12,   b.bossTexE1,  b.bossTexE12,  b.ryuTex1,     b.ryuTex12,
-      b.tarquellTex1, b.tarquellTex2, b.veskTex1,   b.veskTex2,    b.gorlithTex1, b.gorlithTex2};
   int n = 0;
-  for (const eng::Texture* t : all) n += t && !t->placeholder();
+  for (const auto& pictures : b.kindPictures)
+    for (const eng::Texture* t : pictures) n += t && !t->placeholder();
   return n;
 }
 

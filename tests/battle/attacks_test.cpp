@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "attack_fixture.h"
+#include "kind_pictures.h"
 
 namespace battle_test {
 namespace {
 
 TEST_F(AttackTest, OneAttackFromWarningToRest) {
   HelloWorld& b = attackBattle(1);
-  eng::Sprite* enemy = attacker(b.enemyTex1, {0.3f * w, 1.5f * h});
+  eng::Sprite* enemy = attacker(b.picture(Kind::Enemy1), {0.3f * w, 1.5f * h});
   const eng::Vec2 start = enemy->position();
   b.attackState = 1;  // a dash under way when the technique starts
 
@@ -57,7 +58,7 @@ TEST_F(AttackTest, OneAttackFromWarningToRest) {
 TEST_F(AttackTest, AnAttackerBeatenDuringItsFlashNeverAttacks) {
   HelloWorld& b = attackBattle(1);
   {
-    eng::Sprite* enemy = attacker(b.enemyTex1, {0.3f * w, 1.5f * h});
+    eng::Sprite* enemy = attacker(b.picture(Kind::Enemy1), {0.3f * w, 1.5f * h});
     b.enemyattack1();
     runFrames(30);
     b.defeatEnemy(enemy, enemy->body());  // nothing of the test holds it: it is freed here
@@ -71,32 +72,32 @@ TEST_F(AttackTest, AnAttackerBeatenDuringItsFlashNeverAttacks) {
 
 TEST_F(AttackTest, WarningByKind) {
   struct Row {
-    eng::Texture* HelloWorld::*texture;
+    KindPicture texture;
     int tag;
     const char* sound;
     bool aura;
     float HelloWorld::*scale;
   };
   const Row rows[] = {
-      {&HelloWorld::enemyTex3, 3, "dark.mp3", true, &HelloWorld::scaleSmall},
-      {&HelloWorld::tarquellTex2, 3, "dark.mp3", true, &HelloWorld::scaleSmall},
-      {&HelloWorld::veskTex1, 9, "dark.mp3", true, &HelloWorld::scaleSmall},
-      {&HelloWorld::gorlithTex1, 3, "dark.mp3", true, &HelloWorld::scaleSmall},
-      {&HelloWorld::ryuTex12, 9, "just.mp3", false, &HelloWorld::scaleLarge},
-      {&HelloWorld::enemyTex22, 3, "just.mp3", false, &HelloWorld::scaleMedium},
-      {&HelloWorld::bossTex2, 9, "just.mp3", false, &HelloWorld::scaleFull},
-      {&HelloWorld::bossTex1, 9, "just.mp3", false, &HelloWorld::scaleMedium},
-      {&HelloWorld::bossTexR12, 9, "just.mp3", false, &HelloWorld::scaleMedium},
-      {&HelloWorld::bossTexH1, 9, "just.mp3", false, &HelloWorld::scaleMedium},
-      {&HelloWorld::bossTexE1, 9, "just.mp3", false, &HelloWorld::scaleMedium},
-      {&HelloWorld::enemyTex1, 3, "just.mp3", false, &HelloWorld::scaleSmall},
-      {&HelloWorld::enemyTexE12, 3, "just.mp3", false, &HelloWorld::scaleSmall},
+      {{Kind::Enemy3}, 3, "dark.mp3", true, &HelloWorld::scaleSmall},
+      {{Kind::Tarquell, kRight}, 3, "dark.mp3", true, &HelloWorld::scaleSmall},
+      {{Kind::Vesk}, 9, "dark.mp3", true, &HelloWorld::scaleSmall},
+      {{Kind::Gorlith}, 3, "dark.mp3", true, &HelloWorld::scaleSmall},
+      {{Kind::Ryu, kRight}, 9, "just.mp3", false, &HelloWorld::scaleLarge},
+      {{Kind::Enemy2, kRight}, 3, "just.mp3", false, &HelloWorld::scaleMedium},
+      {{Kind::Boss2}, 9, "just.mp3", false, &HelloWorld::scaleFull},
+      {{Kind::Boss1}, 9, "just.mp3", false, &HelloWorld::scaleMedium},
+      {{Kind::BossR, kRight}, 9, "just.mp3", false, &HelloWorld::scaleMedium},
+      {{Kind::BossH}, 9, "just.mp3", false, &HelloWorld::scaleMedium},
+      {{Kind::BossE}, 9, "just.mp3", false, &HelloWorld::scaleMedium},
+      {{Kind::Enemy1}, 3, "just.mp3", false, &HelloWorld::scaleSmall},
+      {{Kind::E, kRight}, 3, "just.mp3", false, &HelloWorld::scaleSmall},
   };
   HelloWorld& b = attackBattle(12);
   float x = 0.2f * w;
   for (const Row& row : rows) {
-    SCOPED_TRACE((b.*row.texture)->fileName());
-    eng::Sprite* enemy = attacker(b.*row.texture, {x += 50, 1.6f * h}, row.tag);
+    SCOPED_TRACE((row.texture.of(b))->fileName());
+    eng::Sprite* enemy = attacker(row.texture.of(b), {x += 50, 1.6f * h}, row.tag);
     enemy->setScale(0.1f);
     b.chargeAura->stop();
     row.tag == 3 ? b.enemyattack1() : b.benemyattack1();
@@ -116,73 +117,72 @@ enum class Outcome { Direct, Bombing, Spread, AllOut, Named };
 
 TEST_F(AttackTest, TechniqueChoiceByKindInBothChains) {
   struct Row {
-    eng::Texture* HelloWorld::*texture;
+    KindPicture texture;
     int tag;
     uint32_t modulus, roll;
     const char* name;
     Outcome outcome;
   };
-  using H = HelloWorld;
   const Row rows[] = {
       // ordinary chain
-      {&H::enemyTex1, 3, 1, 0, "直接攻撃", Outcome::Direct},
-      {&H::enemyTex2, 3, 10, 0, "直接攻撃", Outcome::Direct},
-      {&H::enemyTex22, 3, 10, 1, "爆撃", Outcome::Bombing},
-      {&H::bossTex2, 3, 10, 1, "直接攻撃", Outcome::Direct},
-      {&H::enemyTex3, 3, 10, 3, "直接攻撃", Outcome::Direct},
-      {&H::enemyTex3, 3, 10, 4, "拡散攻撃", Outcome::Spread},
-      {&H::enemyTex32, 3, 10, 5, "拡散攻撃", Outcome::Spread},
-      {&H::enemyTex3, 3, 10, 6, "遠距離攻撃", Outcome::Named},
-      {&H::enemyTex3, 3, 10, 7, "遠距離攻撃", Outcome::Named},
-      {&H::enemyTex3, 3, 10, 8, "全体攻撃", Outcome::AllOut},
-      {&H::enemyTexR1, 3, 2, 0, "直接攻撃", Outcome::Direct},
-      {&H::enemyTexR12, 3, 2, 1, "砲撃", Outcome::Named},
-      {&H::bossTexR1, 3, 2, 1, "砲撃", Outcome::Named},
-      {&H::tarquellTex1, 3, 2, 1, "氷の槍", Outcome::Named},
-      {&H::enemyTexE1, 3, 2, 1, "斬撃", Outcome::Named},
-      {&H::bossTexE12, 3, 2, 0, "直接攻撃", Outcome::Direct},
-      {&H::gorlithTex2, 3, 2, 1, "砂の環", Outcome::Named},
-      {&H::enemyTexH1, 3, 2, 1, "磁力攻撃", Outcome::Named},
-      {&H::veskTex1, 3, 2, 0, "直接攻撃", Outcome::Direct},
-      {&H::veskTex2, 3, 2, 1, "鋼の翼", Outcome::Named},
-      {&H::ryuTex1, 3, 4, 0, "直接攻撃", Outcome::Direct},
-      {&H::ryuTex1, 3, 4, 1, "砲撃", Outcome::Named},
-      {&H::ryuTex12, 3, 4, 2, "磁力攻撃", Outcome::Named},
-      {&H::ryuTex1, 3, 4, 3, "斬撃", Outcome::Named},
+      {{Kind::Enemy1}, 3, 1, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Enemy2}, 3, 10, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Enemy2, kRight}, 3, 10, 1, "爆撃", Outcome::Bombing},
+      {{Kind::Boss2}, 3, 10, 1, "直接攻撃", Outcome::Direct},
+      {{Kind::Enemy3}, 3, 10, 3, "直接攻撃", Outcome::Direct},
+      {{Kind::Enemy3}, 3, 10, 4, "拡散攻撃", Outcome::Spread},
+      {{Kind::Enemy3, kRight}, 3, 10, 5, "拡散攻撃", Outcome::Spread},
+      {{Kind::Enemy3}, 3, 10, 6, "遠距離攻撃", Outcome::Named},
+      {{Kind::Enemy3}, 3, 10, 7, "遠距離攻撃", Outcome::Named},
+      {{Kind::Enemy3}, 3, 10, 8, "全体攻撃", Outcome::AllOut},
+      {{Kind::R}, 3, 2, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::R, kRight}, 3, 2, 1, "砲撃", Outcome::Named},
+      {{Kind::BossR}, 3, 2, 1, "砲撃", Outcome::Named},
+      {{Kind::Tarquell}, 3, 2, 1, "氷の槍", Outcome::Named},
+      {{Kind::E}, 3, 2, 1, "斬撃", Outcome::Named},
+      {{Kind::BossE, kRight}, 3, 2, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Gorlith, kRight}, 3, 2, 1, "砂の環", Outcome::Named},
+      {{Kind::H}, 3, 2, 1, "磁力攻撃", Outcome::Named},
+      {{Kind::Vesk}, 3, 2, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Vesk, kRight}, 3, 2, 1, "鋼の翼", Outcome::Named},
+      {{Kind::Ryu}, 3, 4, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Ryu}, 3, 4, 1, "砲撃", Outcome::Named},
+      {{Kind::Ryu, kRight}, 3, 4, 2, "磁力攻撃", Outcome::Named},
+      {{Kind::Ryu}, 3, 4, 3, "斬撃", Outcome::Named},
       // leader chain
-      {&H::bossTex1, 9, 1, 0, "直接攻撃", Outcome::Direct},
-      {&H::bossTex2, 9, 10, 0, "直接攻撃", Outcome::Direct},
-      {&H::bossTex22, 9, 10, 9, "爆撃", Outcome::Bombing},
-      {&H::enemyTex2, 9, 10, 9, "直接攻撃", Outcome::Direct},
-      {&H::enemyTex3, 9, 10, 0, "直接攻撃", Outcome::Direct},
-      {&H::enemyTex3, 9, 10, 1, "拡散攻撃", Outcome::Spread},
-      {&H::enemyTex3, 9, 10, 3, "拡散攻撃", Outcome::Spread},
-      {&H::enemyTex3, 9, 10, 4, "遠距離攻撃", Outcome::Named},
-      {&H::enemyTex3, 9, 10, 6, "遠距離攻撃", Outcome::Named},
-      {&H::enemyTex32, 9, 10, 7, "全体攻撃", Outcome::AllOut},
-      {&H::bossTexR1, 9, 5, 0, "直接攻撃", Outcome::Direct},
-      {&H::enemyTexR1, 9, 5, 4, "砲撃", Outcome::Named},
-      {&H::tarquellTex1, 9, 10, 0, "直接攻撃", Outcome::Direct},
-      {&H::tarquellTex2, 9, 10, 1, "氷の槍", Outcome::Named},
-      {&H::bossTexE1, 9, 5, 1, "斬撃", Outcome::Named},
-      {&H::gorlithTex1, 9, 10, 0, "直接攻撃", Outcome::Direct},
-      {&H::gorlithTex1, 9, 10, 5, "砂の環", Outcome::Named},
-      {&H::bossTexH12, 9, 5, 0, "直接攻撃", Outcome::Direct},
-      {&H::bossTexH1, 9, 5, 2, "磁力攻撃", Outcome::Named},
-      {&H::veskTex1, 9, 3, 0, "直接攻撃", Outcome::Direct},
-      {&H::veskTex1, 9, 3, 1, "鋼の翼", Outcome::Named},
-      {&H::ryuTex12, 9, 4, 3, "斬撃", Outcome::Named},
+      {{Kind::Boss1}, 9, 1, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Boss2}, 9, 10, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Boss2, kRight}, 9, 10, 9, "爆撃", Outcome::Bombing},
+      {{Kind::Enemy2}, 9, 10, 9, "直接攻撃", Outcome::Direct},
+      {{Kind::Enemy3}, 9, 10, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Enemy3}, 9, 10, 1, "拡散攻撃", Outcome::Spread},
+      {{Kind::Enemy3}, 9, 10, 3, "拡散攻撃", Outcome::Spread},
+      {{Kind::Enemy3}, 9, 10, 4, "遠距離攻撃", Outcome::Named},
+      {{Kind::Enemy3}, 9, 10, 6, "遠距離攻撃", Outcome::Named},
+      {{Kind::Enemy3, kRight}, 9, 10, 7, "全体攻撃", Outcome::AllOut},
+      {{Kind::BossR}, 9, 5, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::R}, 9, 5, 4, "砲撃", Outcome::Named},
+      {{Kind::Tarquell}, 9, 10, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Tarquell, kRight}, 9, 10, 1, "氷の槍", Outcome::Named},
+      {{Kind::BossE}, 9, 5, 1, "斬撃", Outcome::Named},
+      {{Kind::Gorlith}, 9, 10, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Gorlith}, 9, 10, 5, "砂の環", Outcome::Named},
+      {{Kind::BossH, kRight}, 9, 5, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::BossH}, 9, 5, 2, "磁力攻撃", Outcome::Named},
+      {{Kind::Vesk}, 9, 3, 0, "直接攻撃", Outcome::Direct},
+      {{Kind::Vesk}, 9, 3, 1, "鋼の翼", Outcome::Named},
+      {{Kind::Ryu, kRight}, 9, 4, 3, "斬撃", Outcome::Named},
   };
   HelloWorld& b = attackBattle(12);
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string((b.*row.texture)->fileName()) + (row.tag == 9 ? " leader" : "") +
+    SCOPED_TRACE(std::string((row.texture.of(b))->fileName()) + (row.tag == 9 ? " leader" : "") +
                  " roll " + std::to_string(row.roll));
     for (const eng::Ref<eng::Node>& c : std::vector<eng::Ref<eng::Node>>(b.children()))
       if (c->tag() == 7) c->removeFromParent(true);
     b.spreadShots->clear();
     b.techRepeat = b.bossTechRepeat = b.randomPick = -5;
     const eng::Vec2 at{b.playerPrevX - 100, b.playerPrevY + 80};
-    eng::Sprite* enemy = attacker(b.*row.texture, at, row.tag);
+    eng::Sprite* enemy = attacker(row.texture.of(b), at, row.tag);
 
     steerNextDraw(row.modulus, row.roll);
     row.tag == 3 ? b.enemyattack2() : b.benemyattack2();
@@ -190,9 +190,8 @@ TEST_F(AttackTest, TechniqueChoiceByKindInBothChains) {
     EXPECT_EQ((row.tag == 3 ? b.techLabel : b.bossTechLabel)->text(), row.name);
     const int counter = row.tag == 3 ? b.techRepeat : b.bossTechRepeat;
     EXPECT_EQ(counter, row.outcome == Outcome::Named ? 1 : -5);
-    const bool picks = b.*row.texture == b.enemyTex3 || b.*row.texture == b.enemyTex32 ||
-                       b.*row.texture == b.ryuTex1 || b.*row.texture == b.ryuTex12;
-    const bool sides = b.*row.texture == b.gorlithTex1 || b.*row.texture == b.gorlithTex2;
+    const bool picks = row.texture.kind == Kind::Enemy3 || row.texture.kind == Kind::Ryu;
+    const bool sides = row.texture.kind == Kind::Gorlith;
     if (!sides) {
       EXPECT_EQ(b.randomPick, picks ? static_cast<int>(row.roll) : -5);
     }
@@ -220,8 +219,8 @@ TEST_F(AttackTest, TechniqueChoiceByKindInBothChains) {
 
 TEST_F(AttackTest, TheLabelShowsTheLastAttackerProcessed) {
   HelloWorld& b = attackBattle(4);
-  eng::Sprite* shelling = attacker(b.enemyTexR1, {0.3f * w, 1.6f * h});
-  eng::Sprite* lunging = attacker(b.enemyTex1, {0.7f * w, 1.6f * h});
+  eng::Sprite* shelling = attacker(b.picture(Kind::R), {0.3f * w, 1.6f * h});
+  eng::Sprite* lunging = attacker(b.picture(Kind::Enemy1), {0.7f * w, 1.6f * h});
   steerNextDraw(2, 1);  // the r enemy's draw: shells
   b.enemyattack2();
   // The walk goes from the last unit to the first, so the r enemy, listed first, comes last.
@@ -233,7 +232,7 @@ TEST_F(AttackTest, TheLabelShowsTheLastAttackerProcessed) {
 
 TEST_F(AttackTest, BombsRiseInStraightLinesTowardAPlayerAbove) {
   HelloWorld& b = attackBattle(3, {2.5f * w, 1.5f * h});
-  eng::Sprite* enemy = attacker(b.enemyTex2, {0.5f * w, 0.5f * h});
+  eng::Sprite* enemy = attacker(b.picture(Kind::Enemy2), {0.5f * w, 0.5f * h});
   steerNextDraw(10, 1);
   b.enemyattack2();
   ASSERT_EQ(b.techLabel->text(), "爆撃");
@@ -273,7 +272,7 @@ TEST_F(AttackTest, BombsRiseInStraightLinesTowardAPlayerAbove) {
 
 TEST_F(AttackTest, BombsFallWithDampingInTenthsOnAPlayerBelow) {
   HelloWorld& b = attackBattle(3, {2.5f * w, 0.3f * h});
-  attacker(b.enemyTex2, {0.5f * w, 1.5f * h});
+  attacker(b.picture(Kind::Enemy2), {0.5f * w, 1.5f * h});
   steerNextDraw(10, 1);
   b.enemyattack2();
   std::vector<eng::Ref<eng::Sprite>> bombs;
@@ -303,7 +302,7 @@ TEST_F(AttackTest, BombsFallWithDampingInTenthsOnAPlayerBelow) {
 
 TEST_F(AttackTest, ABombLeavesTheFloorFasterThanItCame) {
   HelloWorld& b = attackBattle(3, {2.5f * w, 0.3f * h});
-  attacker(b.enemyTex2, {0.5f * w, 1.5f * h});
+  attacker(b.picture(Kind::Enemy2), {0.5f * w, 1.5f * h});
   steerNextDraw(10, 1);
   b.enemyattack2();
   eng::Ref<eng::Sprite> bomb = shotsShowing(b.bombTex).front();
@@ -323,7 +322,7 @@ TEST_F(AttackTest, SpreadShotsHangThenFlyAtPointsAroundThePlayer) {
   const eng::Vec2 aim{0.5f * w + 40, 1.5f * h - 40};
   b.playerPrevX = aim.x;
   b.playerPrevY = aim.y;
-  eng::Sprite* enemy = attacker(b.enemyTex3, {0.5f * w, 1.5f * h});
+  eng::Sprite* enemy = attacker(b.picture(Kind::Enemy3), {0.5f * w, 1.5f * h});
   steerNextDraw(10, 4);
   b.enemyattack2();
   ASSERT_EQ(b.techLabel->text(), "拡散攻撃");
@@ -376,7 +375,7 @@ TEST_F(AttackTest, AnAllOutFollowUpAlsoAimsOldSpreadShotsAndClearsTheList) {
   const eng::Vec2 aim{1.5f * w, h};
   b.playerPrevX = aim.x;
   b.playerPrevY = aim.y;
-  eng::Sprite* spreader = attacker(b.enemyTex3, {0.5f * w, 1.5f * h});
+  eng::Sprite* spreader = attacker(b.picture(Kind::Enemy3), {0.5f * w, 1.5f * h});
   steerNextDraw(10, 4);
   b.enemyattack2();
   runFrames(30);
@@ -388,7 +387,7 @@ TEST_F(AttackTest, AnAllOutFollowUpAlsoAimsOldSpreadShotsAndClearsTheList) {
   b.burstShot(burst);
   spreader->body()->setAngularDamping(1.0f);
 
-  eng::Sprite* striker = attacker(b.enemyTex32, {2.0f * w, 1.5f * h});
+  eng::Sprite* striker = attacker(b.picture(Kind::Enemy3, kRight), {2.0f * w, 1.5f * h});
   steerNextDraw(10, 8);
   b.enemyattack2();
   ASSERT_EQ(b.techLabel->text(), "全体攻撃");
@@ -422,7 +421,7 @@ TEST_F(AttackTest, AnAllOutFollowUpAlsoAimsOldSpreadShotsAndClearsTheList) {
 TEST_F(AttackTest, FollowUpsOfABeatenAttackerStillSendItsShots) {
   HelloWorld& b = attackBattle(10, {2.5f * w, 0.3f * h});
   {
-    eng::Sprite* enemy = attacker(b.enemyTex3, {0.5f * w, 1.5f * h});
+    eng::Sprite* enemy = attacker(b.picture(Kind::Enemy3), {0.5f * w, 1.5f * h});
     steerNextDraw(10, 4);
     b.enemyattack2();
     runFrames(10);
@@ -437,8 +436,8 @@ TEST_F(AttackTest, FollowUpsOfABeatenAttackerStillSendItsShots) {
 
 TEST_F(AttackTest, OverlappingChainsEachRestoreTheirOwnAttacker) {
   HelloWorld& b = attackBattle(12);
-  eng::Sprite* enemy = attacker(b.enemyTex1, {0.3f * w, 1.6f * h});
-  eng::Sprite* leader = attacker(b.bossTex1, {0.7f * w, 1.6f * h}, 9);
+  eng::Sprite* enemy = attacker(b.picture(Kind::Enemy1), {0.3f * w, 1.6f * h});
+  eng::Sprite* leader = attacker(b.picture(Kind::Boss1), {0.7f * w, 1.6f * h}, 9);
   leader->body()->setDensity(3.0f);
   b.enemyattack1();
   runFrames(30);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "kind_pictures.h"
 #include "loop_fixture.h"
 
 namespace battle_test {
@@ -42,7 +43,7 @@ TEST_F(LoopTest, StageSixLeaderEntrance) {
 
   const uint64_t spawnFrame = eng::engine::frame();
   eng::Ref<eng::Sprite> leader = spawnAt(15);
-  EXPECT_EQ(leader->texture(), b.ryuTex1);
+  EXPECT_EQ(leader->texture(), b.picture(Kind::Ryu));
   EXPECT_EQ(leader->tag(), 9);
   EXPECT_EQ(hpOf(leader), 20000);
   EXPECT_EQ(b.bossTick, 0);
@@ -98,7 +99,7 @@ TEST_F(LoopTest, StageTenTwoEntrances) {
   killEnemies(5);  // the 11th spawn comes at once
   ASSERT_EQ(b.spawnCount, 11);
   eng::Sprite* ryu = b.unitArray->atAs<eng::Sprite>(b.unitArray->count() - 1);
-  EXPECT_EQ(ryu->texture(), b.ryuTex1);
+  EXPECT_EQ(ryu->texture(), b.picture(Kind::Ryu));
   EXPECT_EQ(ryu->tag(), 3);
   EXPECT_EQ(b.bossTick, 250) << "the first flash is no leader's";
   runFrames(121);
@@ -109,7 +110,7 @@ TEST_F(LoopTest, StageTenTwoEntrances) {
   killEnemies(5);  // the 16th: the last boss
   ASSERT_EQ(b.spawnCount, 16);
   eng::Sprite* lastBoss = b.unitArray->atAs<eng::Sprite>(b.unitArray->count() - 1);
-  EXPECT_EQ(lastBoss->texture(), b.enemyTex3);
+  EXPECT_EQ(lastBoss->texture(), b.picture(Kind::Enemy3));
   EXPECT_EQ(lastBoss->tag(), 9);
   EXPECT_EQ(hpOf(lastBoss), 66666);
   EXPECT_EQ(b.bossTick, 0);

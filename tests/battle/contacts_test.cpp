@@ -1,10 +1,12 @@
 // The contact handler: which pairs count, impact power, damage numbers, the player's guard,
 // aura and blows, shot bursts, and a real collision through the physics world.
+#include <optional>
 #include <string>
 
 #include "combat_fixture.h"
 #include "engine/node.h"
 #include "engine/texture.h"
+#include "kind_pictures.h"
 
 namespace battle_test {
 namespace {
@@ -62,11 +64,11 @@ TEST_F(CombatTest, PairsOfTheArena) {
       case Unit::Player:
         return b.playerSprite;
       case Unit::Enemy:
-        return addEnemy(b.enemyTex1, at, 1000);
+        return addEnemy(b.picture(Kind::Enemy1), at, 1000);
       case Unit::RestingEnemy:
-        return addEnemy(b.enemyTex1, at, 1000, 1.0f);
+        return addEnemy(b.picture(Kind::Enemy1), at, 1000, 1.0f);
       case Unit::AttackingEnemy:
-        return addEnemy(b.enemyTex1, at, 1000, 2.0f);
+        return addEnemy(b.picture(Kind::Enemy1), at, 1000, 2.0f);
       case Unit::Shot:
         return addShot(b.bomb2Tex, at);
       case Unit::Magnet:
@@ -126,7 +128,7 @@ TEST_F(CombatTest, DamageDealtShowsRoundedAndLeavesTruncatedHitPoints) {
   HelloWorld& b = quietBattle(1);
   b.ys = 1.5f;
   b.attackState = 1;
-  eng::Sprite* enemy = addEnemy(b.enemyTex1, {1.5f * w, 1.5f * h});
+  eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {1.5f * w, 1.5f * h});
 
   touch(b.playerSprite, {37, 0}, enemy);  // impact 37: d = 55.5
 
@@ -163,7 +165,7 @@ TEST_F(CombatTest, ABlowBeyondEveryHitPointBeatsTheEnemy) {
   HelloWorld& b = quietBattle(1);
   b.bs = 10001;
   b.ys = 10001;
-  eng::Sprite* enemy = addEnemy(b.enemyTex1, {1.5f * w, 1.5f * h});
+  eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {1.5f * w, 1.5f * h});
   b.bolt1();
   eng::Node* bolt = nullptr;
   for (const eng::Ref<eng::Node>& child : b.children())
@@ -178,29 +180,28 @@ TEST_F(CombatTest, ABlowBeyondEveryHitPointBeatsTheEnemy) {
 }
 
 TEST_F(CombatTest, AStruckEnemySquashesByItsKind) {
-  using TextureField = eng::Texture* HelloWorld::*;
   struct Row {
-    TextureField kind;
+    std::optional<KindPicture> kind;  // none: the picture of a shot, of no kind
     const char* file;
     float HelloWorld::*scale;  // null: a texture of no kind, left unsquashed
   };
   const Row rows[] = {
-      {&HelloWorld::enemyTex1, "enemy1.png", &HelloWorld::scaleSmall},
-      {&HelloWorld::enemyTex22, "enemy22.png", &HelloWorld::scaleMedium},
-      {&HelloWorld::enemyTexE12, "enemye12.png", &HelloWorld::scaleSmall},
-      {&HelloWorld::bossTex12, "enemy12boss.png", &HelloWorld::scaleMedium},
-      {&HelloWorld::bossTex2, "enemy2boss.png", &HelloWorld::scaleFull},
-      {&HelloWorld::bossTexH1, "enemyh1boss.png", &HelloWorld::scaleMedium},
-      {&HelloWorld::ryuTex12, "ryu12.png", &HelloWorld::scaleLarge},
-      {&HelloWorld::gorlithTex1, "gorlith1.png", &HelloWorld::scaleSmall},
-      {&HelloWorld::bombTex, "bomb.png", nullptr},
+      {KindPicture{Kind::Enemy1}, "enemy1.png", &HelloWorld::scaleSmall},
+      {KindPicture{Kind::Enemy2, kRight}, "enemy22.png", &HelloWorld::scaleMedium},
+      {KindPicture{Kind::E, kRight}, "enemye12.png", &HelloWorld::scaleSmall},
+      {KindPicture{Kind::Boss1, kRight}, "enemy12boss.png", &HelloWorld::scaleMedium},
+      {KindPicture{Kind::Boss2}, "enemy2boss.png", &HelloWorld::scaleFull},
+      {KindPicture{Kind::BossH}, "enemyh1boss.png", &HelloWorld::scaleMedium},
+      {KindPicture{Kind::Ryu, kRight}, "ryu12.png", &HelloWorld::scaleLarge},
+      {KindPicture{Kind::Gorlith}, "gorlith1.png", &HelloWorld::scaleSmall},
+      {std::nullopt, "bomb.png", nullptr},
   };
   HelloWorld& b = quietBattle(1);
   b.attackState = 1;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    if (!(b.*row.kind)) b.*row.kind = eng::textures::get(row.file);
-    eng::Sprite* enemy = addEnemy(b.*row.kind, {1.5f * w, 1.5f * h}, 1000);
+    eng::Texture* picture = row.kind ? row.kind->loadInto(b) : b.bombTex;
+    eng::Sprite* enemy = addEnemy(picture, {1.5f * w, 1.5f * h}, 1000);
     enemy->setScale(0.3f);
     touch(b.playerSprite, {37, 0}, enemy);
     if (!row.scale) {
@@ -211,7 +212,7 @@ TEST_F(CombatTest, AStruckEnemySquashesByItsKind) {
     }
     const float s = b.*row.scale;
     // The leader-two kind's first step is u times the others'.
-    const float first = row.kind == &HelloWorld::bossTex2 ? u : 1.0f;
+    const float first = row.kind->kind == Kind::Boss2 ? u : 1.0f;
     runFrames(15);
     EXPECT_NEAR(enemy->scaleX(), first * s / 2, 1e-4);
     EXPECT_NEAR(enemy->scaleY(), first * s, 1e-4);
@@ -244,8 +245,8 @@ TEST_F(CombatTest, ImpactPowerFromSpeedAndDensities) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.moverDensity << " into " << row.otherDensity << " at ("
                                     << row.v.x << ", " << row.v.y << ")");
-    eng::Sprite* mover = addEnemy(b.enemyTex1, {1.0f * w, 1.6f * h});
-    eng::Sprite* other = addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h});
+    eng::Sprite* mover = addEnemy(b.picture(Kind::Enemy1), {1.0f * w, 1.6f * h});
+    eng::Sprite* other = addEnemy(b.picture(Kind::Enemy1), {2.0f * w, 1.6f * h});
     mover->body()->setDensity(row.moverDensity);
     other->body()->setDensity(row.otherDensity);
     b.impactPower = -1;
@@ -274,7 +275,7 @@ TEST_F(CombatTest, BlowsOnThePlayerGrowWithTheStage) {
     stagelv = row.stage;
     setPlayerHp(row.hp);
     b.attackState = 0;
-    eng::Sprite* enemy = addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h});
+    eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {2.0f * w, 1.6f * h});
     enemy->body()->setVelocityLimit(1e6f);  // as fast as a bomb after a few bounces
     touch(enemy, {row.speed, 0}, b.playerSprite);
     EXPECT_EQ(lastNumber(), row.shown);
@@ -400,7 +401,7 @@ TEST_F(CombatTest, AMagnetStartsThePullOnlyWhenNoneRuns) {
 
 TEST_F(CombatTest, AnEnemyBeatenEarlierInTheStepIsNotStruckAgain) {
   HelloWorld& b = quietBattle(1);
-  eng::Ref<eng::Sprite> enemy = addEnemy(b.enemyTex1, {1.5f * w, 1.5f * h}, 5);
+  eng::Ref<eng::Sprite> enemy = addEnemy(b.picture(Kind::Enemy1), {1.5f * w, 1.5f * h}, 5);
   b.boltActive = 1;
   touch(addShot(b.boltTex, {1.4f * w, 1.5f * h}, true), {100, 0}, enemy);
   ASSERT_EQ(b.enemiesLeft, 19);
@@ -416,7 +417,8 @@ TEST_F(CombatTest, AnEnemyBeatenEarlierInTheStepIsNotStruckAgain) {
 
 TEST_F(CombatTest, ALaunchIntoAnEnemyHurtsItThroughThePhysicsWorld) {
   HelloWorld& b = quietBattle(1);
-  eng::Sprite* enemy = addEnemy(b.enemyTex1, {b.playerSprite->x() + 200, b.playerSprite->y()});
+  eng::Sprite* enemy =
+      addEnemy(b.picture(Kind::Enemy1), {b.playerSprite->x() + 200, b.playerSprite->y()});
   b.attackState = 1;
   b.playerBody->setVelocity({150, 0});
   for (int i = 0; i < 60 && hpOf(enemy) == 100; ++i) runFrames(1);

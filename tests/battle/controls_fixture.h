@@ -9,6 +9,7 @@
 #include "battle_fixture.h"
 #include "engine/input.h"
 #include "engine/physics.h"
+#include "kind_pictures.h"
 
 namespace battle_test {
 
@@ -56,7 +57,7 @@ class ControlsTest : public BattleTest {
   eng::Sprite* addUnit(eng::Vec2 at, int tag = 3, int hp = 100) {
     HelloWorld& b = battle();
     eng::Ref<eng::Sprite> unit =
-        eng::Sprite::createWithTexture(tag == 9 ? b.bossTex1 : b.enemyTex1);
+        eng::Sprite::createWithTexture(tag == 9 ? b.picture(Kind::Boss1) : b.picture(Kind::Enemy1));
     unit->setPosition(at);
     unit->setScale(b.scaleSmall);
     eng::Ref<eng::PhysicsBody> body = eng::PhysicsBody::circle(97.5f * b.scaleSmall, {1, 0.5f, 0});

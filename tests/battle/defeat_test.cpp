@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "combat_fixture.h"
+#include "kind_pictures.h"
 
 namespace battle_test {
 namespace {
@@ -14,7 +15,7 @@ int framesBetween(const AudioCall& later, uint64_t earlier) {
 
 TEST_F(CombatTest, AFullBlowStaggersThePlayerFor0_4Seconds) {
   HelloWorld& b = quietBattle(1);
-  eng::Sprite* enemy = addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h});
+  eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {2.0f * w, 1.6f * h});
   touch(enemy, {40, 0}, b.playerSprite);
   ASSERT_EQ(b.battlePhase, 96);
   b.attackState = 1;  // a launch made during the stagger is cut short when it ends
@@ -35,7 +36,7 @@ TEST_F(CombatTest, AFullBlowStaggersThePlayerFor0_4Seconds) {
 TEST_F(CombatTest, AStaggerEndingAfterTheBattleIsDecidedKeepsItOver) {
   for (bool decidedFirst : {true, false}) {
     HelloWorld& b = quietBattle(1);
-    eng::Sprite* enemy = addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h});
+    eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {2.0f * w, 1.6f * h});
     if (decidedFirst) b.battlePhase = 99;  // a stray shot on the hero's way out
     touch(enemy, {40, 0}, b.playerSprite);
     if (!decidedFirst) b.battlePhase = 99;  // the battle ends while the hero is still reeling
@@ -61,7 +62,7 @@ TEST_F(CombatTest, TheFatalBlowThenDead1ThenDead2HandOver) {
     b.levelUpsPending = row.levelUpsPending;
     b.dragLevel = 5;
     setPlayerHp(10);
-    eng::Sprite* enemy = addEnemy(b.enemyTex1, {2.0f * w, 1.6f * h});
+    eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {2.0f * w, 1.6f * h});
     const size_t callsBefore = audio().calls.size();
     const uint64_t hit = eng::engine::frame();
     touch(enemy, {37, 0}, b.playerSprite);
@@ -121,8 +122,8 @@ TEST_F(CombatTest, TheFatalBlowThenDead1ThenDead2HandOver) {
 TEST_F(CombatTest, EveryNumberShowingGoesWhenTheFirstEnds) {
   HelloWorld& b = quietBattle(1);
   b.attackState = 1;
-  eng::Sprite* first = addEnemy(b.enemyTex1, {1.2f * w, 1.6f * h}, 10000);
-  eng::Sprite* second = addEnemy(b.enemyTex1, {2.2f * w, 1.6f * h}, 10000);
+  eng::Sprite* first = addEnemy(b.picture(Kind::Enemy1), {1.2f * w, 1.6f * h}, 10000);
+  eng::Sprite* second = addEnemy(b.picture(Kind::Enemy1), {2.2f * w, 1.6f * h}, 10000);
 
   touch(b.playerSprite, {50, 0}, first);
   runFrames(30);

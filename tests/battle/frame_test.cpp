@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kind_pictures.h"
 #include "loop_fixture.h"
 
 namespace battle_test {
@@ -39,8 +40,8 @@ TEST_F(LoopTest, ClampCorrectsOneAxisPerFrame) {
 
 TEST_F(LoopTest, BoltTargetCarriesTheMark) {
   HelloWorld& b = builtBattle(1);
-  eng::Sprite* free = addUnit(b.enemyTex1, {300, 400}, 3);
-  eng::Sprite* locked = addUnit(b.enemyTex1, {900, 800}, 3);
+  eng::Sprite* free = addUnit(b.picture(Kind::Enemy1), {300, 400}, 3);
+  eng::Sprite* locked = addUnit(b.picture(Kind::Enemy1), {900, 800}, 3);
   locked->body()->setVelocityLimit(199);
   b.update(0);
   EXPECT_EQ(b.boltSprite->position(), locked->position());
@@ -59,14 +60,15 @@ TEST_F(LoopTest, EnemiesFaceThePlayerByTheirPair) {
   };
   eng::Texture* const other = tex("bomb.png");
   const Case cases[] = {
-      {b.enemyTex12, px, 3, b.enemyTex1},  // level with the player: the first texture
-      {b.enemyTex1, px + 1, 3, b.enemyTex12},
-      {b.enemyTex1, px - 1, 3, b.enemyTex1},
-      {b.enemyTex22, px - 300, 3, b.enemyTex2},
-      {b.ryuTex1, px + 300, 3, b.ryuTex12},
-      {b.gorlithTex2, px - 5, 9, b.gorlithTex1},
-      {b.bossTexE1, px + 5, 9, b.bossTexE12},
-      {b.tarquellTex1, px + 5, 9, b.tarquellTex2},
+      {b.picture(Kind::Enemy1, kRight), px, 3,
+       b.picture(Kind::Enemy1)},  // level with the player: the first texture
+      {b.picture(Kind::Enemy1), px + 1, 3, b.picture(Kind::Enemy1, kRight)},
+      {b.picture(Kind::Enemy1), px - 1, 3, b.picture(Kind::Enemy1)},
+      {b.picture(Kind::Enemy2, kRight), px - 300, 3, b.picture(Kind::Enemy2)},
+      {b.picture(Kind::Ryu), px + 300, 3, b.picture(Kind::Ryu, kRight)},
+      {b.picture(Kind::Gorlith, kRight), px - 5, 9, b.picture(Kind::Gorlith)},
+      {b.picture(Kind::BossE), px + 5, 9, b.picture(Kind::BossE, kRight)},
+      {b.picture(Kind::Tarquell), px + 5, 9, b.picture(Kind::Tarquell, kRight)},
       {other, px + 5, 3, other},  // no pair: left alone
   };
   std::vector<eng::Sprite*> units;
@@ -79,7 +81,7 @@ TEST_F(LoopTest, EnemiesFaceThePlayerByTheirPair) {
 TEST_F(LoopTest, AbsentPairTexturesNeverMatch) {
   // Stage 1 loads no enemy2 pictures: a unit showing a picture of that file keeps it.
   HelloWorld& b = builtBattle(1);
-  ASSERT_EQ(b.enemyTex22, nullptr);
+  ASSERT_EQ(b.picture(Kind::Enemy2, kRight), nullptr);
   b.playerSprite->setPosition(700, 400);
   eng::Sprite* stray = addUnit(tex("enemy22.png"), {100, 600}, 3);
   b.update(0);
@@ -89,8 +91,8 @@ TEST_F(LoopTest, AbsentPairTexturesNeverMatch) {
 TEST_F(LoopTest, NewMovesOnTicks100And200) {
   HelloWorld& b = builtBattle(3);  // enemy1 drifts, enemy2 chases
   b.battlePhase = 98;
-  eng::Sprite* chaser = addUnit(b.enemyTex2, {400, 500}, 3);
-  eng::Sprite* drifter = addUnit(b.enemyTex1, {1000, 900}, 3);
+  eng::Sprite* chaser = addUnit(b.picture(Kind::Enemy2), {400, 500}, 3);
+  eng::Sprite* drifter = addUnit(b.picture(Kind::Enemy1), {1000, 900}, 3);
   std::set<int> chaseVys;
   int chaseMoves = 0, driftMoves = 0;
   for (int round = 0; round < 120; ++round) {
@@ -131,7 +133,8 @@ TEST_F(LoopTest, NewMovesOnTicks100And200) {
 TEST_F(LoopTest, NoDrawsOffTheTestedTicks) {
   HelloWorld& b = builtBattle(3);
   b.battlePhase = 98;
-  for (int i = 0; i < 4; ++i) addUnit(b.enemyTex2, {400.0f + 100 * i, 500}, i % 2 ? 3 : 9);
+  for (int i = 0; i < 4; ++i)
+    addUnit(b.picture(Kind::Enemy2), {400.0f + 100 * i, 500}, i % 2 ? 3 : 9);
   for (int tick : {0, 99, 150, 249}) {
     SCOPED_TRACE(tick);
     b.enemyTick = b.bossTick = tick;
@@ -148,7 +151,7 @@ TEST_F(LoopTest, AttackStartsAtTick250OnlyOnAFreeEnemy) {
   b.battlePhase = 98;
   std::vector<eng::Sprite*> enemies;
   for (int i = 0; i < 3; ++i) {
-    enemies.push_back(addUnit(b.enemyTex1, {300.0f + 200 * i, 600}, 3));
+    enemies.push_back(addUnit(b.picture(Kind::Enemy1), {300.0f + 200 * i, 600}, 3));
     enemies.back()->body()->setAngularDamping(2);  // already attacking
   }
   b.enemyTick = 250;
@@ -171,8 +174,8 @@ TEST_F(LoopTest, AttackStartsAtTick250OnlyOnAFreeEnemy) {
 TEST_F(LoopTest, LeadersRollOnTheirOwnTick) {
   HelloWorld& b = builtBattle(1);
   b.battlePhase = 98;
-  eng::Sprite* enemy = addUnit(b.enemyTex1, {300, 600}, 3);
-  eng::Sprite* leader = addUnit(b.bossTex1, {900, 600}, 9);
+  eng::Sprite* enemy = addUnit(b.picture(Kind::Enemy1), {300, 600}, 3);
+  eng::Sprite* leader = addUnit(b.picture(Kind::Boss1), {900, 600}, 9);
   b.enemyTick = 10;
   b.bossTick = 250;
   int frames = 0;
@@ -207,7 +210,7 @@ TEST_F(LoopTest, TicksAdvanceOnlyWhilePlayingOrStaggered) {
 TEST_F(LoopTest, NoInitiativeWhileTheTicksStandStill) {
   // With the ticks frozen on a tested value, enemies still get no moves and no attacks.
   HelloWorld& b = builtBattle(3);
-  eng::Sprite* enemy = addUnit(b.enemyTex2, {400, 500}, 3);
+  eng::Sprite* enemy = addUnit(b.picture(Kind::Enemy2), {400, 500}, 3);
   for (int phase : {101, 99}) {
     for (int tick : {100, 250}) {
       SCOPED_TRACE(std::to_string(phase) + " at " + std::to_string(tick));

@@ -12,6 +12,7 @@
 #include "combat_fixture.h"
 #include "engine/store.h"
 #include "engine/texture.h"
+#include "kind_pictures.h"
 #include "tests/common/json_reader.h"
 
 namespace battle_test {
@@ -26,7 +27,7 @@ class KillTest : public CombatTest {
     touch(addShot(b.boltTex, {enemy->x() - 50, enemy->y()}, true), {100, 0}, enemy);
   }
   eng::Sprite* enemy1(int tag = 3) {
-    return addEnemy(battle().enemyTex1, {1.5f * w, 1.5f * h}, 1, 0.0f, tag);
+    return addEnemy(battle().picture(Kind::Enemy1), {1.5f * w, 1.5f * h}, 1, 0.0f, tag);
   }
 
   std::vector<eng::Sprite*> slots() {
@@ -50,33 +51,32 @@ class KillTest : public CombatTest {
 };
 
 TEST_F(KillTest, ExperienceByKindStageAndRole) {
-  using TextureField = eng::Texture* HelloWorld::*;
   struct Row {
-    TextureField kind;
+    KindPicture kind;
     const char* file;
     int tag, stage, experience;
   };
   const Row rows[] = {
-      {&HelloWorld::enemyTex1, "enemy1.png", 3, 1, 10},
-      {&HelloWorld::enemyTex22, "enemy22.png", 3, 3, 45},
-      {&HelloWorld::enemyTexH12, "enemyh12.png", 3, 5, 100},
-      {&HelloWorld::enemyTex3, "enemy3.png", 3, 12, 600},
-      {&HelloWorld::enemyTex32, "enemy32.png", 9, 10, 1500},
-      {&HelloWorld::bossTex12, "enemy12boss.png", 9, 1, 30},
-      {&HelloWorld::bossTex2, "enemy2boss.png", 9, 2, 90},
-      {&HelloWorld::bossTexE1, "enemye1boss.png", 9, 5, 300},
-      {&HelloWorld::ryuTex1, "ryu1.png", 3, 6, 180},
-      {&HelloWorld::ryuTex12, "ryu12.png", 9, 6, 540},
-      {&HelloWorld::veskTex1, "vesk1.png", 3, 8, 320},
-      {&HelloWorld::gorlithTex2, "gorlith2.png", 9, 9, 1080},
+      {{Kind::Enemy1}, "enemy1.png", 3, 1, 10},
+      {{Kind::Enemy2, kRight}, "enemy22.png", 3, 3, 45},
+      {{Kind::H, kRight}, "enemyh12.png", 3, 5, 100},
+      {{Kind::Enemy3}, "enemy3.png", 3, 12, 600},
+      {{Kind::Enemy3, kRight}, "enemy32.png", 9, 10, 1500},
+      {{Kind::Boss1, kRight}, "enemy12boss.png", 9, 1, 30},
+      {{Kind::Boss2}, "enemy2boss.png", 9, 2, 90},
+      {{Kind::BossE}, "enemye1boss.png", 9, 5, 300},
+      {{Kind::Ryu}, "ryu1.png", 3, 6, 180},
+      {{Kind::Ryu, kRight}, "ryu12.png", 9, 6, 540},
+      {{Kind::Vesk}, "vesk1.png", 3, 8, 320},
+      {{Kind::Gorlith, kRight}, "gorlith2.png", 9, 9, 1080},
   };
   HelloWorld& b = quietBattle(1);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    if (!(b.*row.kind)) b.*row.kind = eng::textures::get(row.file);
+    eng::Texture* picture = row.kind.loadInto(b);
     stagelv = row.stage;
     hideChain();
-    eng::Sprite* enemy = addEnemy(b.*row.kind, {1.5f * w, 1.5f * h}, 1, 0.0f, row.tag);
+    eng::Sprite* enemy = addEnemy(picture, {1.5f * w, 1.5f * h}, 1, 0.0f, row.tag);
     kill(enemy);
     EXPECT_EQ(b.unitArray->indexOf(enemy), -1);
     EXPECT_EQ(b.expGain, row.experience);
@@ -116,11 +116,11 @@ TEST_F(KillTest, TheChainIsReadFromTheSlotsShowing) {
   }
 
   // Stage 10's last leader is worth 1500 alone and 3000 as the second kill of a chain.
-  b.enemyTex3 = eng::textures::get("enemy3.png");
+  KindPicture{Kind::Enemy3}.loadInto(b);
   stagelv = 10;
   hideChain();
   b.comboSlots[0]->setOpacity(255);
-  kill(addEnemy(b.enemyTex3, {1.5f * w, 1.5f * h}, 1, 0.0f, 9));
+  kill(addEnemy(b.picture(Kind::Enemy3), {1.5f * w, 1.5f * h}, 1, 0.0f, 9));
   EXPECT_EQ(b.expGain, 3000);
 }
 
@@ -140,9 +140,9 @@ TEST_F(KillTest, TheChainLastsWhileTheLastSlotStillShows) {
 
 TEST_F(KillTest, TheBeatenEnemyLeavesWithItsBurst) {
   HelloWorld& b = quietBattle(1);
-  eng::Sprite* before = addEnemy(b.enemyTex1, {1.0f * w, 1.5f * h}, 111);
-  eng::Ref<eng::Sprite> beaten = addEnemy(b.enemyTex1, {1.5f * w, 1.7f * h}, 1);
-  eng::Sprite* after = addEnemy(b.enemyTex1, {2.0f * w, 1.5f * h}, 333);
+  eng::Sprite* before = addEnemy(b.picture(Kind::Enemy1), {1.0f * w, 1.5f * h}, 111);
+  eng::Ref<eng::Sprite> beaten = addEnemy(b.picture(Kind::Enemy1), {1.5f * w, 1.7f * h}, 1);
+  eng::Sprite* after = addEnemy(b.picture(Kind::Enemy1), {2.0f * w, 1.5f * h}, 333);
   eng::Ref<eng::PhysicsBody> body = beaten->body();
 
   kill(beaten);

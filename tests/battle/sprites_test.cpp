@@ -11,54 +11,16 @@ namespace {
 
 constexpr float w = 480, h = 720, u = 0.75f;
 
-using TextureField = eng::Texture* HelloWorld::*;
-struct NamedTexture {
-  const char* name;
-  TextureField field;
-  const char* file;
-};
-// Every enemy and leader picture field.
-const NamedTexture kEnemyTextures[] = {
-    {"enemyTex1", &HelloWorld::enemyTex1, "enemy1.png"},
-    {"enemyTex12", &HelloWorld::enemyTex12, "enemy12.png"},
-    {"enemyTex2", &HelloWorld::enemyTex2, "enemy2.png"},
-    {"enemyTex22", &HelloWorld::enemyTex22, "enemy22.png"},
-    {"enemyTex3", &HelloWorld::enemyTex3, "enemy3.png"},
-    {"enemyTex32", &HelloWorld::enemyTex32, "enemy32.png"},
-    {"enemyTexR1", &HelloWorld::enemyTexR1, "enemyr1.png"},
-    {"enemyTexR12", &HelloWorld::enemyTexR12, "enemyr12.png"},
-    {"enemyTexE1", &HelloWorld::enemyTexE1, "enemye1.png"},
-    {"enemyTexE12", &HelloWorld::enemyTexE12, "enemye12.png"},
-    {"enemyTexH1", &HelloWorld::enemyTexH1, "enemyh1.png"},
-    {"enemyTexH12", &HelloWorld::enemyTexH12, "enemyh12.png"},
-    {"bossTex1", &HelloWorld::bossTex1, "enemy1boss.png"},
-    {"bossTex12", &HelloWorld::bossTex12, "enemy12boss.png"},
-    {"bossTex2", &HelloWorld::bossTex2, "enemy2boss.png"},
-    {"bossTex22", &HelloWorld::bossTex22, "enemy22boss.png"},
-    {"bossTexR1", &HelloWorld::bossTexR1, "enemyr1boss.png"},
-    {"bossTexR12", &HelloWorld::bossTexR12, "enemyr12boss.png"},
-    {"bossTexH1", &HelloWorld::bossTexH1, "enemyh1boss.png"},
-    {"bossTexH12", &HelloWorld::bossTexH12, "enemyh12boss.png"},
-    {"bossTexE1", &HelloWorld::bossTexE1, "enemye1boss.png"},
-    {"bossTexE12", &HelloWorld::bossTexE12, "enemye12boss.png"},
-    {"ryuTex1", &HelloWorld::ryuTex1, "ryu1.png"},
-    {"ryuTex12", &HelloWorld::ryuTex12, "ryu12.png"},
-    {"tarquellTex1", &HelloWorld::tarquellTex1, "tarquell1.png"},
-    {"tarquellTex2", &HelloWorld::tarquellTex2, "tarquell2.png"},
-    {"veskTex1", &HelloWorld::veskTex1, "vesk1.png"},
-    {"veskTex2", &HelloWorld::veskTex2, "vesk2.png"},
-    {"gorlithTex1", &HelloWorld::gorlithTex1, "gorlith1.png"},
-    {"gorlithTex2", &HelloWorld::gorlithTex2, "gorlith2.png"},
-};
-
+// The enemy and leader pictures the battle holds, in kind order, each checked against its file.
 std::vector<std::string> loadedEnemyTextures(const HelloWorld& b) {
   std::vector<std::string> out;
-  for (const NamedTexture& t : kEnemyTextures) {
-    eng::Texture* tex = b.*t.field;
-    if (!tex) continue;
-    EXPECT_EQ(tex->fileName(), t.file) << t.name;
-    out.push_back(t.file);
-  }
+  for (const kinds::Facts& kind : kinds::kTable)
+    for (int side : {kinds::kLeftOfPlayer, kinds::kRightOfPlayer}) {
+      const eng::Texture* tex = b.picture(kind.kind, side);
+      if (!tex) continue;
+      EXPECT_EQ(tex->fileName(), kind.pictures[side]);
+      out.push_back(tex->fileName());
+    }
   return out;
 }
 
@@ -72,7 +34,7 @@ TEST_F(BattleTest, EachStageLoadsOnlyItsEnemyPictures) {
   };
   struct Case {
     int stage;
-    std::vector<std::string> files;  // in the order of kEnemyTextures
+    std::vector<std::string> files;  // in kind order
   };
   const Case cases[] = {
       {1, {"enemy1.png", "enemy12.png", "enemy1boss.png", "enemy12boss.png"}},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "attack_fixture.h"
+#include "kind_pictures.h"
 
 namespace battle_test {
 namespace {
@@ -17,7 +18,7 @@ using H = HelloWorld;
 TEST_F(AttackTest, VolleysAndIntervalsPerMethodAndChain) {
   struct Row {
     Step method;
-    eng::Texture* HelloWorld::*kind;
+    KindPicture kind;
     int tag;
     int volleys, intervalFrames;
     const char* sound;
@@ -26,23 +27,39 @@ TEST_F(AttackTest, VolleysAndIntervalsPerMethodAndChain) {
     bool magnet;
   };
   const Row rows[] = {
-      {&H::enemyattackblack, &H::enemyTex3, 3, 20, 3, "appear.mp3", {&H::bomb2Tex}, 1, false},
-      {&H::benemyattackblack, &H::enemyTex32, 9, 20, 3, "appear.mp3", {&H::bomb2Tex}, 1, false},
-      {&H::enemyattacktarquell, &H::tarquellTex1, 3, 20, 3, "bombr.mp3", {&H::bombrTex}, 1, false},
-      {&H::benemyattacktarquell, &H::tarquellTex2, 9, 20, 3, "bombr.mp3", {&H::bombrTex}, 1, false},
-      {&H::enemyattackvesk, &H::veskTex1, 3, 20, 3, "just.mp3", {&H::bombhTex}, 1, true},
-      {&H::benemyattackvesk, &H::veskTex2, 9, 20, 3, "just.mp3", {&H::bombhTex}, 1, true},
-      {&H::enemyattackh, &H::enemyTexH1, 3, 10, 6, "just.mp3", {&H::bombhTex}, 1, true},
-      {&H::benemyattackh, &H::bossTexH12, 9, 10, 6, "just.mp3", {&H::bombhTex}, 1, true},
-      {&H::enemyattackh, &H::ryuTex1, 3, 10, 6, "just.mp3", {&H::bombhTex}, 1, true},
-      {&H::enemyattackr, &H::enemyTexR12, 3, 10, 6, "bombr.mp3", {&H::bombrTex}, 1, false},
-      {&H::benemyattackr, &H::bossTexR1, 9, 10, 6, "bombr.mp3", {&H::bombrTex}, 1, false},
-      {&H::benemyattackr, &H::ryuTex12, 9, 10, 6, "bombr.mp3", {&H::bombrTex}, 1, false},
-      {&H::enemyattacke, &H::enemyTexE1, 3, 5, 6, "bombe.mp3", {&H::bombeTex}, 1, false},
-      {&H::benemyattacke, &H::bossTexE1, 9, 10, 6, "bombe.mp3", {&H::bombeTex}, 1, false},
-      {&H::enemyattacke, &H::ryuTex1, 3, 5, 6, "bombe.mp3", {&H::bombeTex}, 1, false},
+      {&H::enemyattackblack, {Kind::Enemy3}, 3, 20, 3, "appear.mp3", {&H::bomb2Tex}, 1, false},
+      {&H::benemyattackblack,
+       {Kind::Enemy3, kRight},
+       9,
+       20,
+       3,
+       "appear.mp3",
+       {&H::bomb2Tex},
+       1,
+       false},
+      {&H::enemyattacktarquell, {Kind::Tarquell}, 3, 20, 3, "bombr.mp3", {&H::bombrTex}, 1, false},
+      {&H::benemyattacktarquell,
+       {Kind::Tarquell, kRight},
+       9,
+       20,
+       3,
+       "bombr.mp3",
+       {&H::bombrTex},
+       1,
+       false},
+      {&H::enemyattackvesk, {Kind::Vesk}, 3, 20, 3, "just.mp3", {&H::bombhTex}, 1, true},
+      {&H::benemyattackvesk, {Kind::Vesk, kRight}, 9, 20, 3, "just.mp3", {&H::bombhTex}, 1, true},
+      {&H::enemyattackh, {Kind::H}, 3, 10, 6, "just.mp3", {&H::bombhTex}, 1, true},
+      {&H::benemyattackh, {Kind::BossH, kRight}, 9, 10, 6, "just.mp3", {&H::bombhTex}, 1, true},
+      {&H::enemyattackh, {Kind::Ryu}, 3, 10, 6, "just.mp3", {&H::bombhTex}, 1, true},
+      {&H::enemyattackr, {Kind::R, kRight}, 3, 10, 6, "bombr.mp3", {&H::bombrTex}, 1, false},
+      {&H::benemyattackr, {Kind::BossR}, 9, 10, 6, "bombr.mp3", {&H::bombrTex}, 1, false},
+      {&H::benemyattackr, {Kind::Ryu, kRight}, 9, 10, 6, "bombr.mp3", {&H::bombrTex}, 1, false},
+      {&H::enemyattacke, {Kind::E}, 3, 5, 6, "bombe.mp3", {&H::bombeTex}, 1, false},
+      {&H::benemyattacke, {Kind::BossE}, 9, 10, 6, "bombe.mp3", {&H::bombeTex}, 1, false},
+      {&H::enemyattacke, {Kind::Ryu}, 3, 5, 6, "bombe.mp3", {&H::bombeTex}, 1, false},
       {&H::enemyattackgorlith,
-       &H::gorlithTex1,
+       {Kind::Gorlith},
        3,
        10,
        6,
@@ -51,7 +68,7 @@ TEST_F(AttackTest, VolleysAndIntervalsPerMethodAndChain) {
        3,
        false},
       {&H::benemyattackgorlith,
-       &H::gorlithTex2,
+       {Kind::Gorlith, kRight},
        9,
        10,
        6,
@@ -62,10 +79,10 @@ TEST_F(AttackTest, VolleysAndIntervalsPerMethodAndChain) {
   };
   HelloWorld& b = attackBattle(12, {2.5f * w, 0.3f * h});
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string((b.*row.kind)->fileName()) + (row.tag == 9 ? " leader" : ""));
+    SCOPED_TRACE(std::string((row.kind.of(b))->fileName()) + (row.tag == 9 ? " leader" : ""));
     // A bystander of the other chain, marked too, fires nothing.
-    eng::Sprite* bystander = attacker(b.*row.kind, {0.3f * w, 1.5f * h}, row.tag == 3 ? 9 : 3);
-    eng::Sprite* enemy = attacker(b.*row.kind, {0.5f * w, 1.5f * h}, row.tag);
+    eng::Sprite* bystander = attacker(row.kind.of(b), {0.3f * w, 1.5f * h}, row.tag == 3 ? 9 : 3);
+    eng::Sprite* enemy = attacker(row.kind.of(b), {0.5f * w, 1.5f * h}, row.tag);
     auto projectiles = [&] {
       size_t n = 0;
       for (auto texture : row.projectiles) n += shotsShowing(b.*texture).size();
@@ -96,20 +113,20 @@ TEST_F(AttackTest, ShotsAndShellsAimAtThePlayerAsItStandsNow) {
   const eng::Vec2 player = b.playerSprite->position();
   struct Row {
     Step method;
-    eng::Texture* HelloWorld::*kind;
+    KindPicture kind;
     eng::Texture* HelloWorld::*shot;
     float radius;
     bool scattered;
   };
   const Row rows[] = {
-      {&H::enemyattackblack, &H::enemyTex3, &H::bomb2Tex, 20 * u, true},
-      {&H::enemyattacktarquell, &H::tarquellTex1, &H::bombrTex, 20 * u, true},
-      {&H::enemyattackr, &H::enemyTexR1, &H::bombrTex, 10 * u, false},
+      {&H::enemyattackblack, {Kind::Enemy3}, &H::bomb2Tex, 20 * u, true},
+      {&H::enemyattacktarquell, {Kind::Tarquell}, &H::bombrTex, 20 * u, true},
+      {&H::enemyattackr, {Kind::R}, &H::bombrTex, 10 * u, false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE((b.*row.kind)->fileName());
+    SCOPED_TRACE((row.kind.of(b))->fileName());
     for (int counter : {9, 10}) {
-      eng::Sprite* enemy = attacker(b.*row.kind, {0.5f * w, 1.5f * h});
+      eng::Sprite* enemy = attacker(row.kind.of(b), {0.5f * w, 1.5f * h});
       const eng::Vec2 at = enemy->position();
       b.techRepeat = counter;
       (b.*row.method)();
@@ -143,7 +160,8 @@ TEST_F(AttackTest, HMagnetsNeverDriftDownwardVeskMagnetsDriftAnyWay) {
   for (bool hKind : {true, false}) {
     SCOPED_TRACE(hKind ? "h" : "vesk");
     b.magnetShots->clear();
-    eng::Sprite* enemy = attacker(hKind ? b.enemyTexH1 : b.veskTex1, {1.5f * w, 1.2f * h});
+    eng::Sprite* enemy =
+        attacker(hKind ? b.picture(Kind::H) : b.picture(Kind::Vesk), {1.5f * w, 1.2f * h});
     b.techRepeat = 0;
     hKind ? b.enemyattackh() : b.enemyattackvesk();
     runFrames(60);
@@ -171,7 +189,7 @@ TEST_F(AttackTest, AMagnetBurstPullsOnlyAfterTheLastVolley) {
   HelloWorld& b = attackBattle(12, {2.5f * w, 0.3f * h});
   b.playerPrevX = 1.5f * w;
   b.playerPrevY = h;
-  attacker(b.enemyTexH1, {0.5f * w, 1.5f * h});
+  attacker(b.picture(Kind::H), {0.5f * w, 1.5f * h});
   b.techRepeat = 0;
   b.enemyattackh();
   runFrames(18);
@@ -237,7 +255,7 @@ TEST_F(AttackTest, GorlithSendsEachVolleyFromOneSide) {
   b.playerPrevY = h;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.side);
-    eng::Sprite* enemy = attacker(b.gorlithTex1, {0.5f * w, 1.5f * h});
+    eng::Sprite* enemy = attacker(b.picture(Kind::Gorlith), {0.5f * w, 1.5f * h});
     const size_t before = shotsShowing(b.*row.texture).size();
     b.techRepeat = 4;  // no lunge yet
     steerNextDraw(4, static_cast<uint32_t>(row.side));
@@ -274,7 +292,8 @@ TEST_F(AttackTest, GorlithSendsEachVolleyFromOneSide) {
   }
 
   // The sixth volley: the attacker lunges at the player.
-  eng::Sprite* enemy = attacker(b.gorlithTex2, {b.playerPrevX - 100, b.playerPrevY + 60});
+  eng::Sprite* enemy =
+      attacker(b.picture(Kind::Gorlith, kRight), {b.playerPrevX - 100, b.playerPrevY + 60});
   b.techRepeat = 5;
   b.enemyattackgorlith();
   EXPECT_FLOAT_EQ(velocityOf(enemy).x, 50.0f);
@@ -284,7 +303,7 @@ TEST_F(AttackTest, GorlithSendsEachVolleyFromOneSide) {
 TEST_F(AttackTest, BladesRiseFromTheFloorUnderThePlayer) {
   HelloWorld& b = attackBattle(12, {2.5f * w, 0.3f * h});
   b.playerPrevX = 1.5f * w;
-  attacker(b.enemyTexE1, {0.5f * w, 1.5f * h});
+  attacker(b.picture(Kind::E), {0.5f * w, 1.5f * h});
   // A fast body anywhere makes the physics step in fine substeps: a blade born touching the
   // floor would burst on it in the first one.
   eng::Sprite* fast = addShot(b.bomb2Tex, {0.5f * w, 1.9f * h});
@@ -309,7 +328,7 @@ TEST_F(AttackTest, BladesRiseFromTheFloorUnderThePlayer) {
 
 TEST_F(AttackTest, VolleysAfterTheAttackEndedFireNothing) {
   HelloWorld& b = attackBattle(10, {2.5f * w, 0.3f * h});
-  eng::Sprite* enemy = attacker(b.enemyTex3, {0.5f * w, 1.5f * h});
+  eng::Sprite* enemy = attacker(b.picture(Kind::Enemy3), {0.5f * w, 1.5f * h});
   b.techRepeat = 0;
   b.enemyattackblack();
   runFrames(12);
@@ -324,22 +343,22 @@ TEST_F(AttackTest, VolleysAfterTheAttackEndedFireNothing) {
 TEST_F(AttackTest, ABeatenAttackersPendingVolleysFireNothing) {
   struct Row {
     Step method;
-    eng::Texture* HelloWorld::*kind;
+    KindPicture kind;
     int tag, volleys;
   };
   const Row rows[] = {
-      {&H::enemyattackblack, &H::enemyTex3, 3, 20},
-      {&H::benemyattackvesk, &H::veskTex1, 9, 20},
-      {&H::enemyattackgorlith, &H::gorlithTex1, 3, 10},
-      {&H::benemyattacke, &H::bossTexE1, 9, 10},
+      {&H::enemyattackblack, {Kind::Enemy3}, 3, 20},
+      {&H::benemyattackvesk, {Kind::Vesk}, 9, 20},
+      {&H::enemyattackgorlith, {Kind::Gorlith}, 3, 10},
+      {&H::benemyattacke, {Kind::BossE}, 9, 10},
   };
   HelloWorld& b = attackBattle(12, {2.5f * w, 0.3f * h});
   for (const Row& row : rows) {
-    SCOPED_TRACE((b.*row.kind)->fileName());
+    SCOPED_TRACE((row.kind.of(b))->fileName());
     int& counter = row.tag == 3 ? b.techRepeat : b.bossTechRepeat;
     counter = 0;
     {
-      eng::Sprite* enemy = attacker(b.*row.kind, {0.5f * w, 1.5f * h}, row.tag);
+      eng::Sprite* enemy = attacker(row.kind.of(b), {0.5f * w, 1.5f * h}, row.tag);
       (b.*row.method)();
       runFrames(7);
       b.defeatEnemy(enemy, enemy->body());  // freed here: the test holds nothing of it
