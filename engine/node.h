@@ -175,6 +175,14 @@ class Scene : public Node {
   // The name the trace gives the scene: by default the first of its layers' names other than
   // "scene", else "scene".
   virtual const char* sceneName() const;
+  // The first of the scene's children that is a T (its screen's layer, a panel over it, a
+  // notice), or null.
+  template <class T>
+  T* layer() const {
+    for (const Ref<Node>& child : children())
+      if (auto* found = dynamic_cast<T*>(child.get())) return found;
+    return nullptr;
+  }
 
  private:
   std::unique_ptr<PhysicsWorld> world_;

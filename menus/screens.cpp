@@ -137,10 +137,7 @@ std::string languageText(const std::string& language) {
 }
 
 Panel* panelOn(eng::Scene* scene) {
-  if (!scene) return nullptr;
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (auto* panel = dynamic_cast<Panel*>(child.get())) return panel;
-  return nullptr;
+  return scene ? scene->layer<Panel>() : nullptr;
 }
 
 class Notice : public eng::Layer {
@@ -252,10 +249,7 @@ void Panel::back() {
 
 HelloWorld* Panel::battle() const {
   eng::Scene* scene = eng::engine::runningScene();
-  if (!scene) return nullptr;
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (auto* b = dynamic_cast<HelloWorld*>(child.get())) return b;
-  return nullptr;
+  return scene ? scene->layer<HelloWorld>() : nullptr;
 }
 
 // The pause panel lasts as long as the pause: resumed another way (the pause button under a
@@ -485,11 +479,7 @@ void Panel::dumpState(eng::JsonWriter& out) const {
 void notice(const std::string& shown, float seconds) {
   eng::Scene* scene = eng::engine::runningScene();
   if (!scene) return;
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (dynamic_cast<Notice*>(child.get())) {
-      child->removeFromParent();
-      break;
-    }
+  if (Notice* shown = scene->layer<Notice>()) shown->removeFromParent();
   eng::Ref<Notice> layer = Notice::create();
   eng::Ref<eng::Label> line = eng::Label::create(shown, kFont, 24);
   line->setColor(kGold);
@@ -503,10 +493,8 @@ void notice(const std::string& shown, float seconds) {
 std::string currentNotice() {
   eng::Scene* scene = eng::engine::runningScene();
   if (!scene) return "";
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (auto* n = dynamic_cast<Notice*>(child.get()))
-      if (n->line && n->line->opacity() > 0) return n->line->text();
-  return "";
+  const Notice* n = scene->layer<Notice>();
+  return n && n->line && n->line->opacity() > 0 ? n->line->text() : "";
 }
 
 }  // namespace screens

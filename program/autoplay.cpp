@@ -61,17 +61,11 @@ Vec2 farCorner(Vec2 p) {
 
 template <class Layer>
 Layer* screenLayer(eng::Scene* scene) {
-  if (!scene) return nullptr;
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (auto* layer = dynamic_cast<Layer*>(child.get())) return layer;
-  return nullptr;
+  return scene ? scene->layer<Layer>() : nullptr;
 }
 
 eng::Node* activeLayer(eng::Scene* scene) {
-  if (!scene) return nullptr;
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (dynamic_cast<eng::Layer*>(child.get())) return child.get();
-  return nullptr;
+  return screenLayer<eng::Layer>(scene);
 }
 
 struct BattleView {

@@ -39,10 +39,7 @@ State& st() {
 template <class L>
 L* screenLayer() {
   eng::Scene* scene = eng::engine::activeScene();
-  if (!scene) return nullptr;
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (auto* layer = dynamic_cast<L*>(child.get())) return layer;
-  return nullptr;
+  return scene ? scene->layer<L>() : nullptr;
 }
 
 void holdSound() {
@@ -128,10 +125,8 @@ class RecordKeeper : public eng::Node {
   static eng::Ref<RecordKeeper> create() { return eng::make<RecordKeeper>(); }
   void update(float) override {
     if (done_) return;
-    HelloWorld* battle = nullptr;
-    if (eng::Scene* scene = this->scene())
-      for (const eng::Ref<eng::Node>& child : scene->children())
-        if ((battle = dynamic_cast<HelloWorld*>(child.get()))) break;
+    eng::Scene* scene = this->scene();
+    HelloWorld* battle = scene ? scene->layer<HelloWorld>() : nullptr;
     if (!battle) return;
     const bool won = battle->clearedStage > 0;
     if (battle->battlePhase == phase::kPlaying || battle->battlePhase == phase::kStaggered) {
@@ -185,9 +180,7 @@ void inBackground(bool background) {
 
 void afterFrame() {
   eng::Scene* scene = eng::engine::activeScene();
-  if (!scene || !screenLayer<HelloWorld>()) return;
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (dynamic_cast<RecordKeeper*>(child.get())) return;
+  if (!scene || !screenLayer<HelloWorld>() || scene->layer<RecordKeeper>()) return;
   eng::Ref<RecordKeeper> keeper = RecordKeeper::create();
   scene->addChild(keeper);
   keeper->scheduleUpdate();

@@ -88,6 +88,23 @@ TEST_F(NodeTest, ChildrenOutliveTheirParentWithoutPointingBack) {
   child->removeFromParent();
 }
 
+TEST_F(NodeTest, ASceneFindsItsFirstChildOfAType) {
+  struct Panel : Layer {};
+  Ref<Scene> scene = Scene::create();
+  EXPECT_EQ(scene->layer<Layer>(), nullptr);
+  Ref<Sprite> sprite = Sprite::createEmpty({1, 1});
+  Ref<Layer> screen = make<Layer>();
+  Ref<Panel> first = make<Panel>(), second = make<Panel>();
+  scene->addChild(sprite);
+  scene->addChild(screen);
+  scene->addChild(first);
+  scene->addChild(second);
+  EXPECT_EQ(scene->layer<Layer>(), screen.get());
+  EXPECT_EQ(scene->layer<Panel>(), first.get());
+  EXPECT_EQ(scene->layer<Sprite>(), sprite.get());
+  EXPECT_EQ(scene->layer<Label>(), nullptr);
+}
+
 TEST_F(NodeTest, DrawOrderIsLocalZThenOrderOfAdding) {
   Ref<Node> p = Node::create();
   const int zs[] = {1, 0, 1, -1, 0};

@@ -27,10 +27,7 @@ class MenusTest : public battle_test::BattleTest {
   template <class Layer>
   Layer* running() {
     eng::Scene* scene = eng::engine::activeScene();
-    if (!scene) return nullptr;
-    for (const eng::Ref<eng::Node>& child : scene->children())
-      if (auto* layer = dynamic_cast<Layer*>(child.get())) return layer;
-    return nullptr;
+    return scene ? scene->layer<Layer>() : nullptr;
   }
   void tap(float x, float y) {
     eng::input::queue(eng::input::Phase::Began, {x, y});

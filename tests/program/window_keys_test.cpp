@@ -27,10 +27,7 @@ namespace fs = std::filesystem;
 
 HelloWorld* runningBattle() {
   eng::Scene* scene = eng::engine::runningScene();
-  if (!scene) return nullptr;
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (auto* b = dynamic_cast<HelloWorld*>(child.get())) return b;
-  return nullptr;
+  return scene ? scene->layer<HelloWorld>() : nullptr;
 }
 
 void pushKey(SDL_Keycode key) {
