@@ -3,14 +3,13 @@
 #include <string>
 
 #include "app/AdViewManager.h"
+#include "app/navigation.h"
 #include "app/profile.h"
 #include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/input.h"
-#include "menus/stage.h"
-#include "menus/titlescene.h"
 
 namespace {
 
@@ -103,7 +102,8 @@ void leaveBattle(HelloWorld& b, bool toStageSelect) {
   if (toStageSelect) AdViewManager::closeAdView2();
   eng::audio::stopMusic();
   eng::audio::playEffect("zenkeshi.mp3");
-  eng::Ref<eng::Scene> next = toStageSelect ? stage::createScene() : titlescene::createScene();
+  eng::Ref<eng::Scene> next =
+      toStageSelect ? navigation::stageSelectScene() : navigation::titleScene();
   eng::engine::replaceScene(next, kSceneFadeSeconds);
 }
 

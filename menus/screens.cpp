@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/navigation.h"
 #include "app/profile.h"
 #include "app/records.h"
 #include "app/settings.h"
 #include "app/texts.h"
-#include "battle/HelloWorld.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/backend.h"
@@ -230,7 +230,7 @@ void Panel::back() {
   eng::Ref<Panel> keep(this);
   switch (kind_) {
     case Kind::Pause:
-      if (HelloWorld* b = battle()) b->resumeAsButton();
+      navigation::resumeBattle();
       close();
       return;
     case Kind::Options:
@@ -247,17 +247,11 @@ void Panel::back() {
   }
 }
 
-HelloWorld* Panel::battle() const {
-  eng::Scene* scene = eng::engine::runningScene();
-  return scene ? scene->layer<HelloWorld>() : nullptr;
-}
-
 // The pause panel lasts as long as the pause: resumed another way (the pause button under a
 // finger that was down already), it goes.
 void Panel::update(float) {
   if (kind_ != Kind::Pause) return;
-  HelloWorld* b = battle();
-  if (!b || b->battlePhase != phase::kPaused) close();
+  if (!navigation::battlePaused()) close();
 }
 
 std::string Panel::buttonAt(eng::Vec2 at) const {
@@ -358,10 +352,9 @@ void Panel::buildPause() {
   button("options", text("options"), {x, 405}, kButton, [] { open(Kind::Options); });
   button("title", text("title"), {x, 340}, kButton, [this] {
     eng::Ref<Panel> keep(this);
-    HelloWorld* b = battle();
     close();
     profile::flush();
-    if (b) b->leaveForTitle();
+    navigation::leaveBattleForTitle();
   });
 }
 

@@ -14,8 +14,6 @@
 #include "engine/node.h"
 #include "engine/texture.h"
 
-class HelloWorld;
-
 namespace screens {
 
 enum class Kind { Pause, Options, Records, About };
@@ -68,7 +66,6 @@ class Panel : public eng::Layer {
   void button(const std::string& name, const std::string& caption, eng::Vec2 centre, eng::Size size,
               std::function<void()> press);
   void heading(const std::string& caption);
-  HelloWorld* battle() const;
 
   Kind kind_;
   Kind openedFrom_ = Kind::Pause;  // for the options: where Back goes

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/AdViewManager.h"
+#include "app/navigation.h"
 #include "app/node_dump.h"
 #include "app/profile.h"
 #include "app/stagelv.h"
-#include "battle/HelloWorld.h"
 #include "engine/action.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -27,6 +27,10 @@ bool odd(int k) {
 
 eng::Ref<eng::Scene> stage::createScene() {
   return eng::sceneHolding(eng::Scene::create(), create());
+}
+
+eng::Ref<eng::Scene> navigation::stageSelectScene() {
+  return stage::createScene();
 }
 
 eng::Ref<stage> stage::create() {
@@ -128,7 +132,7 @@ bool stage::onTouchBegan(const eng::Touch& touch) {
     eng::audio::stopMusic();
     eng::audio::playEffect("shoot.mp3");
     AdViewManager::closeAdView();
-    eng::engine::replaceScene(HelloWorld::createScene(), kFadeSeconds);
+    eng::engine::replaceScene(navigation::battleScene(), kFadeSeconds);
     break;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/AdViewManager.h"
+#include "app/navigation.h"
 #include "app/node_dump.h"
 #include "app/profile.h"
 #include "app/texts.h"
@@ -41,6 +42,10 @@ bool within(const eng::Touch& touch, const eng::Node* node, float reach) {
 
 eng::Ref<eng::Scene> titlescene::createScene() {
   return eng::sceneHolding(eng::Scene::create(), create());
+}
+
+eng::Ref<eng::Scene> navigation::titleScene() {
+  return titlescene::createScene();
 }
 
 eng::Ref<titlescene> titlescene::create() {
