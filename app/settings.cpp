@@ -6,8 +6,11 @@
 //   mute 0
 //   window-width 480
 //   language auto
-// Numbers are decimal integers; mute and fullscreen are 0 or 1; language is auto, ja or en. The
-// window keys are written only once the window's state is known.
+//   reduce-flashing auto
+//   text-size 125
+// Numbers are decimal integers; mute, fullscreen, colour-blind-colours and screen-shake are 0 or
+// 1; language is auto, ja or en; reduce-flashing is auto, 0 or 1; text-size is 100, 125 or 150.
+// The window keys are written only once the window's state is known.
 #include "app/settings.h"
 
 #include <pwd.h>
@@ -23,6 +26,8 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/backend.h"
+#include "engine/engine.h"
 #include "engine/store.h"
 
 namespace settings {
@@ -59,7 +64,22 @@ const NumberKey kNumberKeys[] = {
      [](const Values& v) { return v.windowX; }, [](Values& v, int n) { v.windowX = n; }},
     {"window-y", Group::WindowPlace, -kWindowPlaceMax, kWindowPlaceMax,
      [](const Values& v) { return v.windowY; }, [](Values& v, int n) { v.windowY = n; }},
+    {"text-size", Group::None, kTextSizes.front(), kTextSizes.back(),
+     [](const Values& v) { return v.textSize; }, [](Values& v, int n) { v.textSize = n; }},
+    {"colour-blind-colours", Group::None, 0, 1,
+     [](const Values& v) { return int{v.colourBlindColours}; },
+     [](Values& v, int n) { v.colourBlindColours = n != 0; }},
+    {"screen-shake", Group::None, 0, 1, [](const Values& v) { return int{v.screenShake}; },
+     [](Values& v, int n) { v.screenShake = n != 0; }},
 };
+
+// The text size nearest to a percentage inside the range (the smaller of two as near).
+int nearestTextSize(int percent) {
+  int best = kTextSizes.front();
+  for (int size : kTextSizes)
+    if (std::abs(size - percent) < std::abs(best - percent)) best = size;
+  return best;
+}
 
 const char* kLanguages[] = {"ja", "en"};
 
@@ -181,6 +201,12 @@ const Values& current() {
   return g.values;
 }
 
+bool reducesFlashing() {
+  if (const std::optional<bool> chosen = current().reduceFlashing) return *chosen;
+  const eng::Backend* backend = eng::engine::backend();
+  return backend && backend->prefersReducedMotion();
+}
+
 bool change(const Values& values) {
   if (!g.loaded) load();
   g.values = clamped(values);
@@ -204,6 +230,10 @@ Values clamped(const Values& values, std::vector<std::string>* moved) {
     key.set(out, kept);
   }
   if (out.windowWidth == 0 || out.windowHeight == 0) out.windowWidth = out.windowHeight = 0;
+  if (const int size = nearestTextSize(out.textSize); size != out.textSize) {
+    if (moved && (moved->empty() || moved->back() != "text-size")) moved->push_back("text-size");
+    out.textSize = size;
+  }
   if (!knownLanguage(out.language)) {
     if (moved) moved->push_back("language");
     out.language.clear();
@@ -241,6 +271,18 @@ Parsed parse(std::string_view text) {
       out.values.language = language;
       continue;
     }
+    if (key == "reduce-flashing") {
+      if (value == "auto") {
+        out.values.reduceFlashing.reset();
+      } else if (value == "0" || value == "1") {
+        out.values.reduceFlashing = value == "1";
+      } else {
+        out.warnings.push_back(at + "reduce-flashing '" + std::string(value) +
+                               "' is not auto, 0 or 1; as the system asks instead");
+        out.values.reduceFlashing.reset();
+      }
+      continue;
+    }
     const NumberKey* number = nullptr;
     for (const NumberKey& k : kNumberKeys)
       if (key == k.name) number = &k;
@@ -259,6 +301,14 @@ Parsed parse(std::string_view text) {
                              std::to_string(number->min) + ".." + std::to_string(number->max) +
                              "; taken as " + std::to_string(kept));
     number->set(out.values, static_cast<int>(kept));
+    // A text size between the three is taken at the nearest of them.
+    if (std::string_view(number->name) == "text-size" && kept == *n &&
+        nearestTextSize(static_cast<int>(kept)) != kept) {
+      out.values.textSize = nearestTextSize(static_cast<int>(kept));
+      out.warnings.push_back(at + "text-size " + std::string(value) +
+                             " is not 100, 125 or 150; taken as " +
+                             std::to_string(out.values.textSize));
+    }
     sizeKeys |= number->group == Group::WindowSize ? 1 << (number - kNumberKeys) : 0;
     placeKeys |= number->group == Group::WindowPlace ? 1 << (number - kNumberKeys) : 0;
   }
@@ -286,6 +336,8 @@ std::string format(const Values& values) {
   }
   out += "language ";
   out += values.language.empty() ? "auto" : values.language;
+  out += "\nreduce-flashing ";
+  out += !values.reduceFlashing ? "auto" : *values.reduceFlashing ? "1" : "0";
   out += '\n';
   return out;
 }

@@ -1,10 +1,13 @@
-// The player's settings: sound volumes, mute, the window's state and the language. They live in
+// The player's settings: sound volumes, mute, the window's state, the language and the comfort
+// options (flashing, text size, damage colours, screen shake). They live in
 // their own small file beside the other desktop configuration, apart from the profile, and are
 // read once, on first use. Every value has a range; a value outside it is taken at the nearest
 // end (with a warning naming the key), and a file that does not read at all is kept aside and
 // the defaults are used (with one warning).
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,8 @@ inline constexpr int kVolumeMax = 100;  // volumes are percentages, 0..kVolumeMa
 inline constexpr int kWindowSideMin = 160;
 inline constexpr int kWindowSideMax = 16384;
 inline constexpr int kWindowPlaceMax = 65536;  // window-x and window-y: -kWindowPlaceMax..max
+// The text sizes of the battle's display (its numbers, captions and panels), in percent.
+inline constexpr std::array<int, 3> kTextSizes = {100, 125, 150};
 
 struct Values {
   int musicVolume = kVolumeMax;
@@ -28,6 +33,14 @@ struct Values {
   bool windowPlaced = false;
   int windowX = 0, windowY = 0;
   std::string language;  // "" (chosen by the locale), "ja" or "en"
+  // Comfort. Flashing softened: blinks at 3 a second at most, smaller pops, gentler full-screen
+  // flashes; unset until the player chooses, and meanwhile as the system asks (a browser's
+  // reduced-motion preference).
+  std::optional<bool> reduceFlashing;
+  int textSize = kTextSizes[0];  // one of kTextSizes
+  bool colourBlindColours =
+      false;                // damage dealt and taken in colours told apart without red-green
+  bool screenShake = true;  // the screen shakes a little on heavy blows
 
   bool operator==(const Values&) const = default;
 };
@@ -40,6 +53,9 @@ std::string path();
 
 // The values, read from the file the first time they are asked for (warnings on standard error).
 const Values& current();
+// Flashing softened now: as the player chose, else as the system asks.
+bool reducesFlashing();
+
 // Takes the values (each kept in its range) and writes the file at once. False when the file
 // could not be written (said on standard error); the values are kept for this run all the same.
 bool change(const Values& values);

@@ -149,6 +149,9 @@ class Backend {
     (void)url;
     return false;
   }
+  // The system asks for less motion (a browser's prefers-reduced-motion); false where it cannot
+  // say.
+  virtual bool prefersReducedMotion() const { return false; }
 };
 
 }  // namespace eng

@@ -26,7 +26,8 @@ constexpr const char* kFont = "HiraKakuProN-W6";
 constexpr int kPanelOrder = 1000;         // above every screen's own nodes
 constexpr int kNoticeOrder = 1001;        // above the panels
 constexpr int kListenerPriority = -1000;  // asked before every screen's listener
-constexpr eng::Size kButton{260, 50};
+// 56 points are 45 CSS pixels where a phone of 390 x 844 shows the 480 x 720 screen.
+constexpr eng::Size kButton{260, 56};
 constexpr eng::Color3 kGold{255, 224, 128};
 constexpr eng::Color3 kWhite{255, 255, 255};
 constexpr eng::Color3 kDim{200, 208, 232};
@@ -54,6 +55,11 @@ constexpr Entry kTexts[] = {
     {"language.auto", "Auto", "自動"},
     {"language.ja", "日本語", "日本語"},
     {"language.en", "English", "English"},
+    {"flashing", "Reduce flashing", "点滅をおさえる"},
+    {"flashing.auto", "Auto", "自動"},
+    {"text-size", "Text size", "文字の大きさ"},
+    {"colours", "Colour-blind colours", "色覚に配慮した色"},
+    {"shake", "Screen shake", "画面のゆれ"},
     {"records.heading", "RECORDS", "記録"},
     {"records.best", "Best stage", "最高ステージ"},
     {"records.level", "Level", "レベル"},
@@ -372,34 +378,65 @@ void Panel::buildOptions() {
     applySettings();
     rebuild();
   };
-  const eng::Size small{56, 50}, wide{300, 50};
-  auto volumeRow = [&](const char* name, int value, float y, int settings::Values::*field) {
-    label(text(name), {x, y + 40}, 22, kDim);
-    label(percent(value), {x, y}, 26, kWhite);
-    button(std::string(name) + "-", "-", {x - 120, y}, small, [change, field] {
+  // Ten rows, 58 points apart: the sound, the window, the language, then the comfort options.
+  const eng::Size small{56, kButton.height}, wide{340, kButton.height};
+  constexpr float kRow = 58;
+  float y = 590;
+  auto volumeRow = [&](const char* name, int value, int settings::Values::*field) {
+    label(text(name), {70, y}, 22, kDim, 0);
+    label(percent(value), {x + 94, y}, 24, kWhite);
+    button(std::string(name) + "-", "-", {x + 28, y}, small, [change, field] {
       change([field](settings::Values& s) { s.*field = std::max(0, s.*field - 10); });
     });
-    button(std::string(name) + "+", "+", {x + 120, y}, small, [change, field] {
+    button(std::string(name) + "+", "+", {x + 160, y}, small, [change, field] {
       change([field](settings::Values& s) {
         s.*field = std::min(settings::kVolumeMax, s.*field + 10);
       });
     });
+    y -= kRow;
   };
-  volumeRow("music", v.musicVolume, 540, &settings::Values::musicVolume);
-  volumeRow("effects", v.effectsVolume, 440, &settings::Values::effectsVolume);
+  auto wideButton = [&](const char* name, const std::string& caption, std::function<void()> press) {
+    button(name, caption, {x, y}, wide, std::move(press));
+    y -= kRow;
+  };
+  volumeRow("music", v.musicVolume, &settings::Values::musicVolume);
+  volumeRow("effects", v.effectsVolume, &settings::Values::effectsVolume);
   auto onOff = [](bool on) { return text(on ? "on" : "off"); };
-  button("mute", text("mute") + ": " + onOff(v.mute), {x, 360}, wide,
-         [change] { change([](settings::Values& s) { s.mute = !s.mute; }); });
-  button("fullscreen", text("fullscreen") + ": " + onOff(v.fullscreen), {x, 295}, wide,
-         [change] { change([](settings::Values& s) { s.fullscreen = !s.fullscreen; }); });
+  wideButton("mute", text("mute") + ": " + onOff(v.mute),
+             [change] { change([](settings::Values& s) { s.mute = !s.mute; }); });
+  wideButton("fullscreen", text("fullscreen") + ": " + onOff(v.fullscreen),
+             [change] { change([](settings::Values& s) { s.fullscreen = !s.fullscreen; }); });
   // The language changes at once for these screens and for every screen made from now on; the
   // screen under the panel keeps the words it was made with.
-  button("language", text("language") + ": " + languageText(v.language), {x, 230}, wide, [change] {
+  wideButton("language", text("language") + ": " + languageText(v.language), [change] {
     change([](settings::Values& s) {
       s.language = s.language.empty() ? "ja" : s.language == "ja" ? "en" : "";
     });
   });
-  button("back", text("back"), {x, 110}, kButton, [this] { back(); });
+  // Auto (as the system asks), then on, then off.
+  wideButton("flashing",
+             text("flashing") + ": " +
+                 (v.reduceFlashing ? onOff(*v.reduceFlashing) : text("flashing.auto")),
+             [change] {
+               change([](settings::Values& s) {
+                 s.reduceFlashing = !s.reduceFlashing   ? std::optional<bool>(true)
+                                    : *s.reduceFlashing ? std::optional<bool>(false)
+                                                        : std::nullopt;
+               });
+             });
+  wideButton("text-size", text("text-size") + ": " + percent(v.textSize), [change] {
+    change([](settings::Values& s) {
+      const auto& sizes = settings::kTextSizes;
+      const auto at = std::find(sizes.begin(), sizes.end(), s.textSize);
+      s.textSize = at == sizes.end() || at + 1 == sizes.end() ? sizes.front() : *(at + 1);
+    });
+  });
+  wideButton("colours", text("colours") + ": " + onOff(v.colourBlindColours), [change] {
+    change([](settings::Values& s) { s.colourBlindColours = !s.colourBlindColours; });
+  });
+  wideButton("shake", text("shake") + ": " + onOff(v.screenShake),
+             [change] { change([](settings::Values& s) { s.screenShake = !s.screenShake; }); });
+  button("back", text("back"), {x, y - 4}, kButton, [this] { back(); });
 }
 
 void Panel::buildRecords() {

@@ -52,6 +52,9 @@ EM_JS(bool, web_text_pixels, (uint8_t * out), { return Module.web.textPixels(out
 EM_JS(bool, web_save_png, (const char* path, const uint8_t* rgba, int w, int h),
       { return Module.web.savePng(UTF8ToString(path), rgba, w, h); });
 EM_JS(void, web_share, (const char* text), { Module.web.share(UTF8ToString(text)); });
+EM_JS(bool, web_prefers_reduced_motion, (), {
+  return !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+});
 EM_JS(void, web_set_silent, (bool silent), { Module.web.silent = !!silent; });
 EM_JS(bool, web_attach_canvas, (const char* selector), {
   const canvas = document.querySelector(UTF8ToString(selector));
@@ -355,6 +358,10 @@ bool WebBackend::windowShot(Scene* scene, const std::string& pngPath) {
 
 void WebBackend::setClipboardText(const std::string& text) {
   web_share(text.c_str());
+}
+
+bool WebBackend::prefersReducedMotion() const {
+  return web_prefers_reduced_motion();
 }
 
 }  // namespace eng

@@ -49,6 +49,8 @@ class WebBackend final : public Backend {
   bool windowShot(Scene* scene, const std::string& pngPath) override;
   // The host's share: the browser's share sheet, else the clipboard with "Copied" on screen.
   void setClipboardText(const std::string& text) override;
+  // The browser's prefers-reduced-motion media query.
+  bool prefersReducedMotion() const override;
 
   struct State;
 

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/backend.h"
+#include "engine/engine.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,6 +69,10 @@ TEST_F(SettingsTest, ChangedValuesAreWrittenAndReadBackByTheNextRun) {
   v.windowX = -20;
   v.windowY = 0;
   v.language = "en";
+  v.reduceFlashing = false;
+  v.textSize = 150;
+  v.colourBlindColours = true;
+  v.screenShake = false;
   ASSERT_TRUE(settings::change(v));  // makes the folder too
   EXPECT_EQ(settings::current(), v);
   EXPECT_EQ(reread(&said), v);
@@ -77,8 +84,21 @@ TEST_F(SettingsTest, ChangedValuesAreWrittenAndReadBackByTheNextRun) {
   ASSERT_TRUE(settings::change(fresh));
   EXPECT_EQ(readFile(file_),
             "# mirajion settings\nmusic-volume 1\neffects-volume 100\nmute 0\nfullscreen 0\n"
-            "language auto\n");
+            "text-size 100\ncolour-blind-colours 0\nscreen-shake 1\nlanguage auto\n"
+            "reduce-flashing auto\n");
   EXPECT_EQ(reread(), fresh);
+  // Each comfort option on its own, either way, reads back as it was set.
+  for (const std::optional<bool> flashing : {std::optional<bool>{}, std::optional{true}})
+    for (const int size : settings::kTextSizes)
+      for (const bool colours : {false, true}) {
+        settings::Values comfort;
+        comfort.reduceFlashing = flashing;
+        comfort.textSize = size;
+        comfort.colourBlindColours = colours;
+        comfort.screenShake = !colours;
+        ASSERT_TRUE(settings::change(comfort));
+        EXPECT_EQ(reread(), comfort) << settings::format(comfort);
+      }
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator{}),
             1);
@@ -138,6 +158,10 @@ TEST_F(SettingsTest, ValuesOutOfRangeAreTakenAtTheNearestEndWithAWarningNamingTh
          v.windowY = 40;
        })},
       {"language fr", "language", settings::Values{}},
+      {"text-size 300", "text-size", with([](auto& v) { v.textSize = 150; })},
+      {"text-size 113", "text-size", with([](auto& v) { v.textSize = 125; })},
+      {"screen-shake 2", "screen-shake", with([](auto& v) { v.screenShake = true; })},
+      {"reduce-flashing yes", "reduce-flashing", settings::Values{}},
       {"volume 3", "volume", settings::Values{}},  // an unknown key is left out
   };
   for (const Case& c : cases) {
@@ -158,9 +182,11 @@ TEST_F(SettingsTest, ValuesOutOfRangeAreTakenAtTheNearestEndWithAWarningNamingTh
   wild.windowWidth = 5;
   wild.windowHeight = 720;
   wild.language = "xx";
+  wild.textSize = 130;
   ASSERT_TRUE(settings::change(wild));
   const settings::Values& kept = settings::current();
   EXPECT_EQ(kept.musicVolume, 100);
+  EXPECT_EQ(kept.textSize, 125);
   EXPECT_EQ(kept.windowWidth, settings::kWindowSideMin);
   EXPECT_EQ(kept.language, "");
 }
@@ -207,6 +233,42 @@ TEST_F(SettingsTest, ALinkedFileIsReadAndWrittenThroughAndAFolderIsNotRead) {
   EXPECT_EQ(reread(&said), settings::Values{});
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("cannot read the settings"), std::string::npos) << said;
+}
+
+// A system that asks for less motion, or does not.
+class MotionBackend : public eng::Backend {
+ public:
+  explicit MotionBackend(bool reduced) : reduced_(reduced) {}
+  bool loadImage(const std::string&, eng::Image&) override { return false; }
+  bool renderText(const std::string&, const std::string&, float, eng::Image&) override {
+    return false;
+  }
+  eng::AudioDevice& audio() override { return *audio_; }
+  void present(eng::Scene*) override {}
+  bool screenshot(eng::Scene*, const std::string&) override { return false; }
+  bool prefersReducedMotion() const override { return reduced_; }
+
+ private:
+  bool reduced_;
+  eng::AudioDevice* audio_ = nullptr;
+};
+
+TEST_F(SettingsTest, FlashingIsReducedAsTheSystemAsksUntilThePlayerChooses) {
+  for (const bool systemAsks : {false, true}) {
+    SCOPED_TRACE(systemAsks ? "the system asks for less motion" : "the system does not ask");
+    MotionBackend backend(systemAsks);
+    eng::engine::setBackend(&backend);
+    ASSERT_TRUE(settings::change(settings::Values{}));
+    EXPECT_EQ(settings::reducesFlashing(), systemAsks);
+    for (const bool chosen : {false, true}) {
+      settings::Values v;
+      v.reduceFlashing = chosen;
+      ASSERT_TRUE(settings::change(v));
+      EXPECT_EQ(reread().reduceFlashing, chosen);
+      EXPECT_EQ(settings::reducesFlashing(), chosen);
+    }
+    eng::engine::setBackend(nullptr);
+  }
 }
 
 TEST(SettingsPath, FollowsTheConfigHome) {

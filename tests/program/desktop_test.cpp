@@ -175,7 +175,9 @@ TEST_F(Desktop, TheRecordsScreenShowsAWonAndALostBattle) {
 TEST_F(Desktop, OptionsAreSavedAndMToggleMute) {
   const e2e::Result r =
       run("start title\nframes 5\ntap 240 65\nframes 2\ntap 240 175\nframes 2\n"
-          "tap 120 540\nframes 1\ntap 120 540\nframes 1\ntap 360 440\nframes 1\ntap 240 230\n"
+          "tap 268 590\nframes 1\ntap 268 590\nframes 1\ntap 400 532\nframes 1\ntap 240 358\n"
+          "frames 1\ntap 240 300\nframes 1\ntap 240 242\nframes 1\ntap 240 184\nframes 1\n"
+          "tap 240 126\n"
           "frames 1\ndump\nkey m\nframes 1\ndump\nkey escape\nframes 1\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Json> d = parsed(r);
@@ -186,6 +188,10 @@ TEST_F(Desktop, OptionsAreSavedAndMToggleMute) {
   EXPECT_NE(settings.find("effects-volume 100"), std::string::npos) << settings;
   EXPECT_NE(settings.find("language ja"), std::string::npos) << settings;
   EXPECT_NE(settings.find("mute 1"), std::string::npos) << settings;
+  // The comfort options, each pressed once.
+  for (const char* changed :
+       {"reduce-flashing 1", "text-size 125", "colour-blind-colours 1", "screen-shake 0"})
+    EXPECT_NE(settings.find(changed), std::string::npos) << changed << "\n" << settings;
   bool muteShown = false;
   for (const Json& line : d[1]["screen"]["lines"].items) muteShown |= line.text == "ミュート: オン";
   EXPECT_TRUE(muteShown);
