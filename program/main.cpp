@@ -36,22 +36,6 @@ bool displayAvailable() {
   return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
 }
 
-// The built assets: beside the program in its build tree, under the prefix it is installed in
-// (wherever that prefix was moved), else where this build put them.
-std::string assetDir() {
-  if (envSet("MIRAJION_ASSET_DIR")) return std::getenv("MIRAJION_ASSET_DIR");
-  std::error_code ec;
-  const std::filesystem::path exeDir =
-      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  if (!ec) {
-    for (const std::filesystem::path& dir :
-         {exeDir / "assets", exeDir / "../share/mirajion/assets"})
-      if (std::filesystem::is_directory(dir, ec)) return dir.lexically_normal().string();
-  }
-  if (std::filesystem::is_directory(MIRAJION_BUILD_ASSET_DIR, ec)) return MIRAJION_BUILD_ASSET_DIR;
-  return MIRAJION_INSTALL_ASSET_DIR;
-}
-
 uint64_t entropySeed() {
   std::random_device entropy;
   return entropy();
@@ -125,6 +109,12 @@ int run(const program::Options& options) {
     say(std::string("no display available ") + kNoWindowHint);
     return 1;
   }
+  std::string assetProblem;
+  const std::optional<std::string> assets = program::findAssetDir(&assetProblem);
+  if (!assets) {
+    say(assetProblem);
+    return 1;
+  }
   if (!options.tracePath.empty() && !eng::trace::open(options.tracePath)) {
     say("cannot write the trace '" + options.tracePath + "': " + std::strerror(errno));
     return 2;
@@ -151,7 +141,7 @@ int run(const program::Options& options) {
     }
   }
   if (!options.profilePath.empty()) eng::store::setPath(options.profilePath);
-  eng::engine::setAssetDir(assetDir());
+  eng::engine::setAssetDir(*assets);
 
   std::optional<uint64_t> seed = options.seed;
   if (script) {

@@ -59,6 +59,10 @@ struct Options {
 std::optional<std::string> parseCommandLine(const std::vector<std::string>& args, Options& out);
 std::string usageText();
 
+// The folder of the game's built assets, or nothing with the reason (one line naming every
+// place looked in) when there is none (asset_dir.cpp).
+std::optional<std::string> findAssetDir(std::string* why);
+
 // One line on standard error, after the program's name.
 void say(const std::string& line);
 // The whole file into `out`; false when it cannot be read.

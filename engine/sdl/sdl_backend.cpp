@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/input.h"
 #include "engine/node.h"
@@ -217,6 +218,11 @@ struct SdlBackend::State {
 SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
   // Before the sound device starts the first other thread.
   sdl::chooseRasteriserThreads();
+  // The window's class (X11) and app id (Wayland) name the desktop entry, so that launchers
+  // and task bars put the window with the entry's name and icon. SDL reads them from the
+  // environment only; a class the user chose stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", MIRAJION_DESKTOP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", MIRAJION_DESKTOP_ID, 0);
 #if defined(__GLIBC__)
   // Pictures come and go with the screens (a background alone is 15 MB, and the GL driver keeps
   // its own copy): blocks this large are mapped on their own and given back when freed. With

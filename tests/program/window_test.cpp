@@ -138,6 +138,33 @@ TEST_F(Window, TheWindowComesBackAsItWasLeft) {
   EXPECT_NE(kept.find("fullscreen 1\n"), std::string::npos) << kept;
 }
 
+// Launchers put a window with its desktop entry (and icon) by the window's class.
+TEST_F(Window, TheWindowsClassIsTheDesktopEntrysId) {
+  if (!onPath("xprop") || !onPath("xwininfo")) GTEST_SKIP() << "needs xprop and xwininfo";
+  const fs::path file = write("s.txt", "frames 240\nquit\n");
+  const std::string probe =
+      "\"$1\" --script \"$2\" --profile \"$3\" & game=$!\n"
+      "for i in $(seq 100); do\n"
+      "  id=$(xwininfo -root -children | awk '/mirajion/ {print $1; exit}')\n"
+      "  [ -n \"$id\" ] && break\n"
+      "  sleep 0.05\n"
+      "done\n"
+      "[ -n \"$id\" ] && xprop -id \"$id\" WM_CLASS\n"
+      "wait $game\n";
+  const Result r = finish(start({"xvfb-run", "-a", "sh", "-c", probe, "sh", MIRAJION_BINARY,
+                                 file.string(), (dir / "profile").string()},
+                                "class",
+                                {{"XDG_CONFIG_HOME", (dir / "config").string()},
+                                 {"SDL_AUDIODRIVER", "dummy"},
+                                 {"SDL_VIDEODRIVER", ""},
+                                 {"SDL_VIDEO_X11_WMCLASS", ""}}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("WM_CLASS(STRING) = \"io.github.mirajion.mirajion\", "
+                       "\"io.github.mirajion.mirajion\""),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(Window, AHeadlessRunHasNoWindowToPicture) {
   const fs::path file = write("s.txt", "windowshot " + (dir / "w.png").string() + "\nquit\n");
   const Result r = run({"--headless", "--script", file.string()});

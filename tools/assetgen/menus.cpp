@@ -358,8 +358,9 @@ void body(Out& out, const std::string& only) {
     found = true;
     out.png(icon(), "mirajion-icon.png");
   }
-  // The browser build's icons, asked for by name only (they are not game assets).
-  for (int size : {192, 512})
+  // The desktop's and the browser build's icons at each size they ask for, by name only (they
+  // are not game assets).
+  for (int size : {16, 24, 32, 48, 64, 128, 192, 256, 512})
     if (only == "icon-" + std::to_string(size) + ".png") {
       found = true;
       out.png(icon(size), only);
