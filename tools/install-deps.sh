@@ -16,12 +16,13 @@ play=(
   libmp3lame-dev
 )
 # The tests and their tools: GoogleTest and the benchmarks' library, clang with its fuzzer and
-# sanitizer runtime, the formatter, a virtual display for the window tests, the desktop entry and
-# metainfo validators, and a Java development kit for the bridge's test against a real VM.
+# sanitizer runtime, the formatter, a virtual display for the window tests and the tools that read
+# its windows, the desktop entry and metainfo validators, and a Java development kit for the
+# bridge's test against a real VM.
 test=(
   clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth desktop-file-utils appstream
+  xvfb xauth x11-utils desktop-file-utils appstream
   default-jdk-headless
 )
 case "$set_name" in

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs what the browser build and its tests need, and does nothing that is already done:
-# Debian's emscripten and chromium, the source packages of the physics and XML libraries
-# (`apt-get source`, with a deb-src entry added for Debian's own archive when there is none),
-# both compiled to static WebAssembly libraries under build/web/deps/, and the browser tests'
-# npm packages from web/package-lock.json. Called by tools/web and tools/test.
+# Installs what the browser build needs, and with `test` (the default) its tests too, and does
+# nothing that is already done:
+#   tools/install-web-deps.sh build   Debian's emscripten, the source packages of the physics and
+#                                     XML libraries (`apt-get source`, with a deb-src entry added
+#                                     for Debian's own archive when there is none), both compiled
+#                                     to static WebAssembly libraries under build/web/deps/
+#   tools/install-web-deps.sh test    that, Debian's chromium and the browser tests' npm packages
+#                                     from web/package-lock.json
+# tools/web asks for the first, tools/test for the second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 web=$root/build/web
+set_name=${1:-test}
+case "$set_name" in
+  build|test) ;;
+  *) echo "tools/install-web-deps.sh: unknown set '$set_name' (build or test)" >&2; exit 2 ;;
+esac
 
-packages=(emscripten chromium dpkg-dev cmake ninja-build)
+packages=(emscripten dpkg-dev cmake ninja-build)
+[ "$set_name" = test ] && packages+=(chromium)
 # Node.js runs emscripten's tools and the browser tests; a node already installed (from any
 # source) is used as it is.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
@@ -74,6 +84,6 @@ EOF
 fi
 
 # --- the browser tests' packages, exactly as the lockfile pins them
-if [ -f web/package-lock.json ] && [ ! -d web/node_modules/puppeteer-core ]; then
+if [ "$set_name" = test ] && [ -f web/package-lock.json ] && [ ! -d web/node_modules/puppeteer-core ]; then
   (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent >&2)
 fi

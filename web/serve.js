@@ -1,10 +1,19 @@
 // Serves the built site on 127.0.0.1 for trying it in a browser: node serve.js [PORT] [FOLDER]
-// (tools/web --serve runs it). Only files inside the folder are served.
+// (tools/web --serve runs it). Only files inside the folder are served. A port already in use
+// is one line and exit status 1.
 import {createServer} from 'node:http';
-import {resolve} from 'node:path';
-import {siteHandler, site} from './tests/page.js';
+import {resolve, dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {siteHandler} from './site.js';
 
+const here = dirname(fileURLToPath(import.meta.url));
 const port = Number(process.argv[2] || 8080);
-const folder = resolve(process.argv[3] || site);
-createServer(siteHandler(folder)).listen(port, '127.0.0.1', () =>
+const folder = resolve(process.argv[3] || join(here, '..', 'build', 'web', 'site'));
+const server = createServer(siteHandler(folder));
+server.on('error', (error) => {
+  const why = error.code === 'EADDRINUSE' ? `port ${port} is in use` : error.message;
+  console.error(`tools/web: cannot serve on 127.0.0.1:${port}: ${why}`);
+  process.exit(1);
+});
+server.listen(port, '127.0.0.1', () =>
   console.log(`serving ${folder} at http://127.0.0.1:${port}/ (Ctrl-C stops)`));

@@ -1,42 +1,20 @@
 // Shared by the browser tests: the built site served on 127.0.0.1, Debian's chromium started
 // headless with WebGL through SwiftShader, and a phone-sized touch page on it.
 import {createServer} from 'node:http';
-import {readFile, mkdtemp, rm} from 'node:fs/promises';
+import {mkdtemp, rm} from 'node:fs/promises';
 import {existsSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, extname, normalize, dirname} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {execFileSync} from 'node:child_process';
 import puppeteer from 'puppeteer-core';
+import {siteHandler} from '../site.js';
+
+export {siteHandler, types} from '../site.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = normalize(join(here, '..', '..'));
 export const site = process.env.MIRAJION_SITE || join(root, 'build', 'web', 'site');
-
-export const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
-};
-
-// Answers requests with the files of a site folder (index.html for the root), and nothing
-// outside it.
-export function siteHandler(folder) {
-  return async (req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = normalize(join(folder, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(folder)) {
-      res.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, {'content-type': types[extname(file)] || 'application/octet-stream'});
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  };
-}
 
 // Serves the site folder on 127.0.0.1 at a free port.
 export async function serveSite() {
