@@ -10,6 +10,9 @@
 
 namespace texts {
 
+// The font of every label the game writes, in either language.
+inline constexpr const char* kLabelFont = "HiraKakuProN-W6";
+
 enum class Language { Japanese, English };
 
 enum class Text {

@@ -14,7 +14,8 @@
 // (480 x 720). The arena spans 3w x 2h; the floor is at 0.15h. Every timed step is an action
 // sequence on the layer or on one of its sprites, so pausing the layer pauses the battle.
 //
-// The phases, node tags, physics categories and marks are named in battle/rules.h.
+// The phases, the dash, node tags, physics categories, marks and reaches are named in
+// battle/rules.h.
 #pragma once
 
 #include <array>
@@ -42,12 +43,12 @@ class HelloWorld : public eng::Layer {
   // --- arena and view ------------------------------------------------------------------------
   eng::Size visibleSize;  // 480 x 720; basis of every position and distance
   static constexpr float kUiScale = 0.75f;
-  float uiScale = kUiScale;     // global scale of sprites, body radii, speeds, fonts
-  float scaleSmall = 0.375f;    // final scale of small enemies (uiScale x 0.5)
-  float scaleMedium = 0.5625f;  // middle enemies and early leaders (uiScale x 0.75)
-  float scaleLarge = 1.125f;    // the largest enemies (uiScale x 1.5)
-  float scaleFull = 0.75f;      // scale a unit is reset to (uiScale x 1.0)
-  float pursuitGain = 0.5f;     // fraction of a distance given as velocity (chase, shots)
+  float uiScale = kUiScale;              // global scale of sprites, body radii, speeds, fonts
+  float scaleSmall = kUiScale * 0.5f;    // final scale of small enemies
+  float scaleMedium = kUiScale * 0.75f;  // middle enemies and early leaders
+  float scaleLarge = kUiScale * 1.5f;    // the largest enemies
+  float scaleFull = kUiScale;            // scale a unit is reset to
+  float pursuitGain = 0.5f;              // fraction of a distance given as velocity (chase, shots)
   eng::Texture* backgroundTexture = nullptr;          // arena picture, chosen by stagelv
   eng::Texture* bossBackgroundTexture = nullptr;      // swapped in when a leader enters
   eng::Texture* lastBossBackgroundTexture = nullptr;  // stage 10's last boss; null otherwise
@@ -64,7 +65,7 @@ class HelloWorld : public eng::Layer {
   int playerStartHp = 0;                  // (int)(ps + 5000), set by ready1; unitHp[0] at start
   float playerPrevX = 0.0f;               // player position saved by the presentation step;
   float playerPrevY = 0.0f;               //   enemy shots aim at it and bolts start from it
-  int attackState = 0;                    // 0 idle, 1 launch window open, 2 re-touched or struck
+  int attackState = dash::kNone;          // a dash:: value
   int attackPower = 0;                    // charge 1-7 of the latest launch; damage multiplier
   float boostGauge = 0.0f;                // boost picked up (0, 10 ... 70); player body density
   int boostCharges = 0;                   // launches left on the current boost
@@ -154,7 +155,7 @@ class HelloWorld : public eng::Layer {
   eng::ParticleSystem* deathBurst = nullptr;      // "dead.plist": where the player falls
 
   // --- display (heads-up display, captions, menus; all start at opacity 0) -------------------
-  eng::Sprite* pauseButton = nullptr;  // "pausebutton.png"; 255 from the start of play
+  eng::Sprite* pauseButton = nullptr;  // "pausebutton.png"; shown from the start of play
   eng::Sprite* boostSprite = nullptr;  // "boost.png" badge beside the player; scale 0 at first
   eng::Sprite* boltSprite = nullptr;   // bolt target mark; its opacity is a boltMark:: value
   eng::Sprite* ringSprite = nullptr;   // "bolt1.png" aim ring, visible while aiming
@@ -345,6 +346,9 @@ class HelloWorld : public eng::Layer {
 
   // --- camera.cpp: camera offset, player pose, anchoring of the display ----------------------
   void presentFrame();
+  // The chain's length and angle (chainLength, chainAngleRad, and chainAngleDeg in [0, 360)) for
+  // the way (dx, dy): from the bolt mark to the player, or along a charge-7 drag.
+  void measureChain(float dx, float dy);
 
   // --- contacts.cpp: the contact handler -----------------------------------------------------
   // Called by the physics world when two bodies begin to touch; false drops the contact.

@@ -253,7 +253,7 @@ void startTechnique(HelloWorld& b, const Chain& chain) {
 
   attack::forEachMarkedAttacker(b, chain.tag, [&](eng::Sprite* attacker, eng::PhysicsBody* body) {
     // A running dash stops hurting enemies and stops shielding the player.
-    b.attackState = 0;
+    b.attackState = dash::kNone;
     b.attackerDensity = body->density();
     savedDensity(b, chain) = b.attackerDensity;
     body->setDensity(2 * b.attackerDensity);

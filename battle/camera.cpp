@@ -45,7 +45,7 @@ void choosePose(HelloWorld& layer, float x, float y, float px, float py) {
     return;
   }
 
-  if (layer.attackState != 1 && layer.attackState != 2) {
+  if (!dash::dashing(layer.attackState)) {
     if (x > px && now != layer.runTex1)
       set(layer.runTex1);
     else if (x < px && now != layer.runTex12)
@@ -99,6 +99,14 @@ void turnBy(eng::Node* node, float degrees) {
 }
 
 }  // namespace
+
+void HelloWorld::measureChain(float dx, float dy) {
+  chainLength = std::sqrt(dx * dx + dy * dy);
+  chainAngleRad = eng::portable::atan2(dy, dx);
+  chainAngleDeg = -chainAngleRad * kDegreesPerRadian;
+  if (chainAngleDeg < 0) chainAngleDeg += 360.0f;
+  if (chainAngleDeg >= 360.0f) chainAngleDeg -= 360.0f;  // a rounding of -0.0000x + 360
+}
 
 // Every frame, after the unit walk and before the tick counters.
 void HelloWorld::presentFrame() {
@@ -179,12 +187,7 @@ void HelloWorld::presentFrame() {
   chainFromY = y;
   chainToX = boltSprite->x();
   chainToY = boltSprite->y();
-  const float dx = chainFromX - chainToX, dy = chainFromY - chainToY;
-  chainLength = std::sqrt(dx * dx + dy * dy);
-  chainAngleRad = eng::portable::atan2(dy, dx);
-  chainAngleDeg = -chainAngleRad * kDegreesPerRadian;
-  if (chainAngleDeg < 0) chainAngleDeg += 360.0f;
-  if (chainAngleDeg >= 360.0f) chainAngleDeg -= 360.0f;  // a rounding of -0.0000x + 360
+  measureChain(chainFromX - chainToX, chainFromY - chainToY);
   chainSprite->setWidth(chainLength);
   chainSprite->setPosition((chainFromX + chainToX) / 2, (chainFromY + chainToY) / 2);
   chainSprite->setRotation(chainAngleDeg);

@@ -58,7 +58,7 @@ void spendPoint(HelloWorld& b, const Choice& choice) {
 
   b.statPoints -= 1;
   b.pointsLabel->setText(std::to_string(b.statPoints));
-  b.pointsLabel->setOpacity(255);
+  b.pointsLabel->setOpacity(opacity::kShown);
   *choice.level = profile::read(profile::keysOf(choice.skill).level);
   for (eng::Node* node : {b.boostIcon, b.boltIcon, b.boundIcon, b.hpIcon, b.levelUpSprite})
     node->stopAllActions();
@@ -125,7 +125,8 @@ bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
       {hpIcon, Skill::Body, &pl, &ps},
   };
   for (const Choice& choice : choices) {
-    if (!withinReach(touch.location, {cameraX, cameraY}, choice.icon, 100 * uiScale)) continue;
+    if (!withinReach(touch.location, {cameraX, cameraY}, choice.icon, reach::kTouch * uiScale))
+      continue;
     spendPoint(*this, choice);
     refreshChoiceCaptions();
     return true;
@@ -138,7 +139,8 @@ bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
 void HelloWorld::pressEndButton(const eng::Touch& touch) {
   if (battlePhase != phase::kOver) return;
   auto hit = [&](const eng::Node* button) {
-    return withinReach(touch.location, {buttonCameraX, buttonCameraY}, button, 50 * uiScale);
+    return withinReach(touch.location, {buttonCameraX, buttonCameraY}, button,
+                       reach::kEndButton * uiScale);
   };
   if (hit(stageButton)) {
     leaveBattle(*this, true);

@@ -103,13 +103,13 @@ void HelloWorld::lvup2() {
 
   if (statPoints <= 0) return;  // during play the point waits in levelUpsPending
 
-  if (playerSprite->opacity() == 255) {
+  if (playerSprite->opacity() == opacity::kShown) {
     boxParticle->setDuration(-1);
     boxParticle->restart();
   }
   flashOverlay->runAction(act::fadeIn(1.0f));
   pointsLabel->setText(std::to_string(statPoints));
-  pointsLabel->setOpacity(255);
+  pointsLabel->setOpacity(opacity::kShown);
   refreshChoiceCaptions();
   for (eng::Sprite* choice : {levelUpSprite, boostIcon, boltIcon, boundIcon})
     choice->runAction(growIn(s));
@@ -124,7 +124,7 @@ void HelloWorld::lvup3() {
   ringSprite->setOpacity(0);
   chainSprite->setOpacity(0);
   battlePhase = phase::kOver;
-  if (playerSprite->opacity() == 255 && flashOverlay->opacity() == 255) {
+  if (playerSprite->opacity() == opacity::kShown && flashOverlay->opacity() == opacity::kShown) {
     boxParticle->stop();
     flashOverlay->runAction(act::fadeOut(1.0f));
   }
@@ -137,7 +137,7 @@ void HelloWorld::lvup4() {
   const float w = visibleSize.width, h = visibleSize.height, s = uiScale;
   ceilingBody->removeFromWorld();
 
-  if (playerSprite->opacity() == 255) {
+  if (playerSprite->opacity() == opacity::kShown) {
     onParticle->setPosition(playerSprite->x(), 0.5f * h);
     eng::audio::playEffect("shoot.mp3");
     onParticle->setScaleY(10.0f * s);

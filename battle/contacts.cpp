@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/stagelv.h"
+#include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
 #include "engine/random.h"
@@ -86,7 +87,7 @@ void HelloWorld::collectHits(eng::PhysicsBody* moverBody, eng::Node* mover,
     // Running into a shot that is not a magnet ends the dash: the shot hits in full.
     if (other->tag() == tags::kEnemyShot && textureOf(other) != bombhTex &&
         !pendingHits->contains(mover)) {
-      attackState = 0;
+      attackState = dash::kNone;
       pendingHits->add(mover);
     }
   }
@@ -135,10 +136,10 @@ void HelloWorld::strikeEnemy(eng::Node* enemy) {
   // Beaten earlier in this physics step: already gone from the units.
   const int index = unitArray->indexOf(enemy);
   if (index < 0) return;
-  if (attackState == 0 && boltActive == 0) return;
+  if (attackState == dash::kNone && boltActive == 0) return;
 
   eng::PhysicsBody* body = enemy->body();
-  if (body && body->angularDamping() == attackMark::kResting) attackState = 2;
+  if (body && body->angularDamping() == attackMark::kResting) attackState = dash::kFinishing;
 
   const float damage = static_cast<float>(attackPower * impactPower) * ys;
   char text[32];
@@ -174,7 +175,7 @@ void HelloWorld::strikeEnemy(eng::Node* enemy) {
 // its stagger (and perhaps the fall), or a tenth of it while the guard aura runs.
 void HelloWorld::strikePlayer() {
   const float u = uiScale;
-  if (shieldSprite->opacity() == 255) {
+  if (shieldSprite->opacity() == opacity::kShown) {
     eng::audio::setEffectsVolume(1.0f);
     eng::audio::playEffect("guard.mp3");
     guardAura->setDuration(3.0f);
@@ -189,11 +190,11 @@ void HelloWorld::strikePlayer() {
   const int blow = static_cast<int>(std::min<int64_t>(
       impactPower + (int64_t{stagelv - 1} * impactPower) / 20, std::numeric_limits<int>::max()));
   auto* hp = unitHp->atAs<eng::Integer>(0);
-  const bool dashing = attackState == 1 || attackState == 2;
+  const bool dashing = dash::dashing(attackState);
 
   if (!guardAura->active()) {
     if (dashing) return;
-    attackState = 0;
+    attackState = dash::kNone;
     showFloatingNumber(playerSprite->position(), std::to_string(blow), kDamageTaken);
     eng::audio::playEffect("receive.mp3");
     sparkAt(*this, playerSprite->position());
@@ -223,7 +224,7 @@ void HelloWorld::strikePlayer() {
     return;
   }
 
-  attackState = 0;
+  attackState = dash::kNone;
   const int reduced = blow / 10;
   showFloatingNumber(playerSprite->position(), std::to_string(reduced), kDamageTaken);
   eng::audio::playEffect("receive.mp3");
@@ -274,7 +275,7 @@ void HelloWorld::burstShot(eng::Node* shot) {
 // A floating damage number: up and aside, back down, fade, then every number is cleared.
 void HelloWorld::showFloatingNumber(eng::Vec2 at, const std::string& text, eng::Color3 colour) {
   const float u = uiScale;
-  eng::Ref<eng::Label> label = eng::Label::create("1000000", "HiraKakuProN-W6", 45 * u);
+  eng::Ref<eng::Label> label = eng::Label::create("1000000", texts::kLabelFont, 45 * u);
   label->setColor(colour);
   label->setPosition(at);
   addChild(label);

@@ -21,7 +21,7 @@ void clearLabels(eng::ObjectArray& labels) {
 
 // Runs at the end of the player's 0.4 s stagger squash after a full blow.
 void HelloWorld::damage1() {
-  attackState = 0;
+  attackState = dash::kNone;
   // A blow taken after the battle was decided (a stray bomb on the hero's way out) must not
   // reopen play: the end buttons only answer once the battle is over, and the battle would be
   // stuck.

@@ -128,7 +128,7 @@ void collectBoost(HelloWorld& layer, eng::Sprite* marker) {
     eng::Sprite* badge = layer.boostSprite;
     badge->stopAllActions();
     badge->setTexture(layer.boostTiers[level - 1]);
-    badge->setOpacity(255);
+    badge->setOpacity(opacity::kShown);
     badge->runAction(eng::act::sequence(
         {eng::act::scaleTo(0.1f, 1.5f * layer.uiScale), eng::act::scaleTo(0.1f, layer.uiScale)}));
 
@@ -142,7 +142,7 @@ void collectBoost(HelloWorld& layer, eng::Sprite* marker) {
 
     // The contact handler weighs the player's blows by this density.
     layer.playerBody->setDensity(layer.boostGauge);
-    if (layer.attackState == 1 || layer.attackState == 2) {
+    if (dash::dashing(layer.attackState)) {
       // The open launch window ends with one charge used: three boosted launches remain.
       layer.boostCharges = 4;
       layer.playerBody->setVelocity(layer.playerBody->velocity() * layer.boostSpeedFactor);
@@ -187,7 +187,8 @@ void walkUnits(HelloWorld& layer) {
       faceThePlayer(layer, unit);
       if (ticking) takeInitiative(layer, unit, layer.bossTick, &HelloWorld::benemyattack1);
     } else if (unit->tag() == tags::kBoostMarker &&
-               unit->position().distance(layer.playerSprite->position()) < 100 * layer.uiScale) {
+               unit->position().distance(layer.playerSprite->position()) <
+                   reach::kPickup * layer.uiScale) {
       collectBoost(layer, unit);
     }
   }

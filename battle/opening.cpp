@@ -96,6 +96,6 @@ void HelloWorld::ready2() {
   enemiesLeft = 20;
   spawnQueue = 10;
   appear();
-  pauseButton->setOpacity(255);
+  pauseButton->setOpacity(opacity::kShown);
   battlePhase = phase::kPlaying;
 }

@@ -2,6 +2,7 @@
 // frame and a caption for each level-up choice, and the result line over the end buttons. They
 // are nodes of their own, and none of the game's own nodes changes for them.
 #include "app/stagelv.h"
+#include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "battle/captions.h"
 #include "engine/texture.h"
@@ -10,7 +11,6 @@ namespace {
 
 namespace act = eng::act;
 
-constexpr const char* kFont = "HiraKakuProN-W6";
 constexpr float kFramePoints = 104;     // a choice's frame across, whatever the choice's scale
 constexpr float kCaptionDrop = 64;      // a caption's centre below its choice's centre
 constexpr float kCaptionPoints = 20;    // caption text size
@@ -19,7 +19,7 @@ constexpr float kResultPoints = 34;     // the result line's text size
 constexpr int kAidOrder = 13;           // over the end buttons and the level-up screen
 
 eng::Label* makeLabel(eng::Node& parent, const std::string& text, float points, int order) {
-  eng::Ref<eng::Label> label = eng::Label::create(text, kFont, points);
+  eng::Ref<eng::Label> label = eng::Label::create(text, texts::kLabelFont, points);
   label->setOpacity(0);
   parent.addChild(label, order);
   return label.get();
@@ -58,7 +58,7 @@ void HelloWorld::makeReadingAids() {
     choices[i]->addChild(frame, -1);
     *frames[i] = frame.get();
     *labels[i] = makeLabel(*choices[i], "", kCaptionPoints, 1);
-    (*labels[i])->setOpacity(255);  // shown whenever its choice is
+    (*labels[i])->setOpacity(opacity::kShown);  // shown whenever its choice is
   }
   refreshChoiceCaptions();
 }
@@ -80,17 +80,17 @@ void HelloWorld::refreshChoiceCaptions() {
 void HelloWorld::showPauseWord(bool shown) {
   const float w = visibleSize.width, h = visibleSize.height;
   pauseWord->setPosition(0.5f * w + cameraX, 0.3f * h + cameraY);
-  pauseWord->setOpacity(shown ? 255 : 0);
+  pauseWord->setOpacity(shown ? opacity::kShown : 0);
 }
 
 // With the end buttons: how the battle ended and the level reached, over the stage button.
 void HelloWorld::showResultLine() {
   const float w = visibleSize.width, h = visibleSize.height;
-  const bool won = playerSprite->opacity() == 255;  // a beaten hero has faded out
+  const bool won = playerSprite->opacity() == opacity::kShown;  // a beaten hero has faded out
   resultLine->setText(captions::result(won, stagelv, playerLevel));
   resultLine->setColor(won ? eng::Color3{255, 224, 112} : eng::Color3{255, 120, 104});
   resultLine->setPosition(0.5f * w + buttonCameraX, 0.53f * h + buttonCameraY);
   resultLine->setScale(0);
-  resultLine->setOpacity(255);
+  resultLine->setOpacity(opacity::kShown);
   resultLine->runAction(act::sequence({act::scaleTo(0.05f, 1.3f), act::scaleTo(0.05f, 1.0f)}));
 }

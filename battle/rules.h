@@ -1,7 +1,7 @@
-// The battle's rules by name: the phases of battlePhase, the node tags, the physics categories and
-// masks, the marks the game reads back from speed limits and opacities, and the launch charge's
-// steps (which the built-in player plans its drags by). The values are the ones the state dump
-// shows.
+// The battle's rules by name: the phases of battlePhase, the dash of attackState, the node tags,
+// the physics categories and masks, the marks the game reads back from speed limits and
+// opacities, the touch reaches, and the launch charge's steps (which the built-in player plans its
+// drags by). The values are the ones the state dump shows.
 #pragma once
 
 // battlePhase: where the battle stands; touches, the tick counters and the camera read it.
@@ -12,6 +12,18 @@ constexpr int kPaused = 97;     // the pause button was pressed; the layer is pa
 constexpr int kStaggered = 96;  // the player was struck down and recovers (damage1)
 constexpr int kOver = 99;       // won or lost: results, level-up screen and end buttons
 }  // namespace phase
+
+// attackState: the player's dash, which hurts the enemies it runs into and shrugs off their blows.
+namespace dash {
+constexpr int kNone = 0;
+constexpr int kWindowOpen = 1;  // a launch opened the dash's half-second window
+// Re-touched while the window was open, or ran into a resting enemy: still a dash, which the
+// next touch going down ends.
+constexpr int kFinishing = 2;
+constexpr bool dashing(int state) {
+  return state == kWindowOpen || state == kFinishing;
+}
+}  // namespace dash
 
 // Node tags; every other node keeps the default -1.
 namespace tags {
@@ -83,6 +95,21 @@ constexpr float pathFor(int level, float uiScale) {
   return step.scaled ? step.minPath * uiScale : step.minPath;
 }
 }  // namespace charge
+
+// A display object counts as shown only at full opacity: the touch handlers, the guard and the
+// closing read back what shows (the player, the aim ring, the shield, the pause button) this way.
+namespace opacity {
+constexpr int kShown = 255;
+}  // namespace opacity
+
+// How far a touch reaches, in arena points times uiScale: the truncated x and y distances from
+// the node, summed (HelloWorld::withinReach).
+namespace reach {
+constexpr float kTouch = 100;     // the player, a unit, a marker, the pause button, a choice
+constexpr float kEndButton = 50;  // an end button
+// The player collects a boost marker whose centre is this close to its own (a straight line).
+constexpr float kPickup = 100;
+}  // namespace reach
 
 // The bolt target mark's opacity says where the mark is.
 namespace boltMark {

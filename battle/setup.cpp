@@ -83,20 +83,12 @@ bool HelloWorld::init() {
   ys = profile::read(profile::kYs);
   playerLevel = profile::read(profile::kLv);
 
-  pursuitGain = 0.5f;
-
   eng::audio::setMusicVolume(0.75f);
   eng::audio::setEffectsVolume(1.0f);
   for (const char* sound : {"gekiha.mp3", "zenkeshi.mp3", "appear.mp3", "dark.mp3", "bomb.mp3",
                             "guard.mp3", "receive.mp3", "target.mp3", "bombe.mp3", "shoot.mp3",
                             "pass.mp3", "bombr.mp3", "just.mp3", "lvupsound.mp3"})
     eng::audio::preloadEffect(sound);
-
-  uiScale = 0.75f;
-  scaleSmall = uiScale * 0.5f;
-  scaleMedium = uiScale * 0.75f;
-  scaleLarge = uiScale * 1.5f;
-  scaleFull = uiScale;
 
   const StageBackgrounds backgrounds = backgroundsFor(stagelv, randomPick);
   std::vector<std::string> pictures = {backgrounds.background, backgrounds.bossBackground};

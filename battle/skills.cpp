@@ -38,14 +38,14 @@ float boltSpeed(float distance, double gain, float pursuitGain) {
 
 // Called by every launch: opens the window, cancelling the close of an earlier one.
 void HelloWorld::attack1() {
-  attackState = 1;
+  attackState = dash::kWindowOpen;
   backgroundSprite->stopAllActions();
   backgroundSprite->runAction(act::sequence({act::delay(0.5f), callStep(&HelloWorld::attack2)}));
 }
 
 // 0.5 s after the latest launch: the window closes and the boost loses one charge.
 void HelloWorld::attack2() {
-  attackState = 0;
+  attackState = dash::kNone;
   attackPower = 1;
   if (boostCharges <= 0) return;
   boostCharges -= 1;

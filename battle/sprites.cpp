@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kLabelFont = "HiraKakuProN-W6";
-
 eng::Texture* load(const char* file) {
   return eng::textures::get(file);
 }
@@ -149,7 +147,7 @@ void HelloWorld::ready1() {
            (texts::language() == texts::Language::Japanese ? "LV.７" : "LV.7");
   };
   auto label = [&](const std::string& text, float fontSize, eng::Vec2 at) {
-    eng::Ref<eng::Label> l = eng::Label::create(text, kLabelFont, fontSize);
+    eng::Ref<eng::Label> l = eng::Label::create(text, texts::kLabelFont, fontSize);
     place(l, at, 1.0f, 0);
     l->setColor({255, 255, 255});
     l->setOpacity(0);

@@ -1,6 +1,6 @@
 // The three touch handlers of the battle: guard, target lock, drag charge and launch, bolt
 // release, boost markers, the aim ring, pause and resume. Opacities of a few sprites are states
-// here, tested exactly (full opacity is "shown"; the bolt mark's are named in rules.h).
+// here, tested exactly (opacity::kShown, and the bolt mark's boltMark values, in rules.h).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +9,10 @@
 #include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
-#include "engine/portable_math.h"
 
 namespace {
 
 namespace act = eng::act;
-
-constexpr const char* kLabelFont = "HiraKakuProN-W6";
 
 // Launch divisor by charge 1 to 7: higher charges keep more of the drag as speed.
 constexpr float kLaunchDivisor[] = {6.0f, 5.5f, 5.0f, 4.5f, 4.0f, 3.0f, 2.0f};
@@ -56,7 +53,7 @@ struct TouchSteps {
   float s() const { return layer.uiScale; }
   eng::Vec2 camera() const { return {layer.cameraX, layer.cameraY}; }
   bool reaches(eng::Vec2 at, const eng::Node* node) const {
-    return HelloWorld::withinReach(at, camera(), node, 100 * s());
+    return HelloWorld::withinReach(at, camera(), node, reach::kTouch * s());
   }
 
   // The shield pops up and stays fully opaque for 0.4 s; an opaque shield guards a hit.
@@ -174,8 +171,8 @@ struct TouchSteps {
     layer.boltSprite->setPosition(target->position());
     layer.boltSprite->runAction(
         act::together({act::fadeIn(0), act::rotateBy(0.25f, 360), act::scaleTo(0.25f, s())}));
-    layer.chainSprite->setOpacity(255);
-    if (layer.ringSprite->opacity() == 255) {
+    layer.chainSprite->setOpacity(opacity::kShown);
+    if (layer.ringSprite->opacity() == opacity::kShown) {
       dismissShield();
       layer.chainSprite->setOpacity(0);
       releaseBolt();
@@ -209,12 +206,7 @@ struct TouchSteps {
 
   // A column of light along a charge-7 drag.
   void chargeBeam() const {
-    const float dx = layer.touchStartX - layer.touchEndX;
-    const float dy = layer.touchStartY - layer.touchEndY;
-    layer.chainLength = std::sqrt(dx * dx + dy * dy);
-    layer.chainAngleRad = eng::portable::atan2(dy, dx);
-    layer.chainAngleDeg = -layer.chainAngleRad * 57.2958f;
-    if (layer.chainAngleDeg < 0) layer.chainAngleDeg += 360;
+    layer.measureChain(layer.touchStartX - layer.touchEndX, layer.touchStartY - layer.touchEndY);
     eng::ParticleSystem* beam = layer.onParticle;
     beam->setScaleY(layer.chainLength);
     beam->setRotation(layer.chainAngleDeg + 90);
@@ -229,14 +221,14 @@ struct TouchSteps {
     eng::audio::playEffect("target.mp3");
     layer.flashOverlay->setScale(1.1f * s());
     layer.flashOverlay->setPosition(0.5f * w + layer.cameraX, 0.5f * h + layer.cameraY);
-    layer.flashOverlay->setOpacity(255);
+    layer.flashOverlay->setOpacity(opacity::kShown);
     layer.battlePhase = phase::kPaused;
     eng::ObjectArray& units = *layer.unitArray;
     for (int i = units.count() - 1; i >= 0; --i) {
       auto* unit = units.atAs<eng::Node>(i);
       if (!unit || !isFighter(unit)) continue;
       if (unit->body()) unit->body()->setEnabled(false);
-      eng::Ref<eng::Label> label = eng::Label::create("100", kLabelFont, 45 * s());
+      eng::Ref<eng::Label> label = eng::Label::create("100", texts::kLabelFont, 45 * s());
       label->setColor({0, 255, 0});
       auto* hp = layer.unitHp->atAs<eng::Integer>(i);
       label->setText(std::to_string(hp ? hp->value : 0));
@@ -279,7 +271,7 @@ bool HelloWorld::touchesAct() const {
 }
 
 bool HelloWorld::canPause() const {
-  return battlePhase == phase::kPlaying && pauseButton && pauseButton->opacity() == 255;
+  return battlePhase == phase::kPlaying && pauseButton && pauseButton->opacity() == opacity::kShown;
 }
 
 void HelloWorld::pauseAsButton() {
@@ -294,9 +286,9 @@ void HelloWorld::resumeAsButton() {
 bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
   if (!touchesAct()) return true;
   const eng::Vec2 at = touch.location;
-  if (battlePhase == phase::kPlaying && playerSprite->opacity() == 255) {
+  if (battlePhase == phase::kPlaying && playerSprite->opacity() == opacity::kShown) {
     const TouchSteps steps{*this};
-    attackState = attackState == 1 ? 2 : 0;
+    attackState = attackState == dash::kWindowOpen ? dash::kFinishing : dash::kNone;
     steps.guard();
     boostTouchDone = 0;
     moveCount = 0;
@@ -314,7 +306,7 @@ bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
 // Each move of a claimed touch: the path grows and the charge climbs one level at most.
 void HelloWorld::onTouchMoved(const eng::Touch& touch) {
   if (!touchesAct()) return;
-  if (battlePhase != phase::kPlaying || playerSprite->opacity() != 255) return;
+  if (battlePhase != phase::kPlaying || playerSprite->opacity() != opacity::kShown) return;
   const TouchSteps steps{*this};
   const eng::Vec2 at = touch.location;
   moveCount += 1;
@@ -326,7 +318,7 @@ void HelloWorld::onTouchMoved(const eng::Touch& touch) {
     steps.dismissShield();
     dragLevel = 1;
     boundSprite->stopAllActions();
-    boundSprite->setOpacity(255);
+    boundSprite->setOpacity(opacity::kShown);
     boundSprite->setRotation(0);
     steps.boundPop();
     return;
@@ -349,7 +341,7 @@ void HelloWorld::onTouchMoved(const eng::Touch& touch) {
   dragLevel = newLevel;
   boundSprite->setTexture(boundTiers[newLevel - 1]);
   boundSprite->stopAllActions();
-  boundSprite->setOpacity(255);
+  boundSprite->setOpacity(opacity::kShown);
   boundSprite->setRotation(0);
   steps.boundPop();
   if (newLevel == 7) eng::audio::playEffect("zenkeshi.mp3");
@@ -368,7 +360,7 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
   if (chooseLevelUp(touch)) return;
 
   // A charged drag launches the player.
-  if (playing && dragLevel > 0 && playerSprite->opacity() == 255) {
+  if (playing && dragLevel > 0 && playerSprite->opacity() == opacity::kShown) {
     steps.launch(at);
     return;
   }
@@ -380,13 +372,13 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
     return;
   }
   // With the ring shown, a tap on the player drops a boost marker there.
-  if (playing && tapping && ringSprite->opacity() == 255 && nearPlayer) {
+  if (playing && tapping && ringSprite->opacity() == opacity::kShown && nearPlayer) {
     steps.dismissShield();
     steps.tapBoostMarker(at);
     return;
   }
   // With the ring shown and no mark, fire at the ground point.
-  if (playing && tapping && ringSprite->opacity() == 255 &&
+  if (playing && tapping && ringSprite->opacity() == opacity::kShown &&
       boltSprite->opacity() == boltMark::kNone) {
     boltSprite->setPosition(at + steps.camera());
     boltSprite->setOpacity(boltMark::kOnGround);
@@ -416,7 +408,8 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
     return;
   }
   // A tap on the pause button pauses.
-  if (playing && tapping && steps.reaches(at, pauseButton) && pauseButton->opacity() == 255) {
+  if (playing && tapping && steps.reaches(at, pauseButton) &&
+      pauseButton->opacity() == opacity::kShown) {
     steps.pauseBattle();
     return;
   }

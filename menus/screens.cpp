@@ -22,7 +22,6 @@ namespace {
 
 namespace act = eng::act;
 
-constexpr const char* kFont = "HiraKakuProN-W6";
 constexpr int kPanelOrder = 1000;         // above every screen's own nodes
 constexpr int kNoticeOrder = 1001;        // above the panels
 constexpr int kListenerPriority = -1000;  // asked before every screen's listener
@@ -320,7 +319,7 @@ eng::Sprite* Panel::plate(eng::Vec2 centre, eng::Size size, bool isButton) {
 
 eng::Label* Panel::label(const std::string& shown, eng::Vec2 at, float points, eng::Color3 color,
                          float anchorX) {
-  eng::Ref<eng::Label> l = eng::Label::create(shown, kFont, points);
+  eng::Ref<eng::Label> l = eng::Label::create(shown, texts::kLabelFont, points);
   l->setColor(color);
   l->setAnchor({anchorX, 0.5f});
   l->setPosition(at);
@@ -511,7 +510,7 @@ void notice(const std::string& shown, float seconds) {
   if (!scene) return;
   if (Notice* shown = scene->layer<Notice>()) shown->removeFromParent();
   eng::Ref<Notice> layer = Notice::create();
-  eng::Ref<eng::Label> line = eng::Label::create(shown, kFont, 24);
+  eng::Ref<eng::Label> line = eng::Label::create(shown, texts::kLabelFont, 24);
   line->setColor(kGold);
   line->setPosition(eng::engine::visibleSize().width / 2, 22);
   layer->addChild(line);

@@ -44,10 +44,10 @@ class DemoLayer : public eng::Layer {
     band->setScale(size.width / std::max(1.0f, band->contentSize().width),
                    size.height * 0.15f / std::max(1.0f, band->contentSize().height));
     addChild(band, 9);
-    auto title = eng::Label::create(texts::get(texts::Text::DemoTitle), "HiraKakuProN-W6", 34);
+    auto title = eng::Label::create(texts::get(texts::Text::DemoTitle), texts::kLabelFont, 34);
     title->setPosition(centre.x, size.height * 0.93f);
     addChild(title, 10);
-    auto hint = eng::Label::create(texts::get(texts::Text::DemoHint), "HiraKakuProN-W6", 20);
+    auto hint = eng::Label::create(texts::get(texts::Text::DemoHint), texts::kLabelFont, 20);
     hint->setPosition(centre.x, size.height * 0.875f);
     hint->setColor({255, 230, 150});
     hint->runAction(eng::act::repeatForever(

@@ -16,7 +16,7 @@ TEST_F(AttackTest, OneAttackFromWarningToRest) {
   HelloWorld& b = attackBattle(1);
   eng::Sprite* enemy = attacker(b.picture(Kind::Enemy1), {0.3f * w, 1.5f * h});
   const eng::Vec2 start = enemy->position();
-  b.attackState = 1;  // a dash under way when the technique starts
+  b.attackState = dash::kWindowOpen;  // a dash under way when the technique starts
 
   b.enemyattack1();
   EXPECT_EQ(audio().calls.back().file, "just.mp3");
@@ -29,11 +29,11 @@ TEST_F(AttackTest, OneAttackFromWarningToRest) {
   // The technique comes on the 60th frame: the attacker doubles its density and lunges.
   runFrames(29);
   EXPECT_FLOAT_EQ(enemy->body()->density(), 1.0f);
-  EXPECT_EQ(b.attackState, 1);
+  EXPECT_EQ(b.attackState, dash::kWindowOpen);
   runFrames(1);
   EXPECT_FLOAT_EQ(b.attackerDensity, 1.0f);
   EXPECT_FLOAT_EQ(enemy->body()->density(), 2.0f);
-  EXPECT_EQ(b.attackState, 0);
+  EXPECT_EQ(b.attackState, dash::kNone);
   EXPECT_EQ(b.techLabel->text(), "直接攻撃");
   const eng::Vec2 lunge = velocityOf(enemy);
   EXPECT_FLOAT_EQ(lunge.x, (b.playerPrevX - start.x) * 0.5f);

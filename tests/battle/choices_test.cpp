@@ -36,7 +36,7 @@ TEST_F(ChoicesTest, EachPointWritesAndFlushesItsSkillAndOnlyTheLastClosesTheScre
     EXPECT_EQ(b.statPoints, 3 - tapNo);
     EXPECT_EQ(b.pointsLabel->text(), std::to_string(3 - tapNo));
     runFrames(12);
-    EXPECT_EQ(b.battlePhase, tapNo < 3 ? 98 : 99);
+    EXPECT_EQ(b.battlePhase, tapNo < 3 ? phase::kPlaying : phase::kOver);
     EXPECT_EQ(b.hpIcon->scale() > 0, tapNo < 3);
   }
   EXPECT_NEAR(b.bs, 1.03f, 1e-6);
@@ -152,7 +152,7 @@ TEST_F(ChoicesTest, EndButtonsReactFromPhase99OnTheCameraFrozenWhenTheyWerePlace
     EXPECT_NE(share.text.find(R"("arg":)" + jsonText(shareText)), std::string::npos);
   EXPECT_EQ(traced(bridge("review2")).size(), 2u);
   EXPECT_EQ(effectCount("zenkeshi.mp3"), 2) << "each share press";
-  EXPECT_EQ(b.battlePhase, 99);
+  EXPECT_EQ(b.battlePhase, phase::kOver);
   EXPECT_EQ(eng::engine::runningScene()->sceneName(), std::string("battle"));
 }
 

@@ -20,7 +20,7 @@ class CombatTest : public BattleTest {
     HelloWorld& b = startBattle(stage);
     while (!b.playerSprite) runFrames(1);
     b.stopAllActions();  // ready11 never comes: no opening, no per-frame step, no waves
-    b.battlePhase = 98;
+    b.battlePhase = phase::kPlaying;
     b.enemiesLeft = 20;
     b.attackPower = 1;
     b.playerSprite->setPosition(0.5f * w, 1.2f * h);

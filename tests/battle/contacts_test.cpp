@@ -127,7 +127,7 @@ TEST_F(CombatTest, PairsOfTheArena) {
 TEST_F(CombatTest, DamageDealtShowsRoundedAndLeavesTruncatedHitPoints) {
   HelloWorld& b = quietBattle(1);
   b.ys = 1.5f;
-  b.attackState = 1;
+  b.attackState = dash::kWindowOpen;
   eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {1.5f * w, 1.5f * h});
 
   touch(b.playerSprite, {37, 0}, enemy);  // impact 37: d = 55.5
@@ -197,7 +197,7 @@ TEST_F(CombatTest, AStruckEnemySquashesByItsKind) {
       {std::nullopt, "bomb.png", nullptr},
   };
   HelloWorld& b = quietBattle(1);
-  b.attackState = 1;
+  b.attackState = dash::kWindowOpen;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     eng::Texture* picture = row.kind ? row.kind->loadInto(b) : b.bombTex;
@@ -274,14 +274,14 @@ TEST_F(CombatTest, BlowsOnThePlayerGrowWithTheStage) {
     SCOPED_TRACE(testing::Message() << "stage " << row.stage);
     stagelv = row.stage;
     setPlayerHp(row.hp);
-    b.attackState = 0;
+    b.attackState = dash::kNone;
     eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {2.0f * w, 1.6f * h});
     enemy->body()->setVelocityLimit(1e6f);  // as fast as a bomb after a few bounces
     touch(enemy, {row.speed, 0}, b.playerSprite);
     EXPECT_EQ(lastNumber(), row.shown);
     EXPECT_EQ(shownNumbers().back()->color(), (eng::Color3{255, 0, 0}));
     EXPECT_EQ(playerHp(), row.hp - row.hpLost);
-    EXPECT_EQ(b.battlePhase, 96);
+    EXPECT_EQ(b.battlePhase, phase::kStaggered);
   }
 }
 
@@ -307,12 +307,12 @@ TEST_F(CombatTest, GuardThenTheAuraTakesATenthAndNeverFells) {
   EXPECT_NEAR(b.guardAura->scale(), u, 1e-4);
 
   b.shieldSprite->setOpacity(0);
-  b.attackState = 1;  // the aura's tenth applies even to a dash
+  b.attackState = dash::kWindowOpen;  // the aura's tenth applies even to a dash
   blow(9);
   EXPECT_EQ(lastNumber(), "0");
   EXPECT_EQ(playerHp(), 5000);
-  EXPECT_EQ(b.attackState, 0);
-  EXPECT_EQ(b.battlePhase, 98);  // no stagger
+  EXPECT_EQ(b.attackState, dash::kNone);
+  EXPECT_EQ(b.battlePhase, phase::kPlaying);  // no stagger
 
   setPlayerHp(3);
   blow(50);
@@ -407,7 +407,7 @@ TEST_F(CombatTest, AnEnemyBeatenEarlierInTheStepIsNotStruckAgain) {
   ASSERT_EQ(b.enemiesLeft, 19);
   const size_t numbers = shownNumbers().size();
 
-  b.attackState = 1;
+  b.attackState = dash::kWindowOpen;
   touch(b.playerSprite, {100, 0}, enemy);
   EXPECT_EQ(b.enemiesLeft, 19);
   EXPECT_EQ(shownNumbers().size(), numbers);
@@ -419,7 +419,7 @@ TEST_F(CombatTest, ALaunchIntoAnEnemyHurtsItThroughThePhysicsWorld) {
   HelloWorld& b = quietBattle(1);
   eng::Sprite* enemy =
       addEnemy(b.picture(Kind::Enemy1), {b.playerSprite->x() + 200, b.playerSprite->y()});
-  b.attackState = 1;
+  b.attackState = dash::kWindowOpen;
   b.playerBody->setVelocity({150, 0});
   for (int i = 0; i < 60 && hpOf(enemy) == 100; ++i) runFrames(1);
   EXPECT_LT(hpOf(enemy), 100);

@@ -1,5 +1,5 @@
 // A battle held still right after ready1 for the control tests: the opening chain is cancelled,
-// play is open (phase 98), the camera stays at the origin, and the player floats at a known
+// play is open (phase::kPlaying), the camera stays at the origin, and the player floats at a known
 // point. Touches go straight to the layer's handlers; units are placed by hand.
 #pragma once
 
@@ -24,7 +24,7 @@ class ControlsTest : public BattleTest {
     for (int i = 0; i < 120 && !b.playerSprite; ++i) runFrames(1);
     EXPECT_TRUE(b.playerSprite) << "ready1 has made every sprite";
     b.stopAllActions();  // no opening, no per-frame step, no spawns
-    b.battlePhase = 98;
+    b.battlePhase = phase::kPlaying;
     b.playerBody->setGravityEnabled(false);
     b.playerBody->setVelocity({0, 0});
     b.playerSprite->setPosition(kPlayerAt);

@@ -17,8 +17,8 @@ TEST_F(CombatTest, AFullBlowStaggersThePlayerFor0_4Seconds) {
   HelloWorld& b = quietBattle(1);
   eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {2.0f * w, 1.6f * h});
   touch(enemy, {40, 0}, b.playerSprite);
-  ASSERT_EQ(b.battlePhase, 96);
-  b.attackState = 1;  // a launch made during the stagger is cut short when it ends
+  ASSERT_EQ(b.battlePhase, phase::kStaggered);
+  b.attackState = dash::kWindowOpen;  // a launch made during the stagger is cut short when it ends
 
   runFrames(6);
   EXPECT_NEAR(b.playerSprite->scaleX(), u / 2, 1e-4);
@@ -26,10 +26,10 @@ TEST_F(CombatTest, AFullBlowStaggersThePlayerFor0_4Seconds) {
   runFrames(6);
   EXPECT_NEAR(b.playerSprite->scaleX(), 1.5f * u, 1e-4);
   runFrames(8);
-  EXPECT_EQ(b.battlePhase, 96);
+  EXPECT_EQ(b.battlePhase, phase::kStaggered);
   runFrames(6);
-  EXPECT_EQ(b.battlePhase, 98);
-  EXPECT_EQ(b.attackState, 0);
+  EXPECT_EQ(b.battlePhase, phase::kPlaying);
+  EXPECT_EQ(b.attackState, dash::kNone);
   EXPECT_NEAR(b.playerSprite->scaleX(), u, 1e-4);
 }
 
@@ -37,12 +37,13 @@ TEST_F(CombatTest, AStaggerEndingAfterTheBattleIsDecidedKeepsItOver) {
   for (bool decidedFirst : {true, false}) {
     HelloWorld& b = quietBattle(1);
     eng::Sprite* enemy = addEnemy(b.picture(Kind::Enemy1), {2.0f * w, 1.6f * h});
-    if (decidedFirst) b.battlePhase = 99;  // a stray shot on the hero's way out
+    if (decidedFirst) b.battlePhase = phase::kOver;  // a stray shot on the hero's way out
     touch(enemy, {40, 0}, b.playerSprite);
-    if (!decidedFirst) b.battlePhase = 99;  // the battle ends while the hero is still reeling
+    if (!decidedFirst)
+      b.battlePhase = phase::kOver;  // the battle ends while the hero is still reeling
     runFrames(30);
-    EXPECT_EQ(b.battlePhase, 99) << decidedFirst;
-    EXPECT_EQ(b.attackState, 0);
+    EXPECT_EQ(b.battlePhase, phase::kOver) << decidedFirst;
+    EXPECT_EQ(b.attackState, dash::kNone);
     TearDown();
     SetUp();
   }
@@ -112,16 +113,16 @@ TEST_F(CombatTest, TheFatalBlowThenDead1ThenDead2HandOver) {
     runFrames(1);
     if (row.statPoints > 0) {
       EXPECT_EQ(b.pointsLabel->text(), std::to_string(row.statPoints));
-      EXPECT_EQ(b.battlePhase, 98);
+      EXPECT_EQ(b.battlePhase, phase::kPlaying);
     } else {
-      EXPECT_EQ(b.battlePhase, 99);
+      EXPECT_EQ(b.battlePhase, phase::kOver);
     }
   }
 }
 
 TEST_F(CombatTest, EveryNumberShowingGoesWhenTheFirstEnds) {
   HelloWorld& b = quietBattle(1);
-  b.attackState = 1;
+  b.attackState = dash::kWindowOpen;
   eng::Sprite* first = addEnemy(b.picture(Kind::Enemy1), {1.2f * w, 1.6f * h}, 10000);
   eng::Sprite* second = addEnemy(b.picture(Kind::Enemy1), {2.2f * w, 1.6f * h}, 10000);
 

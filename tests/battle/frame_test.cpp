@@ -90,7 +90,7 @@ TEST_F(LoopTest, AbsentPairTexturesNeverMatch) {
 
 TEST_F(LoopTest, NewMovesOnTicks100And200) {
   HelloWorld& b = builtBattle(3);  // enemy1 drifts, enemy2 chases
-  b.battlePhase = 98;
+  b.battlePhase = phase::kPlaying;
   eng::Sprite* chaser = addUnit(b.picture(Kind::Enemy2), {400, 500}, 3);
   eng::Sprite* drifter = addUnit(b.picture(Kind::Enemy1), {1000, 900}, 3);
   std::set<int> chaseVys;
@@ -132,7 +132,7 @@ TEST_F(LoopTest, NewMovesOnTicks100And200) {
 
 TEST_F(LoopTest, NoDrawsOffTheTestedTicks) {
   HelloWorld& b = builtBattle(3);
-  b.battlePhase = 98;
+  b.battlePhase = phase::kPlaying;
   for (int i = 0; i < 4; ++i)
     addUnit(b.picture(Kind::Enemy2), {400.0f + 100 * i, 500}, i % 2 ? 3 : 9);
   for (int tick : {0, 99, 150, 249}) {
@@ -148,7 +148,7 @@ TEST_F(LoopTest, NoDrawsOffTheTestedTicks) {
 
 TEST_F(LoopTest, AttackStartsAtTick250OnlyOnAFreeEnemy) {
   HelloWorld& b = builtBattle(1);
-  b.battlePhase = 98;
+  b.battlePhase = phase::kPlaying;
   std::vector<eng::Sprite*> enemies;
   for (int i = 0; i < 3; ++i) {
     enemies.push_back(addUnit(b.picture(Kind::Enemy1), {300.0f + 200 * i, 600}, 3));
@@ -173,7 +173,7 @@ TEST_F(LoopTest, AttackStartsAtTick250OnlyOnAFreeEnemy) {
 
 TEST_F(LoopTest, LeadersRollOnTheirOwnTick) {
   HelloWorld& b = builtBattle(1);
-  b.battlePhase = 98;
+  b.battlePhase = phase::kPlaying;
   eng::Sprite* enemy = addUnit(b.picture(Kind::Enemy1), {300, 600}, 3);
   eng::Sprite* leader = addUnit(b.picture(Kind::Boss1), {900, 600}, 9);
   b.enemyTick = 10;
@@ -211,7 +211,7 @@ TEST_F(LoopTest, NoInitiativeWhileTheTicksStandStill) {
   // With the ticks frozen on a tested value, enemies still get no moves and no attacks.
   HelloWorld& b = builtBattle(3);
   eng::Sprite* enemy = addUnit(b.picture(Kind::Enemy2), {400, 500}, 3);
-  for (int phase : {101, 99}) {
+  for (int phase : {phase::kOpening, phase::kOver}) {
     for (int tick : {100, 250}) {
       SCOPED_TRACE(std::to_string(phase) + " at " + std::to_string(tick));
       b.battlePhase = phase;

@@ -315,7 +315,7 @@ TEST(ScriptedFight, KillsRaiseTheLevelInTheStore) {
     const Json& battle = d["battle"];
     burst |= battle["boltShotCount"].number == 5;
     boosted |= battle["boostGauge"].number > 0;
-    if (battle["battlePhase"].number == 97) {
+    if (battle["battlePhase"].number == phase::kPaused) {
       // Paused a second apart: the fighters have not moved.
       std::string fighters;
       for (const Json& unit : d["units"].items)

@@ -44,15 +44,15 @@ TEST_F(LevelUpTest, TwoLevelUpsInABattleAreBothOnOfferAfterTheVictory) {
   EXPECT_EQ(b.pointsLabel->opacity(), 255);
   EXPECT_TRUE(b.boxParticle->active());
   EXPECT_EQ(b.flashOverlay->opacity(), 255);
-  EXPECT_EQ(b.battlePhase, 98);
+  EXPECT_EQ(b.battlePhase, phase::kPlaying);
 
   tapChoice(b.boundIcon);
   EXPECT_EQ(b.statPoints, 0);
   EXPECT_EQ(b.pointsLabel->opacity(), 0);
   runFrames(8);
-  EXPECT_EQ(b.battlePhase, 98) << "lvup3 comes 0.15 s after the last choice";
+  EXPECT_EQ(b.battlePhase, phase::kPlaying) << "lvup3 comes 0.15 s after the last choice";
   runFrames(1);
-  EXPECT_EQ(b.battlePhase, 99);
+  EXPECT_EQ(b.battlePhase, phase::kOver);
   EXPECT_EQ(bridgeMethods(), (std::vector<std::string>{"postHighScore", "showasta"}));
   EXPECT_FALSE(b.boxParticle->active());
   runFrames(30);
@@ -86,7 +86,7 @@ TEST_F(LevelUpTest,
   runFrames(121);  // dead2 2 s after dead1, and lvup3 with it
   const std::vector<TraceLine> closing = traced(bridge("showasta"));
   ASSERT_EQ(closing.size(), 1u);
-  EXPECT_EQ(b.battlePhase, 99);
+  EXPECT_EQ(b.battlePhase, phase::kOver);
   EXPECT_EQ(b.ringSprite->opacity(), 0);
   EXPECT_EQ(b.boltSprite->opacity(), 0);
   EXPECT_EQ(b.chainSprite->opacity(), 0);

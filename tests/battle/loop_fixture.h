@@ -20,10 +20,10 @@ class LoopTest : public BattleTest {
     return b;
   }
 
-  // Runs frames until play begins (ready2 sets phase 98 and makes the first spawn).
+  // Runs frames until play begins (ready2 sets phase::kPlaying and makes the first spawn).
   void runUntilPlay() {
-    for (int i = 0; i < 60 * 10 && battle().battlePhase != 98; ++i) runFrames(1);
-    ASSERT_EQ(battle().battlePhase, 98);
+    for (int i = 0; i < 60 * 10 && battle().battlePhase != phase::kPlaying; ++i) runFrames(1);
+    ASSERT_EQ(battle().battlePhase, phase::kPlaying);
   }
 
   // A unit in both arrays, drawn above the arena. With a body it is an enemy-side circle whose

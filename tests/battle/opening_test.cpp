@@ -13,7 +13,7 @@ constexpr double kFrame = 1.0 / 60.0;
 TEST_F(BattleTest, OpeningSoundsAndStartOfPlayOnTime) {
   HelloWorld& b = startBattle(1);
   runUntil(6.45 - 2 * kFrame);
-  EXPECT_EQ(b.battlePhase, 101);
+  EXPECT_EQ(b.battlePhase, phase::kOpening);
   EXPECT_EQ(b.pauseButton->opacity(), 0) << "the pause button shows only when play starts";
   EXPECT_TRUE(audio().only("music").empty());
   runUntil(6.45 + 2 * kFrame);
@@ -47,7 +47,7 @@ TEST_F(BattleTest, OpeningSoundsAndStartOfPlayOnTime) {
   }
   EXPECT_TRUE(stopped && rewound);
 
-  EXPECT_EQ(b.battlePhase, 98);
+  EXPECT_EQ(b.battlePhase, phase::kPlaying);
   EXPECT_EQ(b.enemiesLeft, 20);
   // Ten spawns queued, of which the first appear has already placed one.
   EXPECT_EQ(b.spawnQueue + b.spawnCount, 10);

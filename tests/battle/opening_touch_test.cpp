@@ -30,8 +30,8 @@ TEST_F(BattleTest, EveryTouchIsIgnoredDuringTheOpening) {
   tap({0.9f * 480, 0.94f * 720});
   runFrames(5);
 
-  EXPECT_EQ(b.battlePhase, 101);
-  EXPECT_EQ(b.attackState, 0);
+  EXPECT_EQ(b.battlePhase, phase::kOpening);
+  EXPECT_EQ(b.attackState, dash::kNone);
   EXPECT_EQ(b.attackPower, 0);
   EXPECT_EQ(b.boostMarker.get(), nullptr);
   EXPECT_EQ(b.unitArray->count(), 1);

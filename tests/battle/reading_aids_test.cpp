@@ -22,14 +22,14 @@ TEST_F(ReadingAidsTest, ThePauseSignStandsOverTheArenaOnlyWhilePaused) {
   EXPECT_EQ(b.pauseWord->opacity(), 0);
 
   tap(button);
-  ASSERT_EQ(b.battlePhase, 97);
+  ASSERT_EQ(b.battlePhase, phase::kPaused);
   EXPECT_EQ(b.pauseWord->text(), "PAUSE");
   EXPECT_EQ(b.pauseWord->opacity(), 255);
   EXPECT_EQ(b.pauseWord->position(), (eng::Vec2{0.5f * w + 300, 0.3f * h + 100}));
   EXPECT_GT(b.pauseWord->localZOrder(), b.flashOverlay->localZOrder());
 
   tap(button);
-  ASSERT_EQ(b.battlePhase, 98);
+  ASSERT_EQ(b.battlePhase, phase::kPlaying);
   EXPECT_EQ(b.pauseWord->opacity(), 0);
 }
 

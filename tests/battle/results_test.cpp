@@ -92,7 +92,7 @@ TEST_F(ResultsTest, TheCaptionTicksNineTimesThenRingsAndAWinWithoutLevelUpsGoesO
   const std::vector<TraceLine> showasta = traced(bridge("showasta"));
   ASSERT_GE(showasta.size(), 1u);
   EXPECT_EQ(showasta[0].frame, result1 + 120);
-  EXPECT_EQ(b.battlePhase, 99);
+  EXPECT_EQ(b.battlePhase, phase::kOver);
   EXPECT_EQ(b.ringSprite->opacity(), 0);
   EXPECT_EQ(b.statPoints, 0);
 }

@@ -115,7 +115,7 @@ TEST_F(BattleTest, SceneHasPhysicsAndTheLayerAsOnlyChild) {
   EXPECT_FLOAT_EQ(scene->physicsWorld()->speed(), 20.0f);
   ASSERT_EQ(scene->children().size(), 1u);
   EXPECT_EQ(scene->children()[0].get(), &b);
-  EXPECT_EQ(b.battlePhase, 101);
+  EXPECT_EQ(b.battlePhase, phase::kOpening);
   EXPECT_FLOAT_EQ(b.uiScale, 0.75f);
   EXPECT_FLOAT_EQ(b.scaleSmall, 0.375f);
   EXPECT_FLOAT_EQ(b.scaleMedium, 0.5625f);

@@ -144,13 +144,13 @@ TEST_F(ControlsTest, LaunchWindowRestartsAndSpendsOneBoostChargePerEnd) {
   b.playerBody->setDensity(30);
   b.attackPower = 4;
   b.attack1();
-  EXPECT_EQ(b.attackState, 1);
+  EXPECT_EQ(b.attackState, dash::kWindowOpen);
   runFrames(18);  // 0.3 s later, a second launch
   b.attack1();
   runFrames(29);
-  EXPECT_EQ(b.attackState, 1) << "open until 0.5 s after the second launch";
+  EXPECT_EQ(b.attackState, dash::kWindowOpen) << "open until 0.5 s after the second launch";
   runFrames(1);
-  EXPECT_EQ(b.attackState, 0);
+  EXPECT_EQ(b.attackState, dash::kNone);
   EXPECT_EQ(b.attackPower, 1);
   EXPECT_EQ(b.boostCharges, 1) << "one charge per window end, not per launch";
   EXPECT_FLOAT_EQ(b.boostGauge, 30);

@@ -203,7 +203,7 @@ TEST_F(AttackTest, AMagnetBurstPullsOnlyAfterTheLastVolley) {
     return out;
   };
   auto burstFirstMagnet = [&] {
-    b.attackState = 1;
+    b.attackState = dash::kWindowOpen;
     touch(b.playerSprite, {100, 0}, b.magnetShots->atAs<eng::Sprite>(0));
   };
   burstFirstMagnet();

@@ -108,7 +108,7 @@ TEST_F(ControlsTest, ReleaseLaunchesByChargeDivisor) {
     const eng::Vec2 from{200, 400};
     const eng::Vec2 to = drag(from, c.step, c.moves);
     EXPECT_EQ(b.attackPower, c.power);
-    EXPECT_EQ(b.attackState, 1) << "the launch window opens";
+    EXPECT_EQ(b.attackState, dash::kWindowOpen) << "the launch window opens";
     EXPECT_FLOAT_EQ(b.touchEndX, to.x);
     EXPECT_FLOAT_EQ(b.touchEndY, to.y);
     EXPECT_FLOAT_EQ(b.launchVelX, (to.x - from.x) / c.divisor);
@@ -135,7 +135,7 @@ TEST_F(ControlsTest, ReleaseLaunchesByChargeDivisor) {
 TEST_F(ControlsTest, NoLaunchWithoutChargeOrWhileThePlayerIsNotFullyOpaque) {
   HelloWorld& b = startPlay();
   drag(kFar, {20, 0}, 4);  // four moves: still not charging
-  EXPECT_EQ(b.attackState, 0);
+  EXPECT_EQ(b.attackState, dash::kNone);
   EXPECT_EQ(b.playerBody->velocity(), (eng::Vec2{0, 0}));
 
   b.yl = 25;
@@ -144,7 +144,7 @@ TEST_F(ControlsTest, NoLaunchWithoutChargeOrWhileThePlayerIsNotFullyOpaque) {
   ASSERT_EQ(b.dragLevel, 3);
   b.playerSprite->setOpacity(254);
   up(kFar + eng::Vec2{700, 0});
-  EXPECT_EQ(b.attackState, 0);
+  EXPECT_EQ(b.attackState, dash::kNone);
   EXPECT_EQ(b.playerBody->velocity(), (eng::Vec2{0, 0}));
   EXPECT_EQ(b.boundSprite->texture(), b.boundTiers[2]) << "the indicator keeps its picture";
   EXPECT_EQ(b.boundSprite->opacity(), 255);
@@ -324,7 +324,7 @@ TEST_F(ControlsTest, PauseShowsHitPointsAndFreezesTheFightersResumeClearsThem) {
   b.pauseButton->setOpacity(255);
 
   tap(button + eng::Vec2{30, -40});
-  EXPECT_EQ(b.battlePhase, 97);
+  EXPECT_EQ(b.battlePhase, phase::kPaused);
   EXPECT_TRUE(b.paused());
   EXPECT_EQ(b.flashOverlay->opacity(), 255);
   EXPECT_FLOAT_EQ(b.flashOverlay->scale(), 1.1f * u);
@@ -353,7 +353,7 @@ TEST_F(ControlsTest, PauseShowsHitPointsAndFreezesTheFightersResumeClearsThem) {
   EXPECT_EQ(childrenTagged(4).size(), 1u);
 
   tap(button);
-  EXPECT_EQ(b.battlePhase, 98);
+  EXPECT_EQ(b.battlePhase, phase::kPlaying);
   EXPECT_FALSE(b.paused());
   EXPECT_EQ(b.flashOverlay->opacity(), 0);
   EXPECT_FLOAT_EQ(b.flashOverlay->scale(), u);
@@ -368,11 +368,11 @@ TEST_F(ControlsTest, PauseShowsHitPointsAndFreezesTheFightersResumeClearsThem) {
   // The button does nothing while hidden.
   b.pauseButton->setOpacity(0);
   tap(button);
-  EXPECT_EQ(b.battlePhase, 98);
+  EXPECT_EQ(b.battlePhase, phase::kPlaying);
 }
 
 TEST_F(ControlsTest, OutsidePlayNoBattleCaseActs) {
-  for (int phase : {101, 99, 96}) {
+  for (int phase : {phase::kOpening, phase::kOver, phase::kStaggered}) {
     SCOPED_TRACE("phase " + std::to_string(phase));
     HelloWorld& b = startPlay();
     b.battlePhase = phase;
@@ -380,7 +380,7 @@ TEST_F(ControlsTest, OutsidePlayNoBattleCaseActs) {
     // Away from where the end buttons lie before they are placed.
     const eng::Vec2 player{400, 450};
     b.playerSprite->setPosition(player);
-    b.attackState = 1;
+    b.attackState = dash::kWindowOpen;
     addUnit({300, 500});
     b.boundSprite->setTexture(b.boundTiers[3]);
     b.boundSprite->setOpacity(255);
@@ -392,14 +392,14 @@ TEST_F(ControlsTest, OutsidePlayNoBattleCaseActs) {
     tap(b.pauseButton->position());
     EXPECT_EQ(b.moveCount, 0);
     EXPECT_EQ(b.dragLevel, 0);
-    EXPECT_EQ(b.attackState, 1);
+    EXPECT_EQ(b.attackState, dash::kWindowOpen);
     EXPECT_EQ(b.lockThisTouch, 0);
     EXPECT_EQ(b.battlePhase, phase);
     EXPECT_EQ(b.unitArray->count(), 2) << "no boost marker";
     EXPECT_EQ(b.ringSprite->opacity(), 0);
     EXPECT_EQ(b.shieldSprite->runningActionCount(), 0) << "no guard";
     EXPECT_EQ(b.playerBody->velocity(), (eng::Vec2{0, 0}));
-    if (phase == 96) {
+    if (phase == phase::kStaggered) {
       // A release while staggered resets the charge indicator.
       EXPECT_EQ(b.boundSprite->opacity(), 0);
       EXPECT_EQ(b.boundSprite->texture(), b.boundTiers[0]);
@@ -441,7 +441,7 @@ TEST_F(ControlsTest, ACancelledTouchActsOnNothing) {
     eng::input::queue(Phase::Cancelled, at + eng::Vec2{60.0f * c.moves, 0});
     runFrames(2);  // actions a release would run have taken effect
 
-    EXPECT_EQ(b.battlePhase, 98);
+    EXPECT_EQ(b.battlePhase, phase::kPlaying);
     EXPECT_FALSE(b.paused());
     EXPECT_EQ(b.ringSprite->opacity(), 0);
     EXPECT_EQ(b.unitArray->count(), units) << "no boost marker";

@@ -259,9 +259,10 @@ TEST_F(MenusTest, TouchesEveryThreeFramesFromTheTitleThroughABattleAndBack) {
       won = ended = false;
       playFrom = 0;
     }
-    if (battle && battle->battlePhase == 98 && playFrom == 0) playFrom = eng::engine::frame();
+    if (battle && battle->battlePhase == phase::kPlaying && playFrom == 0)
+      playFrom = eng::engine::frame();
     if (playFrom) sawPlay = true;
-    if (battle && battle->battlePhase == 99 && !ended) {
+    if (battle && battle->battlePhase == phase::kOver && !ended) {
       ended = true;
       ++ends;
     }

@@ -124,7 +124,7 @@ TEST_F(AutoplayBattle, QueuesNothingWhileTheGameIsInTheBackground) {
   Watcher watcher(&b);
   autoplay::Player player(8);
   play(player, 12 * 60);
-  ASSERT_EQ(b.battlePhase, 98);
+  ASSERT_EQ(b.battlePhase, phase::kPlaying);
   while (!player.fingerDown()) play(player, 1);  // in the middle of a gesture
   eng::engine::stopFrameLoop();
   play(player, 300);
@@ -147,7 +147,8 @@ TEST_F(AutoplayBattle, TakingTheFingerBackOverThePauseButtonPressesNothing) {
   autoplay::Player player(1);
   // A release now would pause: play on, no charge, no lock this touch, within the button's reach.
   auto overPause = [&] {
-    if (!player.fingerDown() || watcher.seen.empty() || b.battlePhase != 98) return false;
+    if (!player.fingerDown() || watcher.seen.empty() || b.battlePhase != phase::kPlaying)
+      return false;
     return b.dragLevel == 0 && b.lockThisTouch == 0 && b.pauseButton->opacity() == 255 &&
            HelloWorld::withinReach(watcher.seen.back().at, {b.cameraX, b.cameraY}, b.pauseButton,
                                    100 * b.uiScale);
@@ -156,7 +157,7 @@ TEST_F(AutoplayBattle, TakingTheFingerBackOverThePauseButtonPressesNothing) {
   ASSERT_TRUE(overPause()) << "the finger never came over the pause button";
   player.letGo();
   runFrames(3);
-  EXPECT_EQ(b.battlePhase, 98);
+  EXPECT_EQ(b.battlePhase, phase::kPlaying);
   EXPECT_FALSE(b.paused());
 }
 

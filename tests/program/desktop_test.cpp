@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/rules.h"
 #include "tests/program/e2e_program.h"
 
 namespace {
@@ -57,8 +58,8 @@ TEST_F(Desktop, EscPAndFocusLossPauseTheBattleAndEscResumesIt) {
     const std::vector<std::string> lines = r.dumps();
     const std::vector<Json> d = parsed(r);
     ASSERT_EQ(d.size(), 6u);
-    EXPECT_EQ(phaseOf(d[0]), 98);
-    EXPECT_EQ(phaseOf(d[1]), 97);
+    EXPECT_EQ(phaseOf(d[0]), phase::kPlaying);
+    EXPECT_EQ(phaseOf(d[1]), phase::kPaused);
     EXPECT_EQ(screenOf(d[1]), "pause");
     ASSERT_EQ(d[1]["screen"]["buttons"].items.size(), 3u);
     EXPECT_EQ(d[1]["screen"]["buttons"].items[0].text, "resume");
@@ -66,8 +67,8 @@ TEST_F(Desktop, EscPAndFocusLossPauseTheBattleAndEscResumesIt) {
     // the effects already under way have played out).
     EXPECT_NE(d[1]["nodes"]["lastPauseHpLabel"].kind, Json::Kind::Null);
     EXPECT_EQ(battleOnly(lines[3]), battleOnly(lines[2])) << "the paused battle moved";
-    EXPECT_EQ(phaseOf(d[3]), 97) << "the focus coming back resumed";
-    EXPECT_EQ(phaseOf(d[4]), 98);
+    EXPECT_EQ(phaseOf(d[3]), phase::kPaused) << "the focus coming back resumed";
+    EXPECT_EQ(phaseOf(d[4]), phase::kPlaying);
     EXPECT_EQ(screenOf(d[4]), "");
     EXPECT_NE(battleOnly(lines[5]), battleOnly(lines[4])) << "the battle did not go on";
   }
@@ -81,7 +82,7 @@ TEST_F(Desktop, ThePanelsTitleLeavesAndKeysOutsidePlayDoNothing) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Json> d = parsed(r);
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(phaseOf(d[0]), 101) << "the opening was paused";
+  EXPECT_EQ(phaseOf(d[0]), phase::kOpening) << "the opening was paused";
   EXPECT_EQ(screenOf(d[0]), "");
   EXPECT_EQ(d[1]["scene"].text, "title");
 }

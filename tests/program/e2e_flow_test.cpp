@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/rules.h"
 #include "tests/program/e2e_program.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool choosing(const Json& d) {
          d["nodes"]["boostIcon"]["opacity"].asInt() == 255;
 }
 bool endButtonsShown(const Json& d) {
-  return inBattle(d) && d["battle"]["battlePhase"].asInt() == 99 &&
+  return inBattle(d) && d["battle"]["battlePhase"].asInt() == phase::kOver &&
          d["nodes"]["stageButton"]["opacity"].asInt() == 255;
 }
 
@@ -119,7 +120,7 @@ TEST_F(EndToEnd, AFreshProfileClearsStageOneSpendsItsPointsAndUnlocksTheSecondTi
   EXPECT_EQ(d[select]["store"]["best"].asInt(), 0);
 
   const size_t fight = findFrom(d, select, [](const Json& x) {
-    return inBattle(x) && x["battle"]["battlePhase"].asInt() == 98 &&
+    return inBattle(x) && x["battle"]["battlePhase"].asInt() == phase::kPlaying &&
            x["battle"]["enemiesLeft"].asInt() > 0;
   });
   ASSERT_LT(fight, d.size()) << "the battle never opened";
@@ -222,7 +223,7 @@ TEST_F(EndToEnd, WithTheTenStagesClearedTheExtraStageIsPlayedOneAboveTheBest) {
   EXPECT_EQ(d[select]["nodes"]["stageTiles11"]["texture"].text, "stx.png");
 
   const size_t extra = findFrom(d, select, [](const Json& x) {
-    return inBattle(x) && x["battle"]["battlePhase"].asInt() == 98;
+    return inBattle(x) && x["battle"]["battlePhase"].asInt() == phase::kPlaying;
   });
   ASSERT_LT(extra, d.size()) << "the extra battle never opened";
   EXPECT_EQ(d[extra]["stagelv"].asInt(), 11);
