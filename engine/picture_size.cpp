@@ -3,6 +3,8 @@
 // segment by their lengths so that large metadata segments before it are skipped, not read.
 #include "engine/picture_size.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,11 +40,15 @@ uint32_t crc32(const uint8_t* data, size_t size) {
 
 using Size = PictureHeader::Size;
 
-// Sets the size; the ordinary checks come after the limit's, so that a picture too large is
-// refused whatever else its header says.
-bool tooLarge(PictureHeader& header, uint32_t w, uint32_t h) {
-  if (!pictureTooLarge(w, h)) return false;
-  header.size = Size::kTooLarge;
+// Sets the size when the header is refused by it; the ordinary checks come after these, so that
+// a picture too large, or larger than its file can hold, is refused whatever else its header says.
+bool refused(PictureHeader& header, uint32_t w, uint32_t h, uint64_t pixelsPerByte) {
+  if (pictureTooLarge(w, h))
+    header.size = Size::kTooLarge;
+  else if (uint64_t{w} * h > header.fileBytes * pixelsPerByte)
+    header.size = Size::kImplausible;
+  else
+    return false;
   header.width = w;
   header.height = h;
   return true;
@@ -55,7 +61,7 @@ void pngSize(std::FILE* f, PictureHeader& header) {
   if (bigEndian32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0) return;
   const uint8_t* fields = chunk + 8;
   const uint32_t w = bigEndian32(fields), h = bigEndian32(fields + 4);
-  if (tooLarge(header, w, h)) return;
+  if (refused(header, w, h, kMaxPngPixelsPerByte)) return;
   if (crc32(chunk + 4, 17) != bigEndian32(chunk + 21)) return;
   const int depth = fields[8], colour = fields[9];
   bool depthFits = false;
@@ -106,8 +112,17 @@ void jpegSize(std::FILE* f, PictureHeader& header) {
     uint8_t fields[6];  // precision, height, width, components
     if (length < 8 || std::fread(fields, 1, sizeof fields, f) != sizeof fields) return;
     const uint32_t h = bigEndian16(fields + 1), w = bigEndian16(fields + 3);
-    // Every coding puts its size here; the limit holds for all of them.
-    if (tooLarge(header, w, h)) return;
+    // Every coding puts its size here; the limit holds for all of them. An arithmetic coder can
+    // spend next to nothing on a plain block, so no length of file bounds what it decodes to:
+    // those are not decoded at all (browsers do not decode them either).
+    if (pictureTooLarge(w, h) || marker < 0xC8) {
+      if (refused(header, w, h, kMaxJpegPixelsPerByte)) return;
+    } else {
+      header.size = Size::kUnsupported;
+      header.width = w;
+      header.height = h;
+      return;
+    }
     // Baseline, extended and progressive Huffman coding only; the others decode fully.
     if (marker > 0xC2) return;
     const int components = fields[5];
@@ -128,10 +143,31 @@ bool pictureTooLarge(uint64_t width, uint64_t height) {
   return width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels;
 }
 
+std::string refusal(const PictureHeader& header) {
+  const std::string size = std::to_string(header.width) + "x" + std::to_string(header.height);
+  switch (header.size) {
+    case Size::kTooLarge:
+      return size + " is larger than a picture may be (" + std::to_string(kMaxPictureSide) +
+             " on a side, " + std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels in all)";
+    case Size::kImplausible:
+      return "its header claims " + size + ", more than its " + std::to_string(header.fileBytes) +
+             " bytes can hold (forged or cut short)";
+    case Size::kUnsupported:
+      return "an arithmetic-coded JPEG, which is not decoded";
+    case Size::kRead:
+    case Size::kUnread:
+      break;
+  }
+  return {};
+}
+
 PictureHeader readPictureHeader(const std::string& path) {
   PictureHeader header;
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) return header;
+  struct stat st;
+  if (::fstat(::fileno(f.get()), &st) != 0) return header;
+  header.fileBytes = static_cast<uint64_t>(st.st_size);
   uint8_t head[8];
   if (std::fread(head, 1, 2, f.get()) != 2) return header;
   if (head[0] == 0xFF && head[1] == 0xD8) {

@@ -176,6 +176,9 @@ const std::vector<uint8_t>& Texture::pixels() const {
   if (!released_) return rgba_;
   released_ = false;
   const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+  // Decoding may run out of memory (caught there); nothing is allocated here for a picture that
+  // did not decode: it is not drawn.
+  rgba_.clear();
   Image img;
   bool loaded = false;
   if (ahead_) {
@@ -193,12 +196,10 @@ const std::vector<uint8_t>& Texture::pixels() const {
                  "mirajion: cannot load picture '%s': its header reads but its pixels "
                  "do not decode to %dx%d; drawing it clear\n",
                  fileName_.c_str(), width_, height_);
-    rgba_.assign(size, 0);
   } else {
-    // The file changed or went since: a clear picture of the size everything was laid out for.
+    // The file changed or went since: nothing is drawn where it was laid out.
     std::fprintf(stderr, "mirajion: cannot read picture '%s' again; drawing it clear\n",
                  fileName_.c_str());
-    rgba_.assign(size, 0);
   }
   unread_ = false;
   return rgba_;
@@ -278,13 +279,8 @@ Decoded decode(Backend& b, const std::string& fileName) {
   Decoded d;
   const std::string path = engine::assetPath(fileName);
   const PictureHeader header = readPictureHeader(path);
-  if (header.size == PictureHeader::Size::kTooLarge) {
-    d.failure = std::to_string(header.width) + "x" + std::to_string(header.height) +
-                " is larger than a picture may be (" + std::to_string(kMaxPictureSide) +
-                " on a side, " + std::to_string(kMaxPicturePixels / 1'000'000) +
-                " megapixels in all)";
-    return d;
-  }
+  d.failure = refusal(header);
+  if (!d.failure.empty()) return d;
   if (b.readImageSize(path, d.image.width, d.image.height)) {
     d.ok = d.sizeOnly = true;
     return d;
@@ -318,10 +314,25 @@ Decoded decodeCaught(Backend& b, const std::string& fileName) {
   }
 }
 
+// The pixels of the pictures in the cache that were read from files, held to kMaxPixelsInAll.
+uint64_t& pixelsInAll() {
+  static uint64_t pixels = 0;
+  return pixels;
+}
+
 // Puts a decoded picture (or its stand-in) in the cache; the first time a file is asked for.
 Texture* insert(const std::string& fileName, Decoded d) {
   Ref<Texture> t;
+  const uint64_t pixels = static_cast<uint64_t>(d.image.width) * d.image.height;
+  if (d.ok && pixelsInAll() + pixels > kMaxPixelsInAll) {
+    d.ok = false;
+    d.failure = std::to_string(d.image.width) + "x" + std::to_string(d.image.height) +
+                " would take the pictures read past " +
+                std::to_string(kMaxPixelsInAll / 1'000'000) + " megapixels in all";
+    d.image = Image{};
+  }
   if (d.ok) {
+    pixelsInAll() += pixels;
     t = make<Texture>(fileName, d.image.width, d.image.height, std::move(d.image.rgba), false);
     if (d.sizeOnly)
       t->setPixelsUnread();
@@ -428,6 +439,7 @@ void clear() {
   finishDecodingAhead();
   cache().clear();
   wanted().clear();
+  pixelsInAll() = 0;
 }
 
 }  // namespace textures

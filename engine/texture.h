@@ -27,7 +27,8 @@ class Texture : public Object {
   // True when the file could not be loaded and a visible stand-in is shown instead.
   bool placeholder() const { return placeholder_; }
   // Straight (not premultiplied) RGBA pixels, row 0 at the top. Pixels let go of by
-  // releasePixels are read from the file again here.
+  // releasePixels are read from the file again here; empty when the file no longer decodes to
+  // this size (or memory ran out): such a picture is not drawn.
   const std::vector<uint8_t>& pixels() const;
   // Lets the pixels go once the renderer has its own copy, for a picture the cache read from a
   // file (the only kind that can read them again); other textures keep theirs.

@@ -1,5 +1,6 @@
 // Fuzz target for picture files: whatever the bytes, the header reader and the decoder agree,
-// never go beyond the size limit, and what decodes has the pixels its size says.
+// never go beyond the size limit nor what the file's length can hold, and what decodes has the
+// pixels its size says.
 #include <unistd.h>
 
 #include <cstddef>
@@ -41,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "a size read is within the limit");
   if (header.size == Size::kTooLarge)
     require(eng::pictureTooLarge(header.width, header.height), "a size refused is beyond it");
+  const uint64_t perByte = header.kind == eng::PictureHeader::Kind::kPng
+                               ? eng::kMaxPngPixelsPerByte
+                               : eng::kMaxJpegPixelsPerByte;
+  if (header.size == Size::kImplausible)
+    require(header.width * header.height > header.fileBytes * perByte,
+            "a size refused for its file's length is more than the file can hold");
+  if (header.size == Size::kRead)
+    require(header.width * header.height <= header.fileBytes * perByte,
+            "a size read is one its file can hold");
   if (header.size != Size::kUnread)
     require(header.kind != eng::PictureHeader::Kind::kOther, "sizes come from PNG and JPEG only");
   int w = 0, h = 0;
@@ -50,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   eng::Image image;
   const bool decoded = media.loadImage(path, image);
   if (decoded) {
-    require(header.size != Size::kTooLarge && header.kind != eng::PictureHeader::Kind::kOther,
-            "only PNG and JPEG within the limit decode");
+    require(eng::refusal(header).empty() && header.kind != eng::PictureHeader::Kind::kOther,
+            "only PNG and JPEG within the limits decode");
     require(image.width > 0 && image.height > 0 &&
                 !eng::pictureTooLarge(static_cast<uint64_t>(image.width),
                                       static_cast<uint64_t>(image.height)),

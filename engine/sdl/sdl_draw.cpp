@@ -246,6 +246,17 @@ SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t, float pixelsPerTexel,
   }
   const int w = t->width(), h = t->height();
   const std::vector<uint8_t>& pixels = t->pixels();
+  if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
+    // A picture that no longer decodes: a copy with nothing to show, so that nothing of it is
+    // drawn and its file is not read again on every frame.
+    static const uint8_t kClear[4] = {0, 0, 0, 0};
+    SDL_Texture* texture = upload(renderer_, kClear, 1, 1);
+    if (!texture) return nullptr;
+    auto* copy = new GpuCopy{texture, t, this, 0, 0, 0, 0, false};
+    copies_.insert(copy);
+    t->gpuHandle = copy;
+    return copy;
+  }
   SDL_Texture* texture = upload(renderer_, pixels.data(), w, h);
   if (!texture) return nullptr;
   const Coverage c = coverage(pixels.data(), w, h);

@@ -55,8 +55,11 @@ std::vector<char32_t> codePoints(const std::string& text) {
   return out;
 }
 
+// The rows converted at once, small enough to stay in the cache before they are appended.
+constexpr size_t kConvertBandBytes = 64 * 1024;
+
 // Straight into the image's own buffer: the decoder's RGBA rows are copied as they are, any
-// other layout converted in the same pass, with no intermediate surface.
+// other layout converted band by band into it, with no intermediate surface.
 bool surfaceToImage(SDL_Surface* surface, Image& out) {
   const int w = surface->w, h = surface->h;
   const size_t row = static_cast<size_t>(w) * 4;
@@ -75,9 +78,21 @@ bool surfaceToImage(SDL_Surface* surface, Image& out) {
       static_cast<size_t>(surface->pitch) == row) {
     out.rgba.assign(pixels, pixels + row * static_cast<size_t>(h));
   } else {
-    out.rgba.resize(row * static_cast<size_t>(h));
-    ok = SDL_ConvertPixels(w, h, surface->format->format, pixels, surface->pitch,
-                           SDL_PIXELFORMAT_RGBA32, out.rgba.data(), static_cast<int>(row)) == 0;
+    // Converted a band of rows at a time and appended: the picture's buffer is written once,
+    // never cleared first.
+    out.rgba.clear();
+    out.rgba.reserve(row * static_cast<size_t>(h));
+    const int bandRows = std::max(1, static_cast<int>(kConvertBandBytes / row));
+    std::vector<uint8_t> band(row * static_cast<size_t>(std::min(bandRows, h)));
+    for (int y = 0; ok && y < h; y += bandRows) {
+      const int rows = std::min(bandRows, h - y);
+      ok = SDL_ConvertPixels(w, rows, surface->format->format,
+                             pixels + static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
+                             surface->pitch, SDL_PIXELFORMAT_RGBA32, band.data(),
+                             static_cast<int>(row)) == 0;
+      out.rgba.insert(out.rgba.end(), band.begin(),
+                      band.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(rows)));
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (!ok) {
@@ -246,8 +261,7 @@ bool Media::loadImage(const std::string& path, Image& out) {
   // Only the kinds of picture whose size is known before decoding, and only within the limit:
   // the decoder would otherwise make room for whatever size a forged header claims.
   const PictureHeader header = readPictureHeader(path);
-  if (header.kind == PictureHeader::Kind::kOther) return false;
-  if (header.size == PictureHeader::Size::kTooLarge) return false;
+  if (header.kind == PictureHeader::Kind::kOther || !refusal(header).empty()) return false;
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   if (!file) return false;
   // The decoder of that kind itself: the general loader goes by what the bytes look like, and

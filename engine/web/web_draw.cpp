@@ -196,9 +196,11 @@ GLuint GlRenderer::gpuCopy(Texture* t) {
   const bool fromFile = !t->placeholder() && b && b->readImageSize(path, w, h) && w == t->width() &&
                         h == t->height() && web_upload_picture(path.c_str());
   if (!fromFile) {
+    // Pixels that no longer decode leave the copy clear (WebGL clears a texture given none).
+    const std::vector<uint8_t>& pixels = t->pixels();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 t->pixels().data());
+                 pixels.empty() ? nullptr : pixels.data());
   }
   // The GPU copy is the one drawn from now on; a picture from a file can be read again if needed.
   t->releasePixels();

@@ -144,13 +144,14 @@ TEST_F(ImageLayoutTest, PixelsLetGoAreReadAgainFromTheFile) {
   kept->releasePixels();
   EXPECT_EQ(kept->pixels(), original);
 
-  // A file gone since: a clear picture of the same size, said once.
+  // A file gone since: no pixels (it is not drawn), said once; the size stays as laid out.
   Texture* gone = textures::get("gone.png");
   gone->releasePixels();
   std::filesystem::remove(path("gone.png"));
   testing::internal::CaptureStderr();
-  EXPECT_EQ(gone->pixels(), std::vector<uint8_t>(3 * 2 * 4, 0));
-  EXPECT_EQ(gone->pixels().size(), 3u * 2u * 4u);
+  EXPECT_TRUE(gone->pixels().empty());
+  EXPECT_TRUE(gone->pixels().empty());
+  EXPECT_EQ(gone->width(), 3);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("gone.png"), std::string::npos) << said;
   EXPECT_EQ(said.find("gone.png"), said.rfind("gone.png")) << said;

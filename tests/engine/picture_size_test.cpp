@@ -1,13 +1,15 @@
 // A picture's size read from its file's header matches what the decoder gives, for PNG and JPEG
 // (with large metadata before the frame header too); damaged or unusual headers read as nothing.
 // Textures made from the header alone decode on first use (headless) or ahead (the window): a
-// damaged body is said when its pixels are first asked for, once, and drawn clear; a damaged
+// damaged body is said when its pixels are first asked for, once, and not drawn; a damaged
 // header still gives the stand-in at once.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -215,8 +217,8 @@ TEST_F(PictureSizeTest, TexturesFromTheHeaderDecodeTheirPixelsLaterOrAhead) {
       EXPECT_EQ(textures::get(*it)->pixels(), fine->pixels()) << *it;
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
-    EXPECT_EQ(body->pixels(), Bytes(3 * 2 * 4, 0));
+    EXPECT_EQ(body->pixels(), Bytes{});  // nothing to draw, and nothing allocated for it
+    EXPECT_EQ(body->pixels(), Bytes{});
     const std::string atDraw = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(atDraw.find("body.png"), std::string::npos) << atDraw;
     EXPECT_EQ(atDraw.find("body.png"), atDraw.rfind("body.png")) << atDraw;
@@ -281,7 +283,10 @@ TEST_F(PictureSizeTest, PicturesBeyondTheLimitAreRefusedBeforeTheyAreDecoded) {
   save("widest.png", 8192, 1, SDL_PIXELFORMAT_RGBA32, false);
   write("huge.png", pngClaiming(png, 65535, 65535));
   write("area.png", pngClaiming(png, 8192, 8192));  // 67 megapixels
-  write("area-limit.png", pngClaiming(png, 8000, 8000));
+  // Long enough to hold that many pixels: the limit is what refuses or lets it through here.
+  Bytes areaLimit = pngClaiming(png, 8000, 8000);
+  areaLimit.resize(8000 * 8000 / kMaxPngPixelsPerByte + 1);
+  write("area-limit.png", areaLimit);
   write("huge.jpg", jpegClaiming(jpeg, 65535, 65535));
   write("lossless.jpg", jpegClaiming(jpeg, 9000, 9000, 0xC3));
   write("tall-limit.jpg", jpegClaiming(jpeg, 10, 8192));
@@ -333,6 +338,76 @@ TEST_F(PictureSizeTest, PicturesBeyondTheLimitAreRefusedBeforeTheyAreDecoded) {
     // The decoder itself refuses them too, for a file read again after it changed.
     Image img;
     for (const std::string& file : refused) EXPECT_FALSE(b->loadImage(path(file), img)) << file;
+    EXPECT_TRUE(img.rgba.empty());
+  }
+  engine::reset();
+  engine::setBackend(&backend_);
+}
+
+// A header claiming more pixels than its file could hold (a forged one, or a file cut short)
+// is refused before anything is decoded, as one too large is, by both backends: the decoder
+// would make room for all it claims and fill in what the file lacks. So is a JPEG whose coding
+// no length of file bounds.
+TEST_F(PictureSizeTest, PicturesClaimingMoreThanTheirFileHoldsAreRefusedBeforeTheyAreDecoded) {
+  const Bytes png = save("small.png", 4, 3, SDL_PIXELFORMAT_RGBA32, false);
+  const Bytes jpeg = save("small.jpg", 16, 16, SDL_PIXELFORMAT_RGB24, true);
+  ASSERT_GT(frameMarker(jpeg), 0u);
+  ASSERT_LT(png.size(), 100u);
+  auto padded = [](Bytes b, size_t size) {
+    b.resize(size);
+    return b;
+  };
+  using S = PictureHeader::Size;
+  struct Case {
+    const char* file;
+    Bytes bytes;
+    S size;
+    uint64_t w, h;
+  };
+  const uint64_t ratio = kMaxPngPixelsPerByte;
+  const Case cases[] = {
+      {"forged.png", pngClaiming(png, 8192, 7812), S::kImplausible, 8192, 7812},
+      {"forged.jpg", jpegClaiming(jpeg, 8000, 8000), S::kImplausible, 8000, 8000},
+      // As many pixels as 100 bytes can hold, in 100 bytes and in 99.
+      {"just.png", padded(pngClaiming(png, ratio / 2, 200), 100), S::kRead, ratio / 2, 200},
+      {"short.png", padded(pngClaiming(png, ratio / 2, 200), 99), S::kImplausible, ratio / 2, 200},
+      {"arithmetic.jpg", jpegClaiming(jpeg, 16, 16, 0xC9), S::kUnsupported, 16, 16},
+      {"arithmetic-progressive.jpg", jpegClaiming(jpeg, 16, 16, 0xCA), S::kUnsupported, 16, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    write(c.file, c.bytes);
+    const PictureHeader header = readPictureHeader(path(c.file));
+    EXPECT_EQ(header.size, c.size);
+    EXPECT_EQ(std::make_pair(header.width, header.height), std::make_pair(c.w, c.h));
+    EXPECT_EQ(header.fileBytes, c.bytes.size());
+  }
+
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlBackend window;
+  for (Backend* b : {static_cast<Backend*>(&backend_), static_cast<Backend*>(&window)}) {
+    SCOPED_TRACE(b == &window ? "window" : "headless");
+    engine::reset();
+    engine::setBackend(b);
+    engine::setAssetDir(dir_.string());
+    ::testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+      if (c.size == S::kRead) continue;
+      EXPECT_TRUE(textures::get(c.file)->placeholder()) << c.file;
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("mirajion: cannot load picture 'forged.png': its header claims 8192x7812, "
+                       "more than its " +
+                       std::to_string(cases[0].bytes.size()) + " bytes can hold"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("mirajion: cannot load picture 'arithmetic.jpg': an arithmetic-coded JPEG"),
+              std::string::npos)
+        << err;
+    Image img;
+    for (const Case& c : cases) {
+      if (c.size == S::kRead) continue;
+      EXPECT_FALSE(b->loadImage(path(c.file), img)) << c.file;
+    }
     EXPECT_TRUE(img.rgba.empty());
   }
   engine::reset();
@@ -400,6 +475,67 @@ TEST(PictureLoading, AnExceptionWhileDecodingNeverLeavesTheThread) {
             "mirajion: cannot load picture 'boom1.png': out of memory while decoding it\n"
             "mirajion: cannot load picture 'boom2.png': out of memory while decoding it\n"
             "mirajion: cannot load picture 'boom3.png': out of memory while decoding it\n");
+  engine::reset();
+  engine::setBackend(nullptr);
+}
+
+// The address space this process has mapped, in bytes.
+size_t mappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A picture of 256 MB made from its header alone, first drawn with the address space limited to
+// a little more than is mapped already; ends the process with 0 when it gives no pixels.
+[[noreturn]] void firstDrawUnderALimit() {
+  Ref<Texture> t = make<Texture>("big.png", 8192, 7812, std::vector<uint8_t>{}, false);
+  t->setPixelsUnread();
+  const rlimit limit{mappedBytes() + (64u << 20), RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+  std::_Exit(t->pixels().empty() ? 0 : 1);
+}
+
+// Memory running short when a picture made from its header alone is first drawn and its file
+// does not decode: the picture is not drawn and the program goes on, with nothing allocated for
+// the pixels it lacks.
+TEST(PictureLoadingDeathTest, MemoryRunningShortAtTheFirstDrawEndsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's reservations leave no room for a limit on the address space";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(firstDrawUnderALimit(), ::testing::ExitedWithCode(0), "");
+}
+
+// A backend whose every picture claims 8000 x 8000 from its header: the sizes alone are read.
+class ClaimingBackend : public testing::FakeBackend {
+ public:
+  bool readImageSize(const std::string&, int& width, int& height) override {
+    width = height = 8000;
+    return true;
+  }
+};
+
+// The pictures read in a run hold at most so many pixels together: the first picture past that
+// is stood in for and said, and clearing the cache gives the room back.
+TEST(PictureLoading, ThePicturesTogetherHoldAtMostTheLimit) {
+  static_assert(2 * 8000 * 8000 <= kMaxPixelsInAll && 3 * 8000 * 8000 > kMaxPixelsInAll);
+  ClaimingBackend b;
+  engine::reset();
+  engine::setBackend(&b);
+  ::testing::internal::CaptureStderr();
+  textures::preload({"a.png", "b.png"});
+  Texture* third = textures::get("c.png");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(textures::get("a.png")->placeholder());
+  EXPECT_FALSE(textures::get("b.png")->placeholder());
+  EXPECT_TRUE(third->placeholder());
+  EXPECT_EQ(err,
+            "mirajion: cannot load picture 'c.png': 8000x8000 would take the pictures read "
+            "past 128 megapixels in all\n");
+  textures::clear();
+  EXPECT_FALSE(textures::get("c.png")->placeholder());
   engine::reset();
   engine::setBackend(nullptr);
 }

@@ -158,6 +158,25 @@ TEST_F(SceneDrawTest, CuttingAwayClearTexelsLeavesTheDrawingAsItWas) {
   }
 }
 
+// A picture whose pixels turn out not to decode when first drawn (its file went, or memory ran
+// out) has no pixels: neither it as a sprite nor as a particle draws anything, twice over.
+TEST_F(SceneDrawTest, PicturesWithoutPixelsDrawNothing) {
+  Ref<Texture> gone = make<Texture>("gone.png", 20, 16, std::vector<uint8_t>{}, false);
+  gone->setPixelsUnread();
+  ::testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 2; ++pass) {
+    Ref<Sprite> s = Sprite::createWithTexture(gone.get());
+    s->setPosition({33, 30});
+    s->setScale(2);
+    EXPECT_EQ(lit(draw(s.get())), 0);
+    Ref<Particle> p = make<Particle>(gone.get(), 10);
+    EXPECT_EQ(lit(draw(p.get())), 0);
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("gone.png"), err.rfind("gone.png")) << err;  // said once
+  EXPECT_NE(err.find("gone.png"), std::string::npos) << err;
+}
+
 // A soft gradient, a level a texel across and down, translucent: no edge anywhere.
 Ref<Texture> gradientPicture() {
   const int w = 16, h = 16;
