@@ -2,6 +2,7 @@
 // An object lives while at least one Ref (a parent node, an array, a field) holds it.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -37,8 +38,9 @@ class Ref {
   }
   Ref(const Ref& o) : Ref(o.p_) {}
   Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  // From a handle of a derived class only; a downcast is castRef's, checked.
   template <class U>
-  Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
+  requires std::convertible_to<U*, T*> Ref(const Ref<U>& o) : Ref(o.get()) {}
   ~Ref() { reset(); }
 
   Ref& operator=(Ref o) noexcept {
@@ -58,6 +60,12 @@ class Ref {
  private:
   T* p_ = nullptr;
 };
+
+// The object as a T when it is one, else null (the object keeps its other references).
+template <class T, class U>
+Ref<T> castRef(const Ref<U>& o) {
+  return Ref<T>(dynamic_cast<T*>(o.get()));
+}
 
 template <class T, class... Args>
 Ref<T> make(Args&&... args) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <type_traits>
 
 #include "engine/action.h"
 #include "engine/engine.h"
@@ -73,6 +74,21 @@ TEST_F(NodeTest, ARemovedNodeHeldInAnArrayStaysValidAndInert) {
   EXPECT_FALSE(fired);
   units->clear();
   EXPECT_EQ(g_destroyed, 1);
+}
+
+// A handle converts up the class tree by itself; down only through castRef, which checks.
+static_assert(std::is_convertible_v<Ref<Sprite>, Ref<Node>>);
+static_assert(!std::is_constructible_v<Ref<Sprite>, Ref<Node>>);
+static_assert(!std::is_constructible_v<Ref<Sprite>, Ref<Label>>);
+
+TEST_F(NodeTest, ACheckedCastGivesTheObjectOnlyAsWhatItIs) {
+  Ref<Node> node = Sprite::createEmpty({1, 1});
+  Ref<Sprite> sprite = castRef<Sprite>(node);
+  EXPECT_EQ(sprite.get(), node.get());
+  EXPECT_EQ(node->refCount(), 2);
+  EXPECT_EQ(castRef<Label>(node), nullptr);
+  EXPECT_EQ(castRef<Sprite>(Ref<Node>()), nullptr);
+  EXPECT_EQ(node->refCount(), 2);
 }
 
 TEST_F(NodeTest, ChildrenOutliveTheirParentWithoutPointingBack) {
