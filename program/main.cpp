@@ -26,14 +26,11 @@ namespace {
 
 using program::say;
 
-bool envSet(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
-
-// A window needs a display server, unless SDL is told which video driver to use.
-bool displayAvailable() {
-  return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+// A display server to show the window on, or a video driver chosen.
+bool displayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
 }
 
 uint64_t entropySeed() {
@@ -44,9 +41,11 @@ uint64_t entropySeed() {
 // The view keeps its own name, which the game reads; the desktop shows the game's.
 constexpr const char* kWindowTitle = "ミラジオン — mirajion";
 
-// The window's size and place go to the settings; its fullscreen state only when it was toggled
-// during the run (a run started with --fullscreen leaves the setting as it was).
+// The window's size and place go to the settings (from a window the player saw); its fullscreen
+// state only when it was toggled during the run (a run started with --fullscreen leaves the setting
+// as it was).
 void rememberWindow(const eng::SdlBackend& window, bool openedFullscreen) {
+  if (!window.windowSeen()) return;
   const eng::WindowState state = window.windowState();
   settings::Values values = settings::current();
   if (state.width > 0 && state.height > 0) {
@@ -105,9 +104,13 @@ int run(const program::Options& options) {
       return 2;
     }
   }
-  if (!options.headless && !displayAvailable()) {
-    say(std::string("no display available ") + kNoWindowHint);
-    return 1;
+  if (!options.headless) {
+    // No display server named at all needs no asking; one named may still be out of reach.
+    std::string why = "no display available";
+    if (!displayNamed() || !eng::SdlBackend::displayShowsWindows(&why)) {
+      say(why + " " + kNoWindowHint);
+      return 1;
+    }
   }
   std::string assetProblem;
   const std::optional<std::string> assets = program::findAssetDir(&assetProblem);

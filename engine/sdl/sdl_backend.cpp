@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/input.h"
 #include "engine/node.h"
@@ -30,6 +31,8 @@ constexpr int kWindowWidth = 480, kWindowHeight = 720;
 constexpr double kStepSeconds = 1.0 / 60.0;
 // Steps run in one pass of the loop at most; time beyond that is dropped, never made up.
 constexpr int kMaxStepsPerPass = 2;
+// How long the window may take to come back to its size after fullscreen.
+constexpr Uint64 kRestoreMs = 1000;
 
 Size designSize() {
   if (View* v = engine::view()) return v->designSize();
@@ -59,6 +62,34 @@ bool keyOf(SDL_Keycode code, input::Key& out) {
   }
 }
 
+// What SDL and the GL driver read from the environment, set before SDL's video and the sound
+// device start the first other thread.
+void prepareEnvironment() {
+  sdl::chooseRasteriserThreads();
+  // The window's class (X11) and app id (Wayland) name the desktop entry, so that launchers
+  // and task bars put the window with the entry's name and icon. SDL reads them from the
+  // environment only; a class the user chose stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", MIRAJION_DESKTOP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", MIRAJION_DESKTOP_ID, 0);
+}
+
+// SDL's video with the desktop's touch settings (the window's own fingers and mouse, never one
+// made from the other).
+bool startVideo(std::string* why) {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (why) *why = std::string("no display (") + SDL_GetError() + ")";
+    return false;
+  }
+  return true;
+}
+
+// The video drivers that make windows nobody sees.
+bool drawsNowhere(const char* driver) {
+  return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 }  // namespace
 
 struct SdlBackend::State {
@@ -78,6 +109,9 @@ struct SdlBackend::State {
   SDL_FingerID finger = 0;
   std::function<void()> background, foreground;
   WindowState windowed;  // the size and place out of fullscreen
+  // Just out of fullscreen, until the window is back at its windowed size (or this tick): the
+  // sizes reported meanwhile are the fullscreen one's, not the player's.
+  Uint64 restoringUntil = 0;
 
   // Notes the window's size and place while it is neither fullscreen nor minimised or maximised
   // (a maximised window is restored to this size).
@@ -86,9 +120,28 @@ struct SdlBackend::State {
     if (fullscreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED |
                                 SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN)))
       return;
-    SDL_GetWindowSize(window, &windowed.width, &windowed.height);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (restoringUntil != 0) {
+      if (SDL_GetTicks64() < restoringUntil && (w != windowed.width || h != windowed.height))
+        return;
+      restoringUntil = 0;
+    }
+    windowed.width = w;
+    windowed.height = h;
     SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
     windowed.placed = true;
+  }
+
+  // Out of fullscreen at the windowed size and place. A window manager restores them itself;
+  // without one the window would keep the screen's size.
+  void leaveFullscreen() {
+    fullscreen = false;
+    SDL_SetWindowFullscreen(window, 0);
+    if (windowed.width > 0 && windowed.height > 0)
+      SDL_SetWindowSize(window, windowed.width, windowed.height);
+    if (windowed.placed) SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    restoringUntil = SDL_GetTicks64() + kRestoreMs;
   }
 
   // Whether presenting waits for the display (the renderer says; the GL's swap interval can read
@@ -216,13 +269,7 @@ struct SdlBackend::State {
 };
 
 SdlBackend::SdlBackend() : state_(std::make_unique<State>()) {
-  // Before the sound device starts the first other thread.
-  sdl::chooseRasteriserThreads();
-  // The window's class (X11) and app id (Wayland) name the desktop entry, so that launchers
-  // and task bars put the window with the entry's name and icon. SDL reads them from the
-  // environment only; a class the user chose stays.
-  setenv("SDL_VIDEO_X11_WMCLASS", MIRAJION_DESKTOP_ID, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", MIRAJION_DESKTOP_ID, 0);
+  prepareEnvironment();
 #if defined(__GLIBC__)
   // Pictures come and go with the screens (a background alone is 15 MB, and the GL driver keeps
   // its own copy): blocks this large are mapped on their own and given back when freed. With
@@ -277,12 +324,7 @@ bool SdlBackend::openWindow(const std::string& title, const WindowState& state, 
                             const Application::ContextAttributes& context) {
   State& s = *state_;
   if (s.window) return true;
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    if (error) *error = std::string("no display (") + SDL_GetError() + ")";
-    return false;
-  }
+  if (!startVideo(error)) return false;
   // Video and the GL library stay up for the life of the process: the system's GL driver
   // leaks when it is unloaded.
   SDL_GL_LoadLibrary(nullptr);
@@ -389,6 +431,21 @@ bool SdlBackend::windowOpen() const {
   return state_->window != nullptr;
 }
 
+bool SdlBackend::displayShowsWindows(std::string* why) {
+  prepareEnvironment();
+  if (!startVideo(why)) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!drawsNowhere(driver)) return true;
+  if (why)
+    *why = std::string("no display to show a window on (SDL's video driver is '") +
+           (driver ? driver : "none") + "', which draws nowhere)";
+  return false;
+}
+
+bool SdlBackend::windowSeen() const {
+  return state_->window && !drawsNowhere(SDL_GetCurrentVideoDriver());
+}
+
 bool SdlBackend::pollEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) state_->handle(e, *this);
@@ -404,9 +461,13 @@ void SdlBackend::setLifecycleHandlers(std::function<void()> background,
 void SdlBackend::toggleFullscreen() {
   State& s = *state_;
   if (!s.window) return;
+  if (s.fullscreen) {
+    s.leaveFullscreen();
+    return;
+  }
   s.rememberWindowed();
-  s.fullscreen = !s.fullscreen;
-  SDL_SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  s.fullscreen = true;
+  SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void SdlBackend::setFullscreen(bool on) {

@@ -33,12 +33,19 @@ class SdlBackend final : public Backend {
   SdlBackend();
   ~SdlBackend() override;
 
+  // Starts SDL's video and checks that the driver it chose shows windows: with the display out
+  // of reach SDL falls back to drivers that draw nowhere (offscreen, dummy), where a game would
+  // run unseen. False with a one-line reason in *why.
+  static bool displayShowsWindows(std::string* why);
+
   // Opens the window (resizable; the design area is letterboxed inside it, the rest black) with
   // a GL renderer and vsync, at the state's size and place, kept on a display that shows it.
   // False with a one-line reason in *error when there is no display.
   bool openWindow(const std::string& title, const WindowState& state, std::string* error,
                   const Application::ContextAttributes& context = {});
   bool windowOpen() const;
+  // Whether the open window is one the player can see (not on a driver that draws nowhere).
+  bool windowSeen() const;
   // The window's picture in the desktop's task list and title bar; false when it cannot be read.
   bool setIcon(const std::string& pngPath);
   // The size and place the window has when it is not fullscreen (the last ones it had, while it

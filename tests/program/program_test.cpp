@@ -150,13 +150,47 @@ TEST_F(Program, HeadlessScreenshotOfTheDemoIsA480By720Png) {
   EXPECT_EQ(be32(20), 720u);
 }
 
-TEST_F(Program, WithoutADisplayAWindowRunSaysHowToRunHeadless) {
-  Result r = run({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "mirajion: no display available (use --headless --script FILE to run without a "
-            "window)\n");
-  EXPECT_EQ(r.out, "");
+// A window run needs a window the player sees: with no display, one that cannot be reached
+// (SDL then falls back to a driver that draws nowhere) or such a driver asked for, it says so in
+// one line and writes nothing, neither the settings nor the profile.
+TEST_F(Program, WithoutADisplayAWindowRunSaysHowToRunHeadlessAndWritesNothing) {
+  struct Case {
+    const char* what;
+    program_run::Environment env;
+    std::string said;  // after "mirajion: "
+  };
+  const std::string hint = " (use --headless --script FILE to run without a window)\n";
+  const fs::path script = write("s.txt", "frames 5\nquit\n");
+  const Case cases[] = {
+      {"no display",
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+       "no display available"},
+      {"a display that does not exist",
+       {{"DISPLAY", ":97"},
+        {"WAYLAND_DISPLAY", ""},
+        {"SDL_VIDEODRIVER", ""},
+        {"XDG_RUNTIME_DIR", dir.string()}},
+       "no display to show a window on (SDL's video driver is 'offscreen', which draws nowhere)"},
+      {"the offscreen driver",
+       {{"SDL_VIDEODRIVER", "offscreen"}},
+       "no display to show a window on (SDL's video driver is 'offscreen', which draws nowhere)"},
+      {"the dummy driver",
+       {{"SDL_VIDEODRIVER", "dummy"}},
+       "no display to show a window on (SDL's video driver is 'dummy', which draws nowhere)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    program_run::Environment env = c.env;
+    env["XDG_CONFIG_HOME"] = (dir / "config").string();
+    env["XDG_DATA_HOME"] = (dir / "data").string();
+    // A short script, so that a run that did open a window ends all the same.
+    const Result r = ProgramDir::run({"--script", script.string()}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mirajion: " + c.said + hint);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir / "config")) << "settings written";
+    EXPECT_FALSE(fs::exists(dir / "data")) << "profile written";
+  }
 }
 
 TEST_F(Program, StandardErrorIsQuietUnlessVerbose) {

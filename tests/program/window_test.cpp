@@ -138,6 +138,30 @@ TEST_F(Window, TheWindowComesBackAsItWasLeft) {
   EXPECT_NE(kept.find("fullscreen 1\n"), std::string::npos) << kept;
 }
 
+// With no window manager to restore it, the window leaves fullscreen at the size and place it
+// had before, and that is what the next run opens at.
+TEST_F(Window, AFullscreenRoundTripKeepsTheWindowedSize) {
+  std::ofstream(settingsFile()) << "window-width 700\nwindow-height 900\nwindow-x 40\n"
+                                   "window-y 50\n";
+  Result r = runWindow(
+      "frames 10\nkey f11\nframes 20\nwindowshot @full.png\nkey f11\nframes 20\n"
+      "windowshot @back.png\nkey f11\nframes 5\nkey f11\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(picture("full.png").width, 1600);
+  const eng::Image back = picture("back.png");
+  EXPECT_EQ(back.width, 700);
+  EXPECT_EQ(back.height, 900);
+  const std::string after = readFile(settingsFile());
+  EXPECT_EQ(after.find("fullscreen 1"), std::string::npos) << after;
+  EXPECT_NE(after.find("window-width 700\nwindow-height 900\nwindow-x 40\nwindow-y 50\n"),
+            std::string::npos)
+      << after;
+  Result next = runWindow("windowshot @next.png\nquit\n");
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(picture("next.png").width, 700);
+  EXPECT_EQ(picture("next.png").height, 900);
+}
+
 // Launchers put a window with its desktop entry (and icon) by the window's class.
 TEST_F(Window, TheWindowsClassIsTheDesktopEntrysId) {
   if (!onPath("xprop") || !onPath("xwininfo")) GTEST_SKIP() << "needs xprop and xwininfo";
