@@ -10,6 +10,7 @@
 
 #include "engine/backend.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/trace.h"
 
 namespace eng::audio {
@@ -41,8 +42,8 @@ void loadOnce(AudioDevice& d, const std::string& file, const std::string& path, 
   if (!st().asked.insert((music ? "music:" : "sound:") + path).second) return;
   std::string why;
   if (music ? d.loadMusic(path, &why) : d.loadEffect(path, &why)) return;
-  std::fprintf(stderr, "mirajion: cannot load %s '%s': %s\n", music ? "music" : "sound",
-               file.c_str(), why.empty() ? "it does not decode" : why.c_str());
+  eng::log::report("cannot load %s '%s': %s", music ? "music" : "sound", file.c_str(),
+                   why.empty() ? "it does not decode" : why.c_str());
 }
 
 void traceMusic(const char* action, const std::function<void(JsonWriter&)>& more = {}) {

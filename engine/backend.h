@@ -11,6 +11,7 @@
 #include "engine/audio.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
+#include "engine/log.h"
 
 namespace eng {
 
@@ -129,8 +130,7 @@ class Backend {
   // a PNG file; a backend without a window says so on standard error and returns false.
   virtual bool windowShot(Scene* scene, const std::string& pngPath) {
     (void)scene;
-    std::fprintf(stderr, "mirajion: cannot take the window picture '%s': no window\n",
-                 pngPath.c_str());
+    eng::log::report("cannot take the window picture '%s': no window", pngPath.c_str());
     return false;
   }
   // Puts UTF-8 text on the system clipboard; a backend without one ignores it.

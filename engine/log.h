@@ -1,6 +1,8 @@
-// The system log. On the desktop it is standard error, one "L/tag: message" line per entry
-// (L is D for debug, W for warning, E for error). Debug lines, and the other lines meant for
-// whoever follows a run closely, are written only when the log is verbose (--verbose).
+// The system log, the engine's one way of saying something. On the desktop it is standard error,
+// one "L/tag: message" line per entry (L is D for debug, W for warning, E for error); debug
+// lines, and the other lines meant for whoever follows a run closely, are written only when the
+// log is verbose (--verbose). The problems the player should hear of (a picture that does not
+// load, a profile that cannot be saved) are reports: "mirajion: ..." lines, always written.
 #pragma once
 
 #include <string>
@@ -11,4 +13,6 @@ bool verbose();
 void debug(const char* tag, const std::string& message);
 void warning(const char* tag, const std::string& message);
 void error(const char* tag, const std::string& message);
+// A "mirajion: <the formatted text>" line, written whole.
+void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }  // namespace eng::log

@@ -12,6 +12,7 @@
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/node_internal.h"
 #include "engine/physics.h"
 
@@ -438,8 +439,7 @@ void Label::rerender() {
   }
   Image img;
   if (!b->renderText(text_, fontName_, fontSize_, img) || img.width <= 0 || img.height <= 0) {
-    std::fprintf(stderr, "mirajion: cannot draw the text of a label in font '%s'\n",
-                 fontName_.c_str());
+    eng::log::report("cannot draw the text of a label in font '%s'", fontName_.c_str());
     setContentSize({});
     return;
   }

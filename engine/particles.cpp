@@ -16,6 +16,7 @@
 #include "engine/backend.h"
 #include "engine/decimal_text.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/node.h"
 
 namespace eng {
@@ -99,17 +100,17 @@ std::shared_ptr<ParticleSystem::Definition> parse(std::string_view text,
   pugi::xml_parse_result parsed =
       doc.load_buffer(text.data(), text.size(), pugi::parse_default & ~pugi::parse_doctype);
   if (!parsed) {
-    std::fprintf(stderr, "mirajion: particle definition '%s' line %d: %s; using defaults\n",
-                 fileName.c_str(), lineAt(text, parsed.offset), parsed.description());
+    eng::log::report("particle definition '%s' line %d: %s; using defaults", fileName.c_str(),
+                     lineAt(text, parsed.offset), parsed.description());
     return def;
   }
   pugi::xml_node dict = doc.child("plist").child("dict");
   if (!dict) dict = doc.child("dict");
   if (!dict) {
-    std::fprintf(stderr,
-                 "mirajion: particle definition '%s' line 1: no property-list dictionary; using "
-                 "defaults\n",
-                 fileName.c_str());
+    eng::log::report(
+        "particle definition '%s' line 1: no property-list dictionary; using "
+        "defaults",
+        fileName.c_str());
     return def;
   }
 
@@ -172,10 +173,10 @@ std::shared_ptr<ParticleSystem::Definition> parse(std::string_view text,
     bool ok = parseNumber(value.child_value(), number);
     if (!ok) {
       if (!reported)
-        std::fprintf(stderr,
-                     "mirajion: particle definition '%s' line %d: '%s' is not a number; using "
-                     "its default\n",
-                     fileName.c_str(), lineAt(text, value.offset_debug()), name.c_str());
+        eng::log::report(
+            "particle definition '%s' line %d: '%s' is not a number; using "
+            "its default",
+            fileName.c_str(), lineAt(text, value.offset_debug()), name.c_str());
       reported = true;
       continue;
     }
@@ -191,9 +192,8 @@ std::shared_ptr<ParticleSystem::Definition> parse(std::string_view text,
 std::shared_ptr<const ParticleSystem::Definition> load(const std::string& fileName) {
   std::ifstream in(engine::assetPath(fileName), std::ios::binary);
   if (!in) {
-    std::fprintf(stderr,
-                 "mirajion: cannot load particle definition '%s': not found; using defaults\n",
-                 fileName.c_str());
+    eng::log::report("cannot load particle definition '%s': not found; using defaults",
+                     fileName.c_str());
     return std::make_shared<ParticleSystem::Definition>();
   }
   std::stringstream ss;

@@ -20,6 +20,7 @@
 
 #include "engine/backend.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/picture_size.h"
 
 namespace eng {
@@ -192,14 +193,13 @@ const std::vector<uint8_t>& Texture::pixels() const {
   } else if (unread_) {
     // Only the file's header was read when the texture was made: a body that turns out damaged
     // is said here, at the first draw, and drawn clear at the size the header gave.
-    std::fprintf(stderr,
-                 "mirajion: cannot load picture '%s': its header reads but its pixels "
-                 "do not decode to %dx%d; drawing it clear\n",
-                 fileName_.c_str(), width_, height_);
+    eng::log::report(
+        "cannot load picture '%s': its header reads but its pixels "
+        "do not decode to %dx%d; drawing it clear",
+        fileName_.c_str(), width_, height_);
   } else {
     // The file changed or went since: nothing is drawn where it was laid out.
-    std::fprintf(stderr, "mirajion: cannot read picture '%s' again; drawing it clear\n",
-                 fileName_.c_str());
+    eng::log::report("cannot read picture '%s' again; drawing it clear", fileName_.c_str());
   }
   unread_ = false;
   return rgba_;
@@ -340,8 +340,7 @@ Texture* insert(const std::string& fileName, Decoded d) {
       t->setReadFromFile();
   } else {
     if (!d.failure.empty())
-      std::fprintf(stderr, "mirajion: cannot load picture '%s': %s\n", fileName.c_str(),
-                   d.failure.c_str());
+      eng::log::report("cannot load picture '%s': %s", fileName.c_str(), d.failure.c_str());
     t = placeholder(fileName);
   }
   Texture* raw = t.get();

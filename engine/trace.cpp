@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/log.h"
 
 namespace eng::trace {
 
@@ -19,8 +20,7 @@ bool open(const std::string& path) {
   if (path.empty()) return true;
   g_file = std::fopen(path.c_str(), "w");
   if (!g_file) {
-    std::fprintf(stderr, "mirajion: cannot write trace '%s': %s\n", path.c_str(),
-                 std::strerror(errno));
+    eng::log::report("cannot write trace '%s': %s", path.c_str(), std::strerror(errno));
     return false;
   }
   return true;
