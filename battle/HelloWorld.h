@@ -20,6 +20,7 @@
 
 #include <array>
 
+#include "app/screen_buttons.h"
 #include "battle/kinds.h"
 #include "battle/rules.h"
 #include "engine/action.h"
@@ -31,7 +32,7 @@
 #include "engine/physics.h"
 #include "engine/texture.h"
 
-class HelloWorld : public eng::Layer {
+class HelloWorld : public eng::Layer, public ButtonScreen {
  public:
   // ==========================================================================================
   // [FIELDS]
@@ -465,6 +466,8 @@ class HelloWorld : public eng::Layer {
   bool chooseLevelUp(const eng::Touch& touch);
   // A touch going down once the battle is over: the end buttons.
   void pressEndButton(const eng::Touch& touch);
+  // The end buttons shown once the battle is over, for the keyboard's focus (none before).
+  std::vector<ScreenButton> screenButtons() const override;
 
   // --- dump.cpp: the battle's part of the state dump -----------------------------------------
   // Writes the "battle", "units", "shots" and "nodes" members into the open dump object.

@@ -134,6 +134,19 @@ bool HelloWorld::chooseLevelUp(const eng::Touch& touch) {
   return false;
 }
 
+std::vector<ScreenButton> HelloWorld::screenButtons() const {
+  std::vector<ScreenButton> out;
+  if (battlePhase != phase::kOver) return out;
+  const std::pair<const char*, const eng::Sprite*> buttons[] = {{"stage", stageButton},
+                                                                {"review", reviewButton},
+                                                                {"share", shareButton},
+                                                                {"title", titleButton}};
+  for (const auto& [name, button] : buttons)
+    if (button && button->opacity() > 0)
+      out.push_back({name, screen_buttons::faceOf(*button, {buttonCameraX, buttonCameraY})});
+  return out;
+}
+
 // When a touch goes down once the battle is over: the first end button within reach of the touch
 // acts. The reach uses the camera as it stood when the buttons were placed.
 void HelloWorld::pressEndButton(const eng::Touch& touch) {

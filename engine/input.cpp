@@ -35,8 +35,13 @@ constexpr struct {
   Key key;
   const char* name;
 } kKeyNames[] = {
-    {Key::Escape, "escape"}, {Key::P, "p"}, {Key::M, "m"}, {Key::F11, "f11"}, {Key::F3, "f3"},
+    {Key::Escape, "escape"}, {Key::P, "p"},         {Key::M, "m"},   {Key::F11, "f11"},
+    {Key::F3, "f3"},         {Key::Enter, "enter"}, {Key::Up, "up"}, {Key::Down, "down"},
+    {Key::Left, "left"},     {Key::Right, "right"},
 };
+
+// The touch id of a tap pressed for the keyboard, apart from every finger's.
+constexpr int kTapId = -1;
 
 struct TouchState {
   Vec2 start;
@@ -187,6 +192,19 @@ void pressKey(Key key) {
   Backend* backend = engine::backend();
   if (backend && backend->takeKey(key)) return;
   queueKey(key);
+}
+
+std::string keyNames() {
+  std::string out;
+  for (const auto& k : kKeyNames) out += (out.empty() ? "" : "|") + std::string(k.name);
+  return out;
+}
+
+void tapNow(Vec2 location) {
+  Ref<Scene> scene = engine::activeScene();
+  if (!scene) return;
+  deliverOne({Phase::Began, location, kTapId}, scene);
+  deliverOne({Phase::Ended, location, kTapId}, scene);
 }
 
 void queueKey(Key key) {

@@ -48,8 +48,10 @@ void deliver();
 // Keys and the keyboard focus. The window's key presses and focus changes, and the scripts'
 // `key` and `focus` commands, queue here; they go to the program's handlers at the start of the
 // next frame, in order with the touches, whether or not a scene is active.
-enum class Key { Escape, P, M, F11, F3 };
-// The script names: "escape", "p", "m", "f11", "f3".
+// Enter also stands for Space, and Escape for Backspace (the window delivers them so); the arrows
+// and Enter move and press the menus' focus.
+enum class Key { Escape, P, M, F11, F3, Enter, Up, Down, Left, Right };
+// The script names: "escape", "p", "m", "f11", "f3", "enter", "up", "down", "left", "right".
 const char* keyName(Key key);
 bool keyNamed(const std::string& name, Key& out);
 // A key as the window delivers it: the backend's own keys first (Backend::takeKey), the rest
@@ -57,6 +59,12 @@ bool keyNamed(const std::string& name, Key& out);
 void pressKey(Key key);
 void queueKey(Key key);
 void queueFocus(bool focused);
+// The names of every key, as a script writes them, joined by '|'.
+std::string keyNames();
+// A touch down and up at once at the location, delivered now to the listeners as a tap there
+// would be. The menus' keyboard focus presses its buttons so: the key that asked is the input,
+// so nothing of this passes the queue.
+void tapNow(Vec2 location);
 // One handler each (the program shell's); none set: the events are dropped.
 void setKeyHandler(std::function<void(Key)> handler);
 void setFocusHandler(std::function<void(bool focused)> handler);

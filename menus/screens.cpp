@@ -265,6 +265,12 @@ std::string Panel::buttonAt(eng::Vec2 at) const {
   return "";
 }
 
+std::vector<ScreenButton> Panel::screenButtons() const {
+  std::vector<ScreenButton> out;
+  for (const Button& b : buttons_) out.push_back({b.name, b.area});
+  return out;
+}
+
 void Panel::build() {
   buttonPlate_ = makePlate(static_cast<int>(kButton.width), static_cast<int>(kButton.height), true);
   listener_ = eng::TouchListener::create();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_buttons.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
 #include "engine/json.h"
@@ -27,7 +28,7 @@ std::string text(const char* id);
 void applyVolumes();
 void applySettings();
 
-class Panel : public eng::Layer {
+class Panel : public eng::Layer, public ButtonScreen {
  public:
   // Opens a panel on the running scene, in place of the one open there.
   static Panel* open(Kind kind);
@@ -45,6 +46,8 @@ class Panel : public eng::Layer {
 
   // What a touch at this screen point would press (its name), empty for none.
   std::string buttonAt(eng::Vec2 at) const;
+  // Every button of the panel, in the order it shows them.
+  std::vector<ScreenButton> screenButtons() const override;
 
  private:
   struct Button {

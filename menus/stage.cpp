@@ -145,6 +145,16 @@ void stage::leaveForTitle() {
   eng::engine::replaceScene(titlescene::createScene(), kFadeSeconds);
 }
 
+std::vector<ScreenButton> stage::screenButtons() const {
+  std::vector<ScreenButton> out;
+  if (stageReady != 99) return out;
+  for (int k = 1; k <= kTileCount; ++k)
+    if (unlocked(k))
+      out.push_back({k <= 10 ? "stage" + std::to_string(k) : "extra",
+                     screen_buttons::faceOf(*stageTiles[static_cast<size_t>(k - 1)])});
+  return out;
+}
+
 void stage::onTouchMoved(const eng::Touch&) {}
 void stage::onTouchEnded(const eng::Touch&) {}
 

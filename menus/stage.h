@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "app/screen_buttons.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
 #include "engine/json.h"
@@ -10,7 +11,7 @@
 #include "engine/object.h"
 #include "engine/texture.h"
 
-class stage : public eng::Layer {
+class stage : public eng::Layer, public ButtonScreen {
  public:
   static constexpr int kTileCount = 11;  // stages 1 to 10 and the extra stage
 
@@ -35,6 +36,8 @@ class stage : public eng::Layer {
   void onTouchEnded(const eng::Touch& touch);
   // Tile k (1 to 11) is unlocked once "best" has reached k - 1.
   bool unlocked(int k) const { return stageBest >= k - 1; }
+  // The unlocked tiles ("stage1" ... "stage10", "extra"), once they have started to arrive.
+  std::vector<ScreenButton> screenButtons() const override;
 
   const char* sceneName() const override { return "stage"; }
   void dumpState(eng::JsonWriter& out) const override;

@@ -150,6 +150,15 @@ void titlescene::closeManual() {
   AdViewManager::showasta();
 }
 
+std::vector<ScreenButton> titlescene::screenButtons() const {
+  using screen_buttons::faceOf;
+  if (manualShown()) return {{"manual-page", faceOf(*manualSprite)}};
+  return {{"play", faceOf(*playButton)},
+          {"ranking", faceOf(*rankingButton)},
+          {"manual", faceOf(*manualButton)},
+          {"other", faceOf(*otherButton)}};
+}
+
 void titlescene::onTouchMoved(const eng::Touch&) {}
 void titlescene::onTouchEnded(const eng::Touch&) {}
 

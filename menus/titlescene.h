@@ -2,6 +2,7 @@
 // play, ranking, manual and other buttons.
 #pragma once
 
+#include "app/screen_buttons.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
 #include "engine/json.h"
@@ -9,7 +10,7 @@
 #include "engine/object.h"
 #include "engine/texture.h"
 
-class titlescene : public eng::Layer {
+class titlescene : public eng::Layer, public ButtonScreen {
  public:
   // A plain scene (no physics) holding one title layer.
   static eng::Ref<eng::Scene> createScene();
@@ -26,6 +27,8 @@ class titlescene : public eng::Layer {
   // The manual page: shown while fully opaque; closing it is what a touch on it does.
   bool manualShown() const;
   void closeManual();
+  // The four buttons top to bottom; the manual page alone while it is shown (a press closes it).
+  std::vector<ScreenButton> screenButtons() const override;
 
   const char* sceneName() const override { return "title"; }
   void dumpState(eng::JsonWriter& out) const override;

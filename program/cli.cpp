@@ -148,11 +148,14 @@ std::string usageText() {
          "  seed N | store KEY VALUE | start title|stage|battle N|demo\n"
          "  frames N | wait SECONDS | down X Y | move X Y | up X Y | tap X Y\n"
          "  drag X0 Y0 X1 Y1 N | background | foreground | autoplay on|off\n"
-         "  key escape|p|m|f11|f3 | focus out|in | dump | screenshot FILE.png\n"
-         "  windowshot FILE.png (the whole window) | quit\n"
+         "  key escape|p|m|f11|f3|enter|up|down|left|right | focus out|in | dump\n"
+         "  screenshot FILE.png | windowshot FILE.png (the whole window) | quit\n"
          "\n"
-         "keys: Esc pauses the battle (again: resumes), goes back, and twice on the title\n"
-         "quits; P pauses; M mutes; F11 fullscreen; F3 frame times\n";
+         "keys: Esc or Backspace pauses the battle (again: resumes), goes back, and twice on\n"
+         "the title quits; P pauses and resumes; the arrows move the focus over the menus'\n"
+         "buttons and Enter or Space presses it; M mutes; F11 fullscreen; F3 frame times.\n"
+         "A gamepad in the menus: the pad or the left stick moves, A presses, B goes back,\n"
+         "Start pauses and resumes\n";
 }
 
 void say(const std::string& line) {

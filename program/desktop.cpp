@@ -92,8 +92,25 @@ void onKey(eng::input::Key key) {
       onEscape();
       return;
     case Key::P:
-      if (screens::Panel::current()) return;
-      if (HelloWorld* battle = screenLayer<HelloWorld>()) pauseBattle(*battle);
+      // Pauses and resumes: over the pause panel it resumes as the panel's Resume does; the
+      // other panels keep it for themselves.
+      if (screens::Panel* panel = screens::Panel::current()) {
+        if (panel->kind() == screens::Kind::Pause) panel->back();
+        return;
+      }
+      if (HelloWorld* battle = screenLayer<HelloWorld>()) {
+        if (battle->battlePhase == phase::kPaused)
+          battle->resumeAsButton();
+        else
+          pauseBattle(*battle);
+      }
+      return;
+    case Key::Enter:
+    case Key::Up:
+    case Key::Down:
+    case Key::Left:
+    case Key::Right:
+      focus::onKey(key);
       return;
     case Key::M: {
       settings::Values v = settings::current();

@@ -234,6 +234,17 @@ void afterFrame();
 }  // namespace desktop
 
 // ---------------------------------------------------------------------------------------------
+// The keyboard's and the gamepad's focus over the running screen's buttons (menu_focus.cpp)
+
+namespace focus {
+// An arrow shows the focus (on the first button) or moves it to the nearest button that way;
+// Enter presses the focused button, or first shows the focus. False for the other keys.
+bool onKey(eng::input::Key key);
+// The name of the button the focus is on, empty while it is not shown.
+std::string current();
+}  // namespace focus
+
+// ---------------------------------------------------------------------------------------------
 // Recording a window run as a script (record.cpp)
 
 class Recorder {

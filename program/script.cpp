@@ -78,7 +78,7 @@ constexpr Shape kShapes[] = {
     {"background", Op::Background, 0, "background"},
     {"foreground", Op::Foreground, 0, "foreground"},
     {"autoplay", Op::Autoplay, 1, "autoplay on|off"},
-    {"key", Op::Key, 1, "key escape|p|m|f11|f3"},
+    {"key", Op::Key, 1, "key escape|p|m|f11|f3|enter|up|down|left|right"},
     {"focus", Op::Focus, 1, "focus out|in"},
     {"dump", Op::Dump, 0, "dump"},
     {"screenshot", Op::Screenshot, 1, "screenshot FILE"},
@@ -214,7 +214,7 @@ std::optional<std::string> parseCommand(const std::vector<std::string>& words, C
 
     case Op::Key:
       if (!eng::input::keyNamed(args[0], cmd.key))
-        return "unknown key " + quoted(args[0]) + " (one of: escape, p, m, f11, f3)";
+        return "unknown key " + quoted(args[0]) + " (one of: " + eng::input::keyNames() + ")";
       return std::nullopt;
 
     case Op::Focus:

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/input.h"
 #include "engine/node.h"
@@ -57,10 +58,72 @@ bool keyOf(SDL_Keycode code, input::Key& out) {
     case SDLK_F3:
       out = input::Key::F3;
       return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_SPACE:
+      out = input::Key::Enter;
+      return true;
+    case SDLK_BACKSPACE:
+      out = input::Key::Escape;  // back, as Esc
+      return true;
+    case SDLK_UP:
+      out = input::Key::Up;
+      return true;
+    case SDLK_DOWN:
+      out = input::Key::Down;
+      return true;
+    case SDLK_LEFT:
+      out = input::Key::Left;
+      return true;
+    case SDLK_RIGHT:
+      out = input::Key::Right;
+      return true;
     default:
       return false;
   }
 }
+
+// A gamepad's buttons as the keys the menus answer to: A presses, B goes back, Start pauses,
+// the pad moves the focus.
+bool padKeyOf(Uint8 button, input::Key& out) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      out = input::Key::Enter;
+      return true;
+    case SDL_CONTROLLER_BUTTON_B:
+      out = input::Key::Escape;
+      return true;
+    case SDL_CONTROLLER_BUTTON_START:
+      out = input::Key::P;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      out = input::Key::Up;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      out = input::Key::Down;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      out = input::Key::Left;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      out = input::Key::Right;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The left stick moves the focus as the pad does: one step when it is pushed past half way,
+// the next once it has come back near the middle (so that resting a thumb on it does not
+// repeat).
+constexpr int kStickPressed = 16384, kStickReleased = 8192;
+
+// One open gamepad and where its stick leans (-1, 0 or 1 on each axis).
+struct Pad {
+  SDL_GameController* controller = nullptr;
+  SDL_JoystickID id = -1;
+  int leanX = 0, leanY = 0;
+};
 
 // What SDL and the GL driver read from the environment, set before SDL's video and the sound
 // device start the first other thread.
@@ -107,6 +170,7 @@ struct SdlBackend::State {
   bool mouseDown = false;
   bool fingerDown = false;
   SDL_FingerID finger = 0;
+  std::vector<Pad> pads;
   std::function<void()> background, foreground;
   WindowState windowed;  // the size and place out of fullscreen
   // Just out of fullscreen, until the window is back at its windowed size (or this tick): the
@@ -161,6 +225,7 @@ struct SdlBackend::State {
   }
 
   ~State() {
+    for (Pad& pad : pads) SDL_GameControllerClose(pad.controller);
     drawer.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -193,6 +258,27 @@ struct SdlBackend::State {
     return toDesign(nx * static_cast<float>(pw), ny * static_cast<float>(ph));
   }
 
+  void press(input::Key key, SdlBackend& self) {
+    if (!self.takeKey(key)) input::queueKey(key);
+  }
+
+  // A stick axis moved: a step in its direction as it passes half way.
+  void lean(int& leaning, Sint16 value, input::Key less, input::Key more, SdlBackend& self) {
+    const int now = value <= -kStickPressed ? -1 : value >= kStickPressed ? 1 : 0;
+    if (now != 0 && now != leaning) {
+      leaning = now;
+      press(now < 0 ? less : more, self);
+    } else if (leaning != 0 && std::abs(value) < kStickReleased) {
+      leaning = 0;
+    }
+  }
+
+  Pad* padOf(SDL_JoystickID id) {
+    for (Pad& pad : pads)
+      if (pad.id == id) return &pad;
+    return nullptr;
+  }
+
   void handle(const SDL_Event& e, SdlBackend& self) {
     switch (e.type) {
       case SDL_QUIT:
@@ -201,9 +287,39 @@ struct SdlBackend::State {
       case SDL_KEYDOWN: {
         if (e.key.repeat) break;
         input::Key key;
-        if (keyOf(e.key.keysym.sym, key) && !self.takeKey(key)) input::queueKey(key);
+        if (keyOf(e.key.keysym.sym, key)) press(key, self);
         break;
       }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* controller = SDL_GameControllerOpen(e.cdevice.which)) {
+          const SDL_JoystickID id =
+              SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+          if (padOf(id))
+            SDL_GameControllerClose(controller);  // told twice: it is open already
+          else
+            pads.push_back({controller, id});
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(pads, [&](const Pad& pad) {
+          if (pad.id != e.cdevice.which) return false;
+          SDL_GameControllerClose(pad.controller);
+          return true;
+        });
+        break;
+      case SDL_CONTROLLERBUTTONDOWN: {
+        input::Key key;
+        if (padKeyOf(e.cbutton.button, key)) press(key, self);
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION:
+        if (Pad* pad = padOf(e.caxis.which)) {
+          if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            lean(pad->leanX, e.caxis.value, input::Key::Left, input::Key::Right, self);
+          else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+            lean(pad->leanY, e.caxis.value, input::Key::Up, input::Key::Down, self);
+        }
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID &&
             !fingerDown && !mouseDown) {
@@ -325,6 +441,8 @@ bool SdlBackend::openWindow(const std::string& title, const WindowState& state, 
   State& s = *state_;
   if (s.window) return true;
   if (!startVideo(error)) return false;
+  // Gamepads for the menus; without the subsystem the keyboard and mouse do as well.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   // Video and the GL library stay up for the life of the process: the system's GL driver
   // leaks when it is unloaded.
   SDL_GL_LoadLibrary(nullptr);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/stagelv.h"
 #include "battle/HelloWorld.h"
 #include "battle/rules.h"
 #include "engine/audio.h"
@@ -102,10 +103,99 @@ TEST(WindowKeys, EscAndTheFocusLossFromTheWindowPauseTheBattle) {
   EXPECT_FALSE(eng::audio::suspended());
   EXPECT_EQ(battle->battlePhase, phase::kPaused) << "the battle waits for the player";
 
-  pushKey(SDLK_p);  // P only pauses; the panel's Resume or Esc goes on
-  pushKey(SDLK_ESCAPE);
+  pushKey(SDLK_p);  // P resumes too
   frames(1);
   EXPECT_EQ(battle->battlePhase, phase::kPlaying);
+  pushKey(SDLK_p);
+  frames(1);
+  EXPECT_EQ(battle->battlePhase, phase::kPaused);
+  pushKey(SDLK_BACKSPACE);  // back, as Esc
+  frames(1);
+  EXPECT_EQ(battle->battlePhase, phase::kPlaying);
+  EXPECT_EQ(screens::Panel::current(), nullptr);
+}
+
+// A gamepad in the menus, through SDL's game controller events from a virtual pad: the pad and
+// the left stick move the focus, A presses, B goes back, Start pauses and resumes.
+TEST(WindowKeys, AGamepadMovesTheFocusPressesAndGoesBack) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The offscreen window never has the keyboard focus, without which SDL holds back a pad.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  test_support::TempProfile profile("mirajion-pad");
+  ASSERT_TRUE(profile.made());
+  eng::engine::setAssetDir(MIRAJION_BUILD_ASSET_DIR);
+  eng::random::seed(11);
+  eng::store::setInt("best", 4);
+
+  program::Session session;
+  auto owned = std::make_unique<eng::SdlBackend>();
+  eng::SdlBackend& window = *owned;
+  session.begin(std::move(owned));
+  program::desktop::install(false);
+  program::prepareView();
+  std::string why;
+  ASSERT_TRUE(window.openWindow("pad", {}, &why)) << why;
+  ASSERT_TRUE(program::findStartTarget("stage")->run(*session.app, 0, &why)) << why;
+
+  const int index = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      window.pollEvents();
+      eng::engine::stepFrame();
+      program::desktop::afterFrame();
+    }
+  };
+  auto button = [&](SDL_GameControllerButton b) {
+    SDL_JoystickSetVirtualButton(pad, b, 1);
+    frames(1);
+    SDL_JoystickSetVirtualButton(pad, b, 0);
+    frames(1);
+  };
+  auto stick = [&](Sint16 y) {
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, y);
+    frames(1);
+  };
+  frames(2 * 60);  // the tiles arrive
+  button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(program::focus::current(), "stage1") << "the first press shows the focus";
+  button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(program::focus::current(), "stage2");
+  // The stick steps once each time it is pushed past half way, not while it is held there.
+  stick(30000);
+  stick(32767);
+  stick(20000);
+  EXPECT_EQ(program::focus::current(), "stage3");
+  stick(0);
+  stick(30000);
+  EXPECT_EQ(program::focus::current(), "stage4");
+  stick(-30000);
+  EXPECT_EQ(program::focus::current(), "stage3");
+  stick(0);
+
+  button(SDL_CONTROLLER_BUTTON_A);
+  frames(3 * 60);
+  HelloWorld* battle = runningBattle();
+  ASSERT_NE(battle, nullptr) << "A pressed the tile";
+  EXPECT_EQ(stagelv, 3);
+  frames(5 * 60);
+  ASSERT_EQ(battle->battlePhase, phase::kPlaying);
+  button(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_EQ(battle->battlePhase, phase::kPaused);
+  button(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_EQ(battle->battlePhase, phase::kPlaying);
+  button(SDL_CONTROLLER_BUTTON_START);
+  button(SDL_CONTROLLER_BUTTON_B);  // back: the pause panel resumes
+  EXPECT_EQ(battle->battlePhase, phase::kPlaying);
+  EXPECT_EQ(screens::Panel::current(), nullptr);
+
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(index);
+  SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
 }
 
 }  // namespace
