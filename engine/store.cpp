@@ -7,13 +7,16 @@
 // A key is written with '%', whitespace and control bytes as %XX; an int is a decimal integer, a
 // float the shortest decimal that reads back as the same float. A line that does not read as
 // KEY int|float VALUE marks the file as damaged: its other entries are kept, the damaged file is
-// copied aside as PATH.damaged-N, and the store is rewritten at once from what could be read. A
-// file larger than kMaxFileBytes is set aside the same way, keeping the entries of its first part.
+// set aside as PATH.damaged-N (a second name for it, or a rename; never a copy), and the store is
+// rewritten at once from what could be read. A file larger than kMaxFileBytes is set aside the
+// same way, keeping the entries of its first part. A damaged file that cannot be set aside stays
+// as it is and the run saves nothing. A leading byte order mark is skipped.
 //
 // The profile is a regular file or nothing: a FIFO, a device, a folder or a socket at its path is
-// refused and the store runs on defaults without writing there. A symbolic link is followed to the
-// file it names, which is the file written (the link stays). One program at a time owns a profile
-// (an advisory lock on PATH.lock beside the file); another one plays on a private copy.
+// refused and the store runs on defaults without writing there; so is a file that is there but
+// cannot be read. A symbolic link is followed to the file it names, which is the file written (the
+// link stays). One program at a time owns a profile (an advisory lock on PATH.lock beside the
+// file); another one, or one that cannot take the lock at all, plays on a private copy.
 #include "engine/store.h"
 
 #include <fcntl.h>
@@ -38,6 +41,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "engine/decimal_text.h"
 #include "engine/trace.h"
@@ -67,6 +71,7 @@ struct State {
   std::string target;   // the file written: the profile with its links followed, or the copy
   int lockFd = -1;      // the lock on the profile, held while the store is open
   std::string copyDir;  // the private copy's folder
+  NotKept notKept = NotKept::kNone;
 };
 State g;
 
@@ -166,8 +171,9 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
-void refuse(const std::string& path, const std::string& why) {
+void refuse(const std::string& path, const std::string& why, NotKept reason) {
   g.mode = Mode::Refused;
+  g.notKept = reason;
   std::fprintf(stderr,
                "mirajion: profile '%s' cannot be used (%s); playing on defaults, nothing is saved "
                "there\n",
@@ -177,27 +183,46 @@ void refuse(const std::string& path, const std::string& why) {
 enum class Lock { Held, InUse, Unavailable };
 
 // The advisory lock that makes one program at a time the profile's writer, on a file beside it
-// (the profile itself is replaced on every save, so a lock on it would not last).
-Lock takeLock(const std::string& target) {
+// (the profile itself is replaced on every save, so a lock on it would not last). When it cannot
+// be had, `why` says why.
+Lock takeLock(const std::string& target, std::string& why) {
   std::error_code ec;
   const fs::path dir = fs::path(target).parent_path();
   if (!dir.empty()) fs::create_directories(dir, ec);
   const std::string lockPath = target + ".lock";
   const int fd =
       ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return Lock::Unavailable;
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ELOOP)
+      why = "it is a symbolic link";
+    else if (err == EISDIR)
+      why = "it is a folder";
+    else if (err == ENOENT && ec)
+      why = "its folder cannot be made: " + ec.message();
+    else
+      why = std::strerror(err);
+    return Lock::Unavailable;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = std::string("it is ") + kindOf(st.st_mode);
     ::close(fd);
     return Lock::Unavailable;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool inUse = errno == EWOULDBLOCK;
+    why = std::strerror(errno);
     ::close(fd);
     return inUse ? Lock::InUse : Lock::Unavailable;
   }
   g.lockFd = fd;
   return Lock::Held;
+}
+
+void dropLock() {
+  if (g.lockFd >= 0) ::close(g.lockFd);
+  g.lockFd = -1;
 }
 
 std::string tempPrefix(const std::string& target) {
@@ -231,8 +256,8 @@ bool makeCopy() {
 
 // Lets go of the lock and the copy; the next use opens the store again.
 void release() {
-  if (g.lockFd >= 0) ::close(g.lockFd);
-  g.lockFd = -1;
+  dropLock();
+  g.notKept = NotKept::kNone;
   if (!g.copyDir.empty()) {
     std::error_code ec;
     fs::remove_all(g.copyDir, ec);
@@ -276,20 +301,6 @@ ReadResult readProfile(const std::string& target, std::string& bytes, std::strin
   return ReadResult::Read;
 }
 
-// Moves a file too large to copy aside to PATH.damaged-N (the first free N); returns its name,
-// or empty when it could not be moved. Only the lock's holder sets files aside, so a name seen
-// free stays free.
-std::string setAside(const std::string& target) {
-  for (int n = 1; n < 10000; ++n) {
-    std::string aside = target + ".damaged-" + std::to_string(n);
-    struct stat st;
-    if (::lstat(aside.c_str(), &st) == 0) continue;
-    if (errno != ENOENT) return {};
-    return ::rename(target.c_str(), aside.c_str()) == 0 ? aside : std::string();
-  }
-  return {};
-}
-
 bool writeAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -303,52 +314,44 @@ bool writeAll(int fd, const std::string& data) {
   return true;
 }
 
-// Writes the bytes to a new file at path (never over an existing one), synced.
-bool writeNewFile(const std::string& path, const std::string& data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  return ok;
-}
-
-// Keeps a damaged file beside the store as PATH.damaged-N (the first free N); returns its name,
-// or empty when it could not be kept.
-std::string keepDamaged(const std::string& path, const std::string& bytes) {
-  for (int n = 1; n < 10000; ++n) {
-    std::string aside = path + ".damaged-" + std::to_string(n);
-    if (writeNewFile(aside, bytes)) return aside;
-    if (errno != EEXIST) return {};
-  }
-  return {};
-}
-
 bool flushNow();
+
+// Plays on a private copy, saying why; with no copy to be had, nothing is saved at all.
+void playOnACopy(const std::string& why, NotKept reason) {
+  g.mode = Mode::Copy;
+  g.notKept = reason;
+  std::fprintf(stderr, "mirajion: %s; playing on a copy that is not saved back\n", why.c_str());
+  if (!makeCopy()) g.mode = Mode::Refused;
+}
 
 void ensureOpen() {
   if (g.open) return;
   g.open = true;
   g.values.clear();
   g.mode = Mode::Own;
+  g.notKept = NotKept::kNone;
   const std::string path = currentPath();
   g.target = followLinks(path);
-  if (g.target.empty()) return refuse(path, "a loop of symbolic links");
+  if (g.target.empty()) return refuse(path, "a loop of symbolic links", NotKept::kUnusable);
   // Only a regular file is opened at all: opening a device can do things of its own.
   struct stat st;
   if (::stat(g.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return refuse(path, std::string("it is ") + kindOf(st.st_mode));
+    return refuse(path, std::string("it is ") + kindOf(st.st_mode), NotKept::kUnusable);
 
-  const Lock lock = takeLock(g.target);
+  std::string lockWhy;
+  const Lock lock = takeLock(g.target, lockWhy);
   std::string bytes, why;
   switch (readProfile(g.target, bytes, why)) {
     case ReadResult::NotAFile:
       release();
       g.open = true;
-      return refuse(path, why);
+      return refuse(path, why, NotKept::kUnusable);
     case ReadResult::Failed:
-      std::fprintf(stderr, "mirajion: cannot read profile '%s': %s; starting empty\n", path.c_str(),
-                   why.c_str());
-      break;
+      // There but unreadable (another user's file, or its permissions taken away): saving would
+      // replace it with the defaults, so nothing is saved over it.
+      release();
+      g.open = true;
+      return refuse(path, "it cannot be read: " + why, NotKept::kUnreadable);
     case ReadResult::Absent:
     case ReadResult::Read:
       break;
@@ -356,48 +359,36 @@ void ensureOpen() {
 
   FileContents contents = parseFile(bytes);
   for (const Entry& e : contents.entries) g.values[e.key] = Value{e.isFloat, e.i, e.f};
-  if (lock == Lock::InUse) {
-    g.mode = Mode::Copy;
-    std::fprintf(stderr,
-                 "mirajion: profile '%s' is in use by another mirajion; playing on a copy that "
-                 "is not saved back\n",
-                 path.c_str());
-    if (!makeCopy()) g.mode = Mode::Refused;
-    return;
-  }
-  if (lock == Lock::Held) removeLeftTemporaries(g.target);
+  if (lock == Lock::InUse)
+    return playOnACopy("profile '" + path + "' is in use by another mirajion", NotKept::kInUse);
+  if (lock == Lock::Unavailable)
+    return playOnACopy("the lock '" + g.target + ".lock' of profile '" + path +
+                           "' cannot be taken (" + lockWhy + ")",
+                       NotKept::kUnlocked);
+  removeLeftTemporaries(g.target);
 
-  if (contents.tooLarge) {
-    const std::string aside = setAside(g.target);
-    if (aside.empty()) {
-      std::fprintf(stderr,
-                   "mirajion: profile '%s' is larger than %zu bytes; the entries of its start "
-                   "kept (the file could not be set aside: %s)\n",
-                   path.c_str(), kMaxFileBytes, std::strerror(errno));
-      return;
-    }
-    std::fprintf(stderr,
-                 "mirajion: profile '%s' is larger than %zu bytes; the entries of its start kept, "
-                 "the whole file kept as '%s'\n",
-                 path.c_str(), kMaxFileBytes, aside.c_str());
-    flushNow();
-    return;
-  }
-  const int firstBadLine = contents.firstBadLine;
-  if (firstBadLine == 0) return;
-
-  std::string aside = keepDamaged(g.target, bytes);
+  if (!contents.tooLarge && contents.firstBadLine == 0) return;
+  const std::string what = contents.tooLarge
+                               ? "is larger than " + std::to_string(kMaxFileBytes) + " bytes"
+                               : "is damaged at line " + std::to_string(contents.firstBadLine);
+  const std::string kept =
+      contents.tooLarge ? "the entries of its start kept" : "readable entries kept";
+  // Set aside under another name, never copied: a copy could fill the disk the next save needs.
+  const std::string aside = setAside(g.target, true);
   if (aside.empty()) {
+    // Not to be lost by the next save: it stays as it is, and this run saves nothing.
     std::fprintf(stderr,
-                 "mirajion: profile '%s' is damaged at line %d; readable entries kept (the "
-                 "damaged file could not be copied aside: %s)\n",
-                 path.c_str(), firstBadLine, std::strerror(errno));
+                 "mirajion: profile '%s' %s; %s, nothing is saved over the file (it could not be "
+                 "set aside: %s)\n",
+                 path.c_str(), what.c_str(), kept.c_str(), std::strerror(errno));
+    dropLock();
+    g.mode = Mode::Refused;
+    g.notKept = NotKept::kDamagedInPlace;
     return;
   }
-  std::fprintf(stderr,
-               "mirajion: profile '%s' is damaged at line %d; readable entries kept, damaged "
-               "file kept as '%s'\n",
-               path.c_str(), firstBadLine, aside.c_str());
+  std::fprintf(stderr, "mirajion: profile '%s' %s; %s, %s file kept as '%s'\n", path.c_str(),
+               what.c_str(), kept.c_str(), contents.tooLarge ? "the whole" : "damaged",
+               aside.c_str());
   flushNow();
 }
 
@@ -462,8 +453,8 @@ std::atomic<void (*)()> g_beforeWrite{nullptr};
 
 // Every write of the file, from the caller's thread (flush) or from the writer's own thread
 // (flushLater). One write at a time; a snapshot waiting for the thread is replaced by a newer
-// one, so the file only ever moves forward to later values. A failing write says so once until
-// one succeeds; the values stay in memory and the next flush writes them again.
+// one, so the file only ever moves forward to later values. A failing write says so once for
+// each cause until one succeeds; the values stay in memory and the next flush writes them again.
 class Writer {
  public:
   ~Writer() { stop(); }
@@ -517,8 +508,13 @@ class Writer {
 
   void forgetFailure() {
     std::lock_guard lock(mutex_);
-    failureReported_ = false;
+    failureSaid_ = failureToShow_ = 0;
     lastOk_ = true;
+  }
+
+  int takeFailure() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(failureToShow_, 0);
   }
 
  private:
@@ -558,13 +554,14 @@ class Writer {
     writing_.unlock();
     lastOk_ = failedStep == nullptr;
     if (lastOk_) {
-      failureReported_ = false;
-    } else if (!failureReported_) {
+      failureSaid_ = 0;
+    } else if (failureSaid_ != err) {
       std::fprintf(
           stderr,
           "mirajion: cannot save profile '%s' (%s: %s); values kept, retrying on the next save\n",
           path.c_str(), failedStep, std::strerror(err));
-      failureReported_ = true;
+      failureSaid_ = err;
+      failureToShow_ = err != 0 ? err : EIO;
     }
     return lastOk_;
   }
@@ -575,7 +572,10 @@ class Writer {
   static constexpr std::chrono::milliseconds kGapBetweenWrites{100};
 
   std::optional<Snapshot> pending_;
-  bool busy_ = false, quit_ = false, hurry_ = false, lastOk_ = true, failureReported_ = false;
+  bool busy_ = false, quit_ = false, hurry_ = false, lastOk_ = true;
+  // The error of the failing saves, said once for each cause until one works; and the error not
+  // yet taken by takeFailure.
+  int failureSaid_ = 0, failureToShow_ = 0;
   std::chrono::steady_clock::time_point lastWrite_;
   std::thread thread_;
 };
@@ -674,6 +674,14 @@ bool waitForWrites() {
   return writer().drain();
 }
 
+NotKept notKept() {
+  return g.open ? g.notKept : NotKept::kNone;
+}
+
+int takeSaveFailure() {
+  return writer().takeFailure();
+}
+
 bool contains(const std::string& key) {
   ensureOpen();
   return g.values.count(key) != 0;
@@ -703,6 +711,8 @@ FileContents parseFile(std::string_view bytes, size_t limit) {
     const size_t lastLine = bytes.substr(0, limit).rfind('\n');
     bytes = bytes.substr(0, lastLine == std::string_view::npos ? 0 : lastLine + 1);
   }
+  // A byte order mark an editor put first is not part of the first key.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   int lineNo = 0;
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -756,6 +766,31 @@ std::string formatFile(const std::vector<Entry>& entries) {
     out += '\n';
   }
   return out;
+}
+
+std::string setAside(const std::string& path, bool keep) {
+  const std::string target = followLinks(path);
+  if (target.empty()) {
+    errno = ELOOP;
+    return {};
+  }
+  for (int n = 1; n < 10000; ++n) {
+    const std::string aside = target + ".damaged-" + std::to_string(n);
+    if (::link(target.c_str(), aside.c_str()) == 0) {
+      if (!keep) ::unlink(target.c_str());
+      return aside;
+    }
+    if (errno == EEXIST) continue;
+    // No second names on this file system (or in the browser's): a rename, which replaces what
+    // it moves over, so the name is checked free first (only the lock's holder sets aside).
+    if (errno != EPERM && errno != EMLINK && errno != ENOSYS && errno != EOPNOTSUPP) return {};
+    struct stat st;
+    if (::lstat(aside.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) return {};
+    return ::rename(target.c_str(), aside.c_str()) == 0 ? aside : std::string();
+  }
+  errno = EEXIST;
+  return {};
 }
 
 ReadResult readFile(const std::string& path, size_t limit, std::string& bytes, std::string& why) {

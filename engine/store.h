@@ -1,7 +1,8 @@
 // The persisted key/value store of ints and floats. Writes are visible at once; flush makes them
 // durable by rewriting the whole file beside itself, syncing and renaming it over the old one.
 // A damaged file never stops the game: readable entries are kept, the rest read as defaults,
-// and the damaged file is kept beside the new one with a warning on standard error.
+// and the damaged file is set aside beside the new one with a warning on standard error; one that
+// cannot be set aside, or read, is never saved over.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,21 @@ void flushLater();
 bool waitForWrites();
 // For tests that stand for a slow disk: called on the writing thread before every file write.
 void setWriteHookForTests(void (*hook)());
+
+// Why this run's progress is not kept in the profile, once the store is open (kNone while it
+// is): each said once on standard error when the store opens, and shown to the player.
+enum class NotKept {
+  kNone,
+  kUnusable,        // not a regular file, or a loop of links: refused, nothing saved
+  kUnreadable,      // a file that cannot be read: never saved over, nothing saved
+  kInUse,           // another program owns it: played on a private copy
+  kUnlocked,        // its lock cannot be taken: played on a private copy
+  kDamagedInPlace,  // damaged and it could not be set aside: never saved over, nothing saved
+};
+NotKept notKept();
+// The error (an errno value) of a save that failed, taken once for each cause until a save
+// works again; 0 when there is nothing new. Safe while the writer thread saves.
+int takeSaveFailure();
 
 bool contains(const std::string& key);
 std::vector<std::string> keys();
@@ -73,5 +89,10 @@ ReadResult readFile(const std::string& path, size_t limit, std::string& bytes, s
 // Replaces the file at `path` with `bytes`: beside itself, synced and renamed over it. False with
 // the step that failed and the reason in `why` ("rename: Permission denied").
 bool replaceFile(const std::string& path, const std::string& bytes, std::string& why);
+// Gives the file at `path` (links followed) the name PATH.damaged-N, the first N free, without
+// copying a byte; with `keep` it keeps its own name too where the folder allows a file two names,
+// so that it is there until it is replaced. The new name, or empty with errno set when the file
+// could not be set aside.
+std::string setAside(const std::string& path, bool keep);
 
 }  // namespace eng::store

@@ -297,7 +297,8 @@ Module.web = (function () {
   // --- the player's files (the profile, the settings): each file of a mirrored folder kept in
   // one key of the browser's storage. The store writes a temporary file and renames it over the
   // old one: the rename is where the key is set, so a key always holds one whole file. A damaged
-  // file's copy aside gets its own key.
+  // file set aside is renamed too, and so gets its own key (the old key keeps the file until it
+  // is replaced).
   const mirrors = [];  // {folder, prefix}
   function storage() {
     try {
@@ -311,33 +312,26 @@ Module.web = (function () {
   }
   const mirrorOf = (path) => mirrors.find((m) => path.startsWith(m.folder + '/') &&
                                                  !path.slice(m.folder.length + 1).includes('/'));
+  // Keeps the file's text in its key; null when kept, else why not as an errno name: the
+  // storage is full, or switched off or refused.
   function persist(path, text) {
     const m = mirrorOf(path);
     const s = storage();
-    if (!m || !s) return false;
+    if (!m || !s) return 'EACCES';
     try {
       s.setItem(m.prefix + path.slice(m.folder.length + 1), text);
-      return true;
+      return null;
     } catch (e) {
-      return false;  // full, or refused
+      return e && e.name === 'QuotaExceededError' ? 'ENOSPC' : 'EACCES';
     }
   }
   function watchWrites() {
     const rename = FS.rename;
     FS.rename = function (from, to) {
-      // Not in the browser's storage: the rename fails and the writer says so.
-      if (mirrorOf(to) && !persist(to, new TextDecoder().decode(FS.readFile(from))))
-        throw new FS.ErrnoError(errno('EIO', 29));
+      // Not in the browser's storage: the rename fails and the writer says why.
+      const failed = mirrorOf(to) ? persist(to, new TextDecoder().decode(FS.readFile(from))) : null;
+      if (failed) throw new FS.ErrnoError(errno(failed, failed === 'ENOSPC' ? 51 : 2));
       return rename.call(FS, from, to);
-    };
-    const close = FS.close;
-    FS.close = function (stream) {
-      const path = stream && stream.path;
-      const written = stream && (stream.flags & 3) !== 0;  // not read-only (reading closes too)
-      const result = close.call(FS, stream);
-      if (written && path && mirrorOf(path) && /\.damaged-\d+$/.test(path))
-        persist(path, new TextDecoder().decode(FS.readFile(path)));
-      return result;
     };
   }
 
@@ -353,9 +347,15 @@ Module.web = (function () {
     for (let i = 0; i < s.length; ++i) {
       const key = s.key(i);
       if (!key.startsWith(prefix)) continue;
+      // A key of ours names a plain file, never '.', '..' or a hidden temporary; anything else
+      // under the prefix (written by another page of the site) is left alone.
       const name = key.slice(prefix.length);
-      if (!/^[A-Za-z0-9._-]+$/.test(name)) continue;  // a key of ours names a plain file
-      FS.writeFile(folder + '/' + name, s.getItem(key));
+      if (!/^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}$/.test(name)) continue;
+      try {
+        FS.writeFile(folder + '/' + name, s.getItem(key));
+      } catch (e) {
+        console.warn('mirajion: the stored file \'' + name + '\' cannot be restored; left out');
+      }
     }
   };
 

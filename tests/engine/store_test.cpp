@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -29,6 +30,12 @@ std::set<std::string> namesIn(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
+}
+
+ino_t inode(const fs::path& file) {
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  return st.st_ino;
 }
 
 TEST_F(StoreTest, ValuesSurviveARestartExactly) {
@@ -59,6 +66,7 @@ TEST_F(StoreTest, ADamagedFileKeepsItsReadableEntriesAndIsKeptAside) {
   const std::string damaged =
       "# mirajion profile\nlv int 6\nhp int twelve\nvol float 0.25\n\x01\x02garbage\nexp int 9";
   { std::ofstream(path, std::ios::binary) << damaged; }
+  const ino_t damagedInode = inode(path);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(store::getInt("lv", 1), 6);
   std::string err = ::testing::internal::GetCapturedStderr();
@@ -68,6 +76,7 @@ TEST_F(StoreTest, ADamagedFileKeepsItsReadableEntriesAndIsKeptAside) {
 
   fs::path aside = path.string() + ".damaged-1";
   EXPECT_EQ(readFile(aside), damaged);
+  EXPECT_EQ(inode(aside), damagedInode) << "set aside under a new name, not copied";
   EXPECT_EQ(err, "mirajion: profile '" + path.string() +
                      "' is damaged at line 3; readable entries kept, damaged file kept as '" +
                      aside.string() + "'\n");
@@ -87,22 +96,49 @@ TEST_F(StoreTest, ADamagedFileKeepsItsReadableEntriesAndIsKeptAside) {
   EXPECT_EQ(readFile(path.string() + ".damaged-2"), "lv int\n");
 }
 
-TEST_F(StoreTest, AFailingFlushSaysSoOnceKeepsTheValuesAndRetries) {
-  fs::path blocker = dir / "blocker";
-  { std::ofstream(blocker) << "a file where the folder should be"; }
-  path = blocker / "profile";
-  store::setPath(path);
-  store::setInt("lv", 3);
+// On a nearly full disk a damaged profile is set aside all the same: under a new name, with no
+// byte written for it (a copy would stop partway and eat the room the next save needs).
+TEST_F(StoreTest, ADamagedProfileOnAFullDiskIsSetAsideWithoutACopy) {
+  std::string damaged = "lv int 6\nbest int two\n";
+  while (damaged.size() < 8192) damaged += "# filler that makes the file larger than the room\n";
+  { std::ofstream(path, std::ios::binary) << damaged; }
+  const ino_t damagedInode = inode(path);
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(store::flush());
-  store::setInt("lv", 5);
-  EXPECT_FALSE(store::flush());
-  std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find(path.string()), std::string::npos) << err;
-  EXPECT_EQ(store::getInt("lv", 0), 5);
+  {
+    FullDisk full(1024);
+    EXPECT_EQ(store::getInt("lv", 1), 6);
+  }
+  ::testing::internal::GetCapturedStderr();
+  const fs::path aside = path.string() + ".damaged-1";
+  EXPECT_EQ(readFile(aside), damaged);
+  EXPECT_EQ(inode(aside), damagedInode);
+  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"profile", "profile.damaged-1", "profile.lock"}));
+  EXPECT_EQ(store::parseFile(readFile(path)).entries.size(), 1u) << "rewritten from what reads";
+}
 
-  fs::remove(blocker);
+// A profile of this many keys is several KiB on disk.
+void setManyKeys() {
+  for (int i = 0; i < 300; ++i) store::setInt("key" + std::to_string(i), i);
+}
+
+TEST_F(StoreTest, AFailingFlushSaysSoOnceKeepsTheValuesAndRetries) {
+  store::setInt("lv", 3);
+  setManyKeys();
+  ::testing::internal::CaptureStderr();
+  {
+    FullDisk full(1024);
+    EXPECT_FALSE(store::flush());
+    store::setInt("lv", 5);
+    EXPECT_FALSE(store::flush());
+  }
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "mirajion: cannot save profile '" + path.string() + "' (write: " +
+                     std::strerror(EFBIG) + "); values kept, retrying on the next save\n");
+  EXPECT_EQ(store::takeSaveFailure(), EFBIG);  // for the player, once
+  EXPECT_EQ(store::takeSaveFailure(), 0);
+  EXPECT_EQ(store::getInt("lv", 0), 5);
+  EXPECT_FALSE(fs::exists(path));
+
   EXPECT_TRUE(store::flush());
   restart();
   EXPECT_EQ(store::getInt("lv", 0), 5);
@@ -153,6 +189,133 @@ TEST_F(StoreTest, AProfileThatIsNotARegularFileIsRefusedAtOnceAndNeverWritten) {
               true);
   }
   ::close(sock);
+}
+
+// A profile that is there but cannot be read (left by another user, or its rights taken away)
+// is never replaced: the run plays on defaults and saves nothing, saying so once.
+TEST_F(StoreTest, AProfileThatCannotBeReadIsNeverSavedOver) {
+  AsAnotherUser::openFolder(dir);
+  { std::ofstream(path) << "lv int 7\n"; }
+  fs::permissions(path, fs::perms::none);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ::testing::internal::CaptureStderr();
+    {
+      AsAnotherUser player;
+      EXPECT_EQ(store::getInt("lv", 1), 1);
+    }
+    store::setInt("lv", 2);
+    EXPECT_EQ(store::getInt("lv", 1), 2);  // the game plays on
+    EXPECT_FALSE(store::flush());
+    store::flushLater();
+    EXPECT_EQ(store::notKept(), store::NotKept::kUnreadable);
+    store::close();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "mirajion: profile '" + path.string() + "' cannot be used (it cannot be read: " +
+                  std::strerror(EACCES) + "); playing on defaults, nothing is saved there\n");
+    EXPECT_EQ(readFile(path), "lv int 7\n");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::none);
+    store::setPath(path);
+  }
+}
+
+// When the lock beside the profile cannot be taken, whatever stands in its place, the run plays
+// on a private copy, as a second program does, and says why: the profile is never written.
+TEST_F(StoreTest, ALockThatCannotBeTakenPlaysOnACopy) {
+  const fs::path lock = path.string() + ".lock", copies = dir / "tmp";
+  fs::create_directory(copies);
+  AsAnotherUser::openFolder(dir);
+  AsAnotherUser::openFolder(copies);
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", copies.c_str(), 1);
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& lock);
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       [](const fs::path& l) {
+         ASSERT_EQ(::mkfifo(l.c_str(), 0644), 0);
+         fs::permissions(l, fs::perms::all);
+       },
+       "it is a FIFO"},
+      {"a folder", [](const fs::path& l) { fs::create_directory(l); }, "it is a folder"},
+      {"a dangling link", [](const fs::path& l) { fs::create_symlink("nowhere", l); },
+       "it is a symbolic link"},
+      {"a file the player cannot open",
+       [](const fs::path& l) {
+         { std::ofstream(l) << ""; }
+         fs::permissions(l, fs::perms::none);
+       },
+       std::strerror(EACCES)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(path) << "lv int 3\n"; }
+    c.make(lock);
+    store::setPath(path);
+    ::testing::internal::CaptureStderr();
+    {
+      AsAnotherUser player;
+      EXPECT_EQ(store::getInt("lv", 1), 3);  // read from the profile
+    }
+    store::setInt("lv", 9);
+    EXPECT_TRUE(store::flush());  // onto the copy
+    store::setInt("lv", 10);
+    store::flushLater();
+    EXPECT_EQ(store::notKept(), store::NotKept::kUnlocked);
+    store::close();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "mirajion: the lock '" + lock.string() + "' of profile '" + path.string() +
+                  "' cannot be taken (" + c.why + "); playing on a copy that is not saved back\n");
+    EXPECT_EQ(readFile(path), "lv int 3\n");
+    EXPECT_TRUE(fs::is_empty(copies)) << "the copy goes at the end";
+    fs::remove_all(lock);
+  }
+  if (oldTmp)
+    setenv("TMPDIR", savedTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+// A damaged profile that cannot be set aside (its folder takes no new names) stays as it is: its
+// readable entries are played on and nothing is saved over it.
+TEST_F(StoreTest, ADamagedProfileThatCannotBeSetAsideIsNeverSavedOver) {
+  const std::string damaged = "lv int 6\nbest int two\n";
+  { std::ofstream(path) << damaged; }
+  { std::ofstream(path.string() + ".lock") << ""; }
+  fs::permissions(path.string() + ".lock", fs::perms::all);
+  const std::set<std::string> before = namesIn(dir);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  ::testing::internal::CaptureStderr();
+  {
+    AsAnotherUser player;
+    EXPECT_EQ(store::getInt("lv", 1), 6);
+  }
+  store::setInt("lv", 7);
+  EXPECT_FALSE(store::flush());
+  EXPECT_EQ(store::notKept(), store::NotKept::kDamagedInPlace);
+  store::close();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_EQ(err, "mirajion: profile '" + path.string() +
+                     "' is damaged at line 2; readable entries kept, nothing is saved over the "
+                     "file (it could not be set aside: " +
+                     std::strerror(EACCES) + ")\n");
+  EXPECT_EQ(readFile(path), damaged);
+  EXPECT_EQ(namesIn(dir), before);
+}
+
+// An editor's byte order mark before the first line is no part of the first key.
+TEST_F(StoreTest, AByteOrderMarkIsSkipped) {
+  { std::ofstream(path) << "\xEF\xBB\xBFlv int 4\nbest int 2\n"; }
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(store::getInt("lv", 1), 4);
+  EXPECT_EQ(store::keys(), (std::vector<std::string>{"best", "lv"}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(StoreTest, SavesGoOnlyToTheProfileAndThroughItsLink) {

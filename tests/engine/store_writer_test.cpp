@@ -1,6 +1,6 @@
 // Saves made during play: flushLater hands the write to the store's writer thread and returns at
 // once even while the disk is stuck; the file only moves forward to later values; what is still
-// waiting is written by close; a failed write is said once and tried again.
+// waiting is written by close; a failed write is said once for each cause and tried again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,27 +99,41 @@ TEST_F(StoreWriterTest, ASaveReturnsAtOnceWhileTheDiskIsStuck) {
   EXPECT_EQ(onDisk("lv"), 3);
 }
 
-TEST_F(StoreWriterTest, AFailedSaveIsSaidOnceAndTriedAgainUpToClose) {
-  const fs::path blocker = dir / "blocker";
-  { std::ofstream(blocker) << "a file where the folder should be"; }
-  path = blocker / "profile";
-  store::setPath(path);
+TEST_F(StoreWriterTest, AFailedSaveIsSaidOnceForEachCauseAndTriedAgainUpToClose) {
+  for (int i = 0; i < 300; ++i) store::setInt("key" + std::to_string(i), i);
   ::testing::internal::CaptureStderr();
-  for (int lv = 1; lv <= 3; ++lv) {
-    store::setInt("lv", lv);
+  {
+    FullDisk full(1024);
+    for (int lv = 1; lv <= 3; ++lv) {
+      store::setInt("lv", lv);
+      store::flushLater();
+    }
+    EXPECT_FALSE(store::waitForWrites());
+    store::setInt("lv", 4);
     store::flushLater();
+    EXPECT_FALSE(store::waitForWrites());
   }
-  EXPECT_FALSE(store::waitForWrites());
-  store::setInt("lv", 4);
-  store::flushLater();
-  EXPECT_FALSE(store::waitForWrites());
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find(path.string()), std::string::npos) << said;
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "mirajion: cannot save profile '" + path.string() + "' (write: " +
+                      std::strerror(EFBIG) + "); values kept, retrying on the next save\n");
+  EXPECT_EQ(store::takeSaveFailure(), EFBIG);
   EXPECT_EQ(store::getInt("lv", 0), 4);
 
+  // Another cause (a folder put where the profile was) is said too, and taken once.
+  fs::create_directory(path);
+  ::testing::internal::CaptureStderr();
+  store::flushLater();
+  EXPECT_FALSE(store::waitForWrites());
+  store::flushLater();
+  EXPECT_FALSE(store::waitForWrites());
+  said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "mirajion: cannot save profile '" + path.string() + "' (check: " +
+                      std::strerror(EINVAL) + "); values kept, retrying on the next save\n");
+  EXPECT_EQ(store::takeSaveFailure(), EINVAL);
+  EXPECT_EQ(store::takeSaveFailure(), 0);
+  fs::remove(path);
+
   // The disk comes back before the end: closing writes the values the failed save held.
-  fs::remove(blocker);
   store::setInt("lv", 5);
   restart();
   EXPECT_EQ(store::getInt("lv", 0), 5);

@@ -297,6 +297,36 @@ test('the profile stays in the browser\'s storage across a reload; damaged stora
   await page.close();
 });
 
+test('no content of the browser\'s storage stops the page from starting', async () => {
+  const page = await openGame(browser, server.url);
+  await page.evaluate(() => mirajion.firstFrame);
+  // Keys anything on the same origin may have written: names that are no file of ours, and
+  // values that are no file we wrote.
+  await page.evaluate(() => {
+    localStorage.clear();
+    const hostile = {
+      'mirajion:.': 'x', 'mirajion:..': 'x', 'mirajion-config:.': '', 'mirajion-config:..': 'x',
+      'mirajion:.profile.tmp-00': 'lv int 9\n', 'mirajion:a/b': 'x', 'mirajion:': 'x',
+      ['mirajion:' + 'p'.repeat(300)]: 'x', 'mirajion:profile.lock': '\u0000\u00ff',
+      'mirajion:profile': '\ufefflv int 5\nbest int \u001b[31mtwo\n\u0000',
+      'mirajion-config:settings': 'music-volume 40\n\u001b]0;title\u0007 1\n',
+    };
+    for (const [key, value] of Object.entries(hostile)) localStorage.setItem(key, value);
+  });
+  await page.reload();
+  const started = await Promise.race([
+    page.evaluate(() => mirajion.firstFrame.then(() => true)),
+    new Promise((resolve) => setTimeout(() => resolve(false), 30000)),
+  ]);
+  assert.ok(started, 'the page never drew its first frame');
+  const d = JSON.parse(await page.evaluate(() => mirajion.dump()));
+  assert.equal(d.scene, 'title');
+  assert.equal(d.store.lv, 5, 'the readable entries of the damaged profile are kept');
+  assert.deepEqual(page.problems, []);
+  await page.evaluate(() => localStorage.clear());
+  await page.close();
+});
+
 test('the page around the game: a full-screen button, no scrolling, zooming or selection', async () => {
   const page = await openGame(browser, server.url);
   await page.evaluate(() => mirajion.firstFrame);
