@@ -28,11 +28,14 @@
 
 #include "engine/backend.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/store.h"
 
 namespace settings {
 
 namespace {
+
+using eng::log::quoted;
 
 // A settings file is a few lines; anything much larger is not one.
 constexpr size_t kMaxFileBytes = 64 * 1024;
@@ -92,6 +95,10 @@ struct State {
   bool loaded = false;
   std::string path;  // empty: the default path
   Values values;
+  // The file there could not be read, or was damaged and could not be set aside: it is never
+  // saved over (said once, at the first change).
+  bool keepFile = false;
+  bool saidKept = false;
 };
 State g;
 
@@ -99,19 +106,8 @@ void say(const std::string& line) {
   std::fprintf(stderr, "mirajion: %s\n", line.c_str());
 }
 
-// Moves a damaged file to FILE.damaged-N (the first free N, never over another file); its name,
-// or empty when it could not be moved.
-std::string keepAside(const std::string& file) {
-  for (int n = 1; n < 1000; ++n) {
-    const std::string aside = file + ".damaged-" + std::to_string(n);
-    if (::link(file.c_str(), aside.c_str()) == 0) {
-      ::unlink(file.c_str());
-      return aside;
-    }
-    if (errno != EEXIST) return {};
-  }
-  return {};
-}
+// The warnings said of one file; the rest are counted in one line.
+constexpr size_t kMaxWarnings = 5;
 
 void load() {
   g.loaded = true;
@@ -123,7 +119,10 @@ void load() {
       return;
     case eng::store::ReadResult::NotAFile:
     case eng::store::ReadResult::Failed:
-      say("cannot read the settings '" + file + "' (" + why + "); using the default settings");
+      // Saving the defaults would lose what the file holds.
+      g.keepFile = true;
+      say("cannot read the settings '" + file + "' (" + why +
+          "); using the default settings, the file is left as it is");
       return;
     case eng::store::ReadResult::Read:
       break;
@@ -134,14 +133,21 @@ void load() {
     const std::string where = parsed.damagedLine < 0
                                   ? "larger than " + std::to_string(kMaxFileBytes) + " bytes"
                                   : "damaged at line " + std::to_string(parsed.damagedLine);
-    const std::string aside = keepAside(file);
+    // Moved aside under a new name, never copied; a file that cannot be is left as it is.
+    const std::string aside = eng::store::setAside(file, false);
+    g.keepFile = aside.empty();
     say("settings '" + file + "' are " + where + "; using the default settings (" +
-        (aside.empty() ? "the file could not be kept aside: " + std::string(std::strerror(errno))
+        (aside.empty() ? "the file could not be set aside: " + std::string(std::strerror(errno)) +
+                             "; it is left as it is"
                        : "the file is kept as '" + aside + "'") +
         ")");
     return;
   }
-  for (const std::string& warning : parsed.warnings) say("settings '" + file + "' " + warning);
+  for (size_t i = 0; i < parsed.warnings.size() && i < kMaxWarnings; ++i)
+    say("settings '" + file + "' " + parsed.warnings[i]);
+  if (parsed.warnings.size() > kMaxWarnings)
+    say("settings '" + file + "': " + std::to_string(parsed.warnings.size() - kMaxWarnings) +
+        " more lines like these, not shown");
   g.values = parsed.values;
 }
 
@@ -211,6 +217,13 @@ bool change(const Values& values) {
   if (!g.loaded) load();
   g.values = clamped(values);
   const std::string file = path();
+  if (g.keepFile) {
+    if (!g.saidKept)
+      say("the settings are not saved over '" + file +
+          "', which could not be used; they hold for this run only");
+    g.saidKept = true;
+    return false;
+  }
   std::string why;
   if (!eng::store::replaceFile(file, format(g.values), why)) {
     say("cannot save the settings '" + file + "' (" + why + "); they hold for this run only");
@@ -243,6 +256,8 @@ Values clamped(const Values& values, std::vector<std::string>* moved) {
 
 Parsed parse(std::string_view text) {
   Parsed out;
+  // A byte order mark an editor put first is not part of the first key.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int lineNo = 0;
   size_t pos = 0;
   int sizeKeys = 0, placeKeys = 0;  // how many of each pair were given
@@ -264,8 +279,8 @@ Parsed parse(std::string_view text) {
     if (key == "language") {
       std::string language = value == "auto" ? "" : std::string(value);
       if (!knownLanguage(language)) {
-        out.warnings.push_back(at + "language '" + std::string(value) +
-                               "' is not auto, ja or en; chosen by the locale instead");
+        out.warnings.push_back(at + "language " + quoted(value) +
+                               " is not auto, ja or en; chosen by the locale instead");
         language.clear();
       }
       out.values.language = language;
@@ -287,7 +302,7 @@ Parsed parse(std::string_view text) {
     for (const NumberKey& k : kNumberKeys)
       if (key == k.name) number = &k;
     if (!number) {
-      out.warnings.push_back(at + "unknown key '" + std::string(key) + "' ignored");
+      out.warnings.push_back(at + "unknown key " + quoted(key) + " ignored");
       continue;
     }
     const std::optional<long long> n = readNumber(value);

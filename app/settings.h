@@ -2,8 +2,9 @@
 // options (flashing, text size, damage colours, screen shake). They live in
 // their own small file beside the other desktop configuration, apart from the profile, and are
 // read once, on first use. Every value has a range; a value outside it is taken at the nearest
-// end (with a warning naming the key), and a file that does not read at all is kept aside and
-// the defaults are used (with one warning).
+// end (with a warning naming the key), and a file that does not read at all is set aside and
+// the defaults are used (with one warning). A file that cannot be read, or set aside, is never
+// saved over.
 #pragma once
 
 #include <array>

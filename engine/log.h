@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace eng::log {
 void setVerbose(bool on);
@@ -15,4 +16,7 @@ void warning(const char* tag, const std::string& message);
 void error(const char* tag, const std::string& message);
 // A "mirajion: <the formatted text>" line, written whole.
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Text from a file, in single quotes, for a line that quotes it: control characters and bytes
+// that are not UTF-8 (which a terminal could take as commands) are shown as \xNN.
+std::string quoted(std::string_view text);
 }  // namespace eng::log

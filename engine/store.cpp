@@ -44,6 +44,7 @@
 #include <utility>
 
 #include "engine/decimal_text.h"
+#include "engine/log.h"
 #include "engine/trace.h"
 
 namespace eng::store {
@@ -174,10 +175,10 @@ const char* kindOf(mode_t mode) {
 void refuse(const std::string& path, const std::string& why, NotKept reason) {
   g.mode = Mode::Refused;
   g.notKept = reason;
-  std::fprintf(stderr,
-               "mirajion: profile '%s' cannot be used (%s); playing on defaults, nothing is saved "
-               "there\n",
-               path.c_str(), why.c_str());
+  log::report(
+      "profile '%s' cannot be used (%s); playing on defaults, nothing is saved "
+      "there",
+      path.c_str(), why.c_str());
 }
 
 enum class Lock { Held, InUse, Unavailable };
@@ -320,7 +321,7 @@ bool flushNow();
 void playOnACopy(const std::string& why, NotKept reason) {
   g.mode = Mode::Copy;
   g.notKept = reason;
-  std::fprintf(stderr, "mirajion: %s; playing on a copy that is not saved back\n", why.c_str());
+  log::report("%s; playing on a copy that is not saved back", why.c_str());
   if (!makeCopy()) g.mode = Mode::Refused;
 }
 
@@ -377,18 +378,17 @@ void ensureOpen() {
   const std::string aside = setAside(g.target, true);
   if (aside.empty()) {
     // Not to be lost by the next save: it stays as it is, and this run saves nothing.
-    std::fprintf(stderr,
-                 "mirajion: profile '%s' %s; %s, nothing is saved over the file (it could not be "
-                 "set aside: %s)\n",
-                 path.c_str(), what.c_str(), kept.c_str(), std::strerror(errno));
+    log::report(
+        "profile '%s' %s; %s, nothing is saved over the file (it could not be "
+        "set aside: %s)",
+        path.c_str(), what.c_str(), kept.c_str(), std::strerror(errno));
     dropLock();
     g.mode = Mode::Refused;
     g.notKept = NotKept::kDamagedInPlace;
     return;
   }
-  std::fprintf(stderr, "mirajion: profile '%s' %s; %s, %s file kept as '%s'\n", path.c_str(),
-               what.c_str(), kept.c_str(), contents.tooLarge ? "the whole" : "damaged",
-               aside.c_str());
+  log::report("profile '%s' %s; %s, %s file kept as '%s'", path.c_str(), what.c_str(), kept.c_str(),
+              contents.tooLarge ? "the whole" : "damaged", aside.c_str());
   flushNow();
 }
 
@@ -556,10 +556,8 @@ class Writer {
     if (lastOk_) {
       failureSaid_ = 0;
     } else if (failureSaid_ != err) {
-      std::fprintf(
-          stderr,
-          "mirajion: cannot save profile '%s' (%s: %s); values kept, retrying on the next save\n",
-          path.c_str(), failedStep, std::strerror(err));
+      log::report("cannot save profile '%s' (%s: %s); values kept, retrying on the next save",
+                  path.c_str(), failedStep, std::strerror(err));
       failureSaid_ = err;
       failureToShow_ = err != 0 ? err : EIO;
     }

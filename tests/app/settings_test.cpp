@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "engine/backend.h"
 #include "engine/engine.h"
+#include "tests/common/file_faults.h"
 
 namespace {
 
@@ -189,6 +191,83 @@ TEST_F(SettingsTest, ValuesOutOfRangeAreTakenAtTheNearestEndWithAWarningNamingTh
   EXPECT_EQ(kept.textSize, 125);
   EXPECT_EQ(kept.windowWidth, settings::kWindowSideMin);
   EXPECT_EQ(kept.language, "");
+}
+
+// A settings file that is there but cannot be read, or is damaged and cannot be set aside, is
+// never saved over with the defaults: the changes of the run hold for the run, said once.
+TEST_F(SettingsTest, AFileThatCannotBeReadOrSetAsideIsNeverSavedOver) {
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec;
+  struct Case {
+    const char* what;
+    std::string text;
+    fs::perms file, folder;
+  };
+  const Case cases[] = {
+      {"unreadable", "music-volume 20\nmute 1\n", fs::perms::none, fs::perms::all},
+      {"damaged in a folder that takes no new names", "music-volume 20\nmute\n", fs::perms::all,
+       readOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    writeFile(c.text);
+    faults::AsAnotherUser::openFolder(dir_);
+    fs::permissions(file_, c.file);
+    fs::permissions(file_.parent_path(), c.folder);
+    settings::setPath(file_.string());
+    settings::Values v;
+    v.musicVolume = 70;
+    ::testing::internal::CaptureStderr();
+    {
+      faults::AsAnotherUser player;
+      EXPECT_EQ(settings::current(), settings::Values{});
+      EXPECT_FALSE(settings::change(v));
+      v.mute = true;
+      EXPECT_FALSE(settings::change(v));
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    fs::permissions(file_.parent_path(), fs::perms::all);
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(settings::current(), v);  // for this run
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find("is left as it is"), std::string::npos) << said;
+    EXPECT_NE(said.find("the settings are not saved over '" + file_.string() + "'"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(readFile(file_), c.text);
+    EXPECT_FALSE(fs::exists(file_.string() + ".damaged-1"));
+  }
+}
+
+// What the warnings quote from the file cannot reach the terminal as commands, thousands of them
+// are summed up after a few, and an editor's byte order mark is not part of the first key.
+TEST_F(SettingsTest, WarningsQuoteTheFileHarmlesslyAndFew) {
+  std::string said;
+  writeFile("music-volume 40\n\x1b]0;owned\x07 1\nlanguage \x1b[2J\xc2\x9b\xff\n");
+  EXPECT_EQ(reread(&said).musicVolume, 40);
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+  EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
+  EXPECT_NE(said.find("line 2: unknown key '\\x1b]0;owned\\x07' ignored"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("line 3: language '\\x1b[2J\\xc2\\x9b\\xff' is not"), std::string::npos)
+      << said;
+
+  std::string many = "mute 1\n";
+  for (int i = 0; i < 3000; ++i) many += "unknown" + std::to_string(i) + " 1\n";
+  writeFile(many);
+  EXPECT_TRUE(reread(&said).mute);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 6) << said.substr(0, 2000);
+  EXPECT_NE(said.find("unknown key 'unknown4' ignored"), std::string::npos);
+  EXPECT_EQ(said.find("unknown5"), std::string::npos);
+  EXPECT_NE(said.find("settings '" + file_.string() + "': 2995 more lines like these, not shown"),
+            std::string::npos)
+      << said.substr(0, 2000);
+
+  writeFile("\xEF\xBB\xBFmusic-volume 40\n");
+  EXPECT_EQ(reread(&said).musicVolume, 40);
+  EXPECT_EQ(said, "");
 }
 
 TEST_F(SettingsTest, HalfAWindowStateIsNotUsed) {

@@ -297,6 +297,45 @@ test('the profile stays in the browser\'s storage across a reload; damaged stora
   await page.close();
 });
 
+test('a profile the full storage has no room to set aside is never saved over', async () => {
+  const page = await openGame(browser, server.url);
+  await page.evaluate(() => mirajion.firstFrame);
+  const cases = [
+    {what: 'a damaged profile in a full storage', text: 'lv int 3\nbest int two\n', fill: true},
+    {what: 'a profile of 3 MB', text: 'lv int 3\n' + '# a long profile\n'.repeat(3 << 16),
+     fill: false},
+  ];
+  for (const c of cases) {
+    await page.evaluate((text, fill) => {
+      localStorage.clear();
+      localStorage.setItem('mirajion:profile', text);
+      for (let chunk = fill ? 'x'.repeat(1 << 20) : '', i = 0; chunk.length > 0;) {
+        try {
+          localStorage.setItem('filler' + i++, chunk);
+        } catch {
+          chunk = chunk.substring(0, chunk.length >> 1);
+        }
+      }
+    }, c.text, c.fill);
+    await page.reload();
+    await page.evaluate(() => mirajion.firstFrame);
+    const d = JSON.parse(await page.evaluate(() => mirajion.dump()));
+    assert.equal(d.store.lv, 3, c.what);
+    const after = await page.evaluate(() => ({
+      profile: localStorage.getItem('mirajion:profile'),
+      aside: localStorage.getItem('mirajion:profile.damaged-1'),
+      said: mirajion.errors.join('\n'),
+    }));
+    assert.equal(after.profile, c.text, `${c.what}: saved over`);
+    assert.equal(after.aside, null, c.what);
+    assert.match(after.said, /could not be set aside: No space left on device/, c.what);
+    assert.doesNotMatch(after.said, /kept as/, c.what);
+  }
+  await page.evaluate(() => localStorage.clear());
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('no content of the browser\'s storage stops the page from starting', async () => {
   const page = await openGame(browser, server.url);
   await page.evaluate(() => mirajion.firstFrame);
