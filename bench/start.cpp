@@ -15,6 +15,7 @@
 
 #include "battle/HelloWorld.h"
 #include "bench/scenes.h"
+#include "engine/host.h"
 #include "engine/sdl/sdl_backend.h"
 #include "engine/texture.h"
 #include "menus/titlescene.h"
@@ -64,7 +65,7 @@ void BM_FirstTitleFrame(benchmark::State& state) {
       }
       // The main loop steps a frame, draws and presents it, and comes back for the next.
       int frames = 0;
-      window.run([&] {
+      eng::host::run([&] {
         if (frames++ == 0) return eng::engine::stepFrame(), true;
         drawn = secondsSinceProcessStart();
         sinceMain = scenes::secondsSince(start);
@@ -135,7 +136,7 @@ void BM_PresentsPerStep(benchmark::State& state) {
     long steps = 0, presentsBefore = 0;
     auto start = scenes::Clock::now();
     bool counting = state.range(0) == 0;
-    w.window.run([&] {
+    eng::host::run([&] {
       eng::engine::stepFrame();
       if (!counting && scenes::secondsSince(start) >= 1.0) {
         counting = true;
@@ -174,7 +175,7 @@ void BM_BattleStartFrames(benchmark::State& state) {
     double setup = 0;
     long presented = -1;
     auto last = scenes::Clock::now();
-    w.window.run([&] {
+    eng::host::run([&] {
       // The first step of a pass comes right after the previous pass presented.
       if (w.window.presents() != presented) {
         const auto now = scenes::Clock::now();

@@ -1,15 +1,18 @@
 // What a backend supplies to the engine: pictures decoded from files, text rasterised in a
-// font, an audio device, and drawing. The SDL backend draws in a window or offscreen; the
-// headless backend records audio calls and draws only when asked for a screenshot.
+// font, an audio device, drawing, and the platform under the host loop (its events, clock and
+// pacing). The SDL backend draws in a window or offscreen; the headless backend plays nothing
+// and draws only when asked for a screenshot.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/audio.h"
 #include "engine/geometry.h"
+#include "engine/host.h"
 #include "engine/input.h"
 #include "engine/log.h"
 
@@ -152,6 +155,31 @@ class Backend {
   // The system asks for less motion (a browser's prefers-reduced-motion); false where it cannot
   // say.
   virtual bool prefersReducedMotion() const { return false; }
+
+  // --- The platform under the host loop (engine/host.h). The defaults are a platform with no
+  // window and no events of its own, run as fast as possible (headless, null).
+  virtual host::Pacing pacing() const { return host::Pacing::Unpaced; }
+  // Takes the events waiting: touches, key presses (input::pressKey) and the keyboard focus go
+  // to the input queue, the app going away and coming back to host::enterBackground and
+  // host::enterForeground. False once the player closed the window.
+  virtual bool pollEvents() { return true; }
+  // Seconds on a steady clock (the real-time and browser pacings step by it).
+  virtual double seconds() { return 0; }
+  // Real-time pacing: gives the core away for about this long.
+  virtual void sleep(double seconds) { (void)seconds; }
+  // While the app is in the background: waits for an event, at most this long.
+  virtual void waitForEvents(double seconds) { (void)seconds; }
+  // Shows the pass's frame: `stepped` when the game stepped in the pass (a pass that did not has
+  // nothing new to show); `passStart` (on the clock above) and `interval` (since the pass before)
+  // for the frame-time figures. The default draws a stepped frame.
+  virtual void showFrame(Scene* scene, bool stepped, double passStart, double interval) {
+    (void)passStart;
+    (void)interval;
+    if (stepped) present(scene);
+  }
+  // Browser pacing: the browser calls `pass` at each animation frame until stopPasses.
+  virtual void drivePasses(std::function<void()> pass) { (void)pass; }
+  virtual void stopPasses() {}
 };
 
 }  // namespace eng

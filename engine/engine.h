@@ -74,9 +74,9 @@ float fadeAmount();
 void stopFrameLoop();
 void startFrameLoop();
 bool frameLoopRunning();
-// Runs one frame of the six steps (the backends' main loops call this).
+// Runs one frame of the six steps (the host loop calls this for each step it owes).
 void stepFrame();
-// The player asked to leave: the main loop ends after the frame it is in.
+// The player asked to leave: the host loop ends after the frame it is in.
 void requestQuit();
 bool quitRequested();
 

@@ -194,6 +194,11 @@ void pressKey(Key key) {
   queueKey(key);
 }
 
+void pressKey(Key key, Backend& taker) {
+  if (taker.takeKey(key)) return;
+  queueKey(key);
+}
+
 std::string keyNames() {
   std::string out;
   for (const auto& k : kKeyNames) out += (out.empty() ? "" : "|") + std::string(k.name);

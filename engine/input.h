@@ -12,6 +12,7 @@
 
 namespace eng {
 
+class Backend;
 class Node;
 
 struct Touch {
@@ -54,9 +55,10 @@ enum class Key { Escape, P, M, F11, F3, Enter, Up, Down, Left, Right };
 // The script names: "escape", "p", "m", "f11", "f3", "enter", "up", "down", "left", "right".
 const char* keyName(Key key);
 bool keyNamed(const std::string& name, Key& out);
-// A key as the window delivers it: the backend's own keys first (Backend::takeKey), the rest
-// queued for the game.
+// A key as the window delivers it: the backend's own keys first (Backend::takeKey of `taker`,
+// else of the engine's backend), the rest queued for the game.
 void pressKey(Key key);
+void pressKey(Key key, Backend& taker);
 void queueKey(Key key);
 void queueFocus(bool focused);
 // The names of every key, as a script writes them, joined by '|'.

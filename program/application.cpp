@@ -6,13 +6,12 @@
 
 #include "engine/log.h"
 #include "menus/titlescene.h"
+#include "program/program.h"
 
 GameApplication::~GameApplication() = default;
 
 bool GameApplication::launchFinished() {
-  if (!eng::engine::view()) eng::engine::setView(std::make_unique<eng::View>("My Game"));
-  eng::engine::view()->setDesignResolution(480, 720, eng::ResolutionPolicy::ShowAll);
-  eng::engine::setFrameInterval(1.0 / 60.0);
+  program::prepareView();
   eng::engine::runScene(titlescene::createScene());
   return true;
 }

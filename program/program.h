@@ -1,6 +1,7 @@
 // The program around the game: its command line, the scripts it plays, the scenes a script can
-// start with, a run's session, and the state dump. main.cpp puts these together; tests use them
-// directly.
+// start with, a run's session, the shell that plays a run, and the state dump. The program's
+// entries (main.cpp here, the page's in web/) choose a backend and hand the run to the shell;
+// tests use the parts directly.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,8 @@ class GameApplication;
 
 namespace eng {
 class Backend;
-}
+class TemporaryFolder;
+}  // namespace eng
 
 namespace autoplay {
 class Player;
@@ -150,9 +152,9 @@ const StartTarget* findStartTarget(const std::string& name);
 // the script nor the command line names one.
 bool runLaunchScene(GameApplication& app, std::string* error);
 
-// The view every scene relies on (480 x 720, whole area shown, 60 frames per second), made the
-// way the application object makes it, for the first scenes that do not go through
-// launchFinished.
+// The view every scene relies on (480 x 720, whole area shown, 60 frames per second): what the
+// application object sets up at launch, and the shell and the first scenes that do not go
+// through launchFinished before them.
 void prepareView();
 
 // ---------------------------------------------------------------------------------------------
@@ -181,12 +183,12 @@ struct Session {
 void enterBackground(GameApplication& app);
 void enterForeground(GameApplication& app);
 
-// Plays a parsed script one game frame at a time, so that a window's main loop and a headless
-// loop drive it alike. Runtime failures (a screenshot that cannot be written) are said on
+// Plays a parsed script one game frame at a time, so that the host loop drives it alike on every
+// platform. Runtime failures (a screenshot that cannot be written) are said on
 // standard error and make the run's status 1; the run goes on.
 class ScriptRunner {
  public:
-  // `stepFrame` runs one game frame (the headless loop also draws it; a window draws itself).
+  // `stepFrame` runs one game frame (the host loop shows it).
   ScriptRunner(const Script& script, GameApplication& app, std::function<void()> stepFrame);
   ~ScriptRunner();
 
@@ -274,6 +276,77 @@ class Recorder {
   std::FILE* out_ = nullptr;
   eng::Ref<eng::TouchListener> listener_;
   uint64_t written_ = 0;  // frames the script has run so far
+};
+
+// ---------------------------------------------------------------------------------------------
+// The program shell (shell.cpp): one run, as both entries play it
+
+// What an entry (the desktop program, the page) supplies around a run: its backend, where its
+// assets are, and what its platform does before the first scene and after the last frame.
+class Entry {
+ public:
+  virtual ~Entry() = default;
+  // Before anything is opened: false with the reason when these options cannot run here (a
+  // window with no display). The run ends with status 1.
+  virtual bool canRun(const Options& options, std::string* why) {
+    (void)options;
+    (void)why;
+    return true;
+  }
+  // The folder of the built assets, or nothing with the reason (the run ends with status 1).
+  virtual std::optional<std::string> assetDir(std::string* why) = 0;
+  // The profile when no --profile is given (empty: the store's own default).
+  virtual std::string defaultProfile() { return {}; }
+  virtual std::unique_ptr<eng::Backend> makeBackend(const Options& options) = 0;
+  // Once the application object is made and the view set up, before the first scene: opens the
+  // window or the canvas. False with the reason when it cannot (the run ends with status 1).
+  virtual bool open(const Options& options, GameApplication& app, std::string* why) = 0;
+  // A run in a window or the page has ended and its profile is durable: the window's state is
+  // kept for the next run.
+  virtual void closed() {}
+  // The run is over with this status (also when it could not start); the session still stands.
+  virtual void exited(int status) { (void)status; }
+};
+
+// One run of the program: the script read and its seed, the trace and the recording opened, the
+// profile (a temporary one for the attract mode unless one is given), the session, the first
+// scene, and the host loop that plays it (the script's frames, else the player's or the built-in
+// player's). Standard error gets one line for what stops a run; the status is 2 for a script,
+// trace or recording that cannot be used, 1 for a run that cannot open its window or first scene
+// or whose script failed on the way, else 0.
+class Shell {
+ public:
+  Shell(Options options, Entry& entry);
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+  ~Shell();
+
+  // Plays the run. Returns once it is over, except under the browser, which drives the frames:
+  // there it returns while the run goes on. The entry is told the status once either way. False
+  // when the run could not start (no frame ran).
+  bool start();
+  bool over() const { return over_; }
+  int status() const { return status_; }
+  // The backend and application object of the run (null before start and after a failed one).
+  Session& session() { return session_; }
+
+ private:
+  bool prepare();
+  bool gameFrame();
+  void finish();
+  bool fail(int status);  // false
+  void exit(int status);
+
+  Options options_;
+  Entry& entry_;
+  std::optional<Script> script_;
+  std::unique_ptr<eng::TemporaryFolder> attractProfile_;  // outlives the session's store
+  Session session_;
+  Recorder recorder_;  // ends its file before the session goes
+  std::unique_ptr<ScriptRunner> runner_;
+  std::unique_ptr<autoplay::Player> player_;  // the attract mode
+  int status_ = 0;
+  bool over_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // A run's session: the backend and the application object, and the order they go in.
 #include "engine/backend.h"
 #include "engine/engine.h"
+#include "engine/host.h"
 #include "engine/store.h"
 #include "engine/texture.h"
 #include "engine/trace.h"
@@ -18,6 +19,7 @@ void Session::begin(std::unique_ptr<eng::Backend> chosen) {
 }
 
 Session::~Session() {
+  eng::host::reset();
   desktop::uninstall();
   eng::engine::reset();
   eng::textures::clear();

@@ -17,11 +17,6 @@ namespace eng {
 
 namespace {
 
-Size designSize() {
-  if (View* v = engine::view()) return v->designSize();
-  return {480, 720};
-}
-
 // The offscreen video driver and the GL library, started once and kept for the life of the
 // process: backends made one after another (tests) share them, and the system's GL driver is
 // not unloaded and reloaded, which it does not survive without leaking.
@@ -84,7 +79,7 @@ struct HeadlessBackend::State {
       if (error) *error = std::string("no offscreen video driver: ") + SDL_GetError();
       return false;
     }
-    Size design = designSize();
+    Size design = engine::visibleSize();
     if (!tryDriver("opengl", design) && !tryDriver("software", design)) {
       failed = true;
       if (error) *error = std::string("no offscreen renderer: ") + SDL_GetError();
@@ -123,8 +118,9 @@ void HeadlessBackend::present(Scene*) {}
 
 bool HeadlessBackend::screenshot(Scene* scene, const std::string& pngPath) {
   std::string why;
-  bool ok = state_->ensureSurface(&why) &&
-            state_->drawer->screenshot(scene, designSize(), engine::fadeAmount(), pngPath, &why);
+  bool ok =
+      state_->ensureSurface(&why) &&
+      state_->drawer->screenshot(scene, engine::visibleSize(), engine::fadeAmount(), pngPath, &why);
   if (!ok)
     std::fprintf(stderr, "mirajion: cannot take the screenshot '%s': %s\n", pngPath.c_str(),
                  why.empty() ? "no drawing surface" : why.c_str());

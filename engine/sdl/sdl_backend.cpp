@@ -1,5 +1,6 @@
-// The desktop backend: the window and its GL renderer, events turned into touches and lifecycle
-// calls, and the main loop that steps the game at a fixed 60 Hz while vsync paces the drawing.
+// The desktop backend: the window and its GL renderer, events turned into touches, keys and
+// lifecycle reports, and the window's part of the host loop (its clock, sleeps and presents, paced
+// by vsync).
 #include "engine/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/host.h"
 #include "engine/input.h"
 #include "engine/node.h"
 #include "engine/picture_size.h"
@@ -28,17 +30,8 @@ namespace eng {
 
 namespace {
 
-constexpr int kWindowWidth = 480, kWindowHeight = 720;
-constexpr double kStepSeconds = 1.0 / 60.0;
-// Steps run in one pass of the loop at most; time beyond that is dropped, never made up.
-constexpr int kMaxStepsPerPass = 2;
 // How long the window may take to come back to its size after fullscreen.
 constexpr Uint64 kRestoreMs = 1000;
-
-Size designSize() {
-  if (View* v = engine::view()) return v->designSize();
-  return {static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight)};
-}
 
 // The keys the game answers to.
 bool keyOf(SDL_Keycode code, input::Key& out) {
@@ -163,7 +156,7 @@ struct SdlBackend::State {
   std::unique_ptr<sdl::SceneRenderer> drawer;
   sdl::FrameOverlay overlay;  // F3
   bool fullscreen = false;
-  bool minimised = false;
+  bool minimised = false;  // reported to the host as the app in the background
   bool closed = false;
   bool drawnThisPass = false;
   long presents = 0;
@@ -171,7 +164,6 @@ struct SdlBackend::State {
   bool fingerDown = false;
   SDL_FingerID finger = 0;
   std::vector<Pad> pads;
-  std::function<void()> background, foreground;
   WindowState windowed;  // the size and place out of fullscreen
   // Just out of fullscreen, until the window is back at its windowed size (or this tick): the
   // sizes reported meanwhile are the fullscreen one's, not the player's.
@@ -236,7 +228,7 @@ struct SdlBackend::State {
   Vec2 toDesign(float px, float py) const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
-    Size design = designSize();
+    Size design = engine::visibleSize();
     SDL_FRect area = sdl::letterbox(design, w, h);
     float scale = area.w / design.width;
     return {(px - area.x) / scale, design.height - (py - area.y) / scale};
@@ -258,9 +250,7 @@ struct SdlBackend::State {
     return toDesign(nx * static_cast<float>(pw), ny * static_cast<float>(ph));
   }
 
-  void press(input::Key key, SdlBackend& self) {
-    if (!self.takeKey(key)) input::queueKey(key);
-  }
+  void press(input::Key key, SdlBackend& self) { input::pressKey(key, self); }
 
   // A stick axis moved: a step in its direction as it passes half way.
   void lean(int& leaning, Sint16 value, input::Key less, input::Key more, SdlBackend& self) {
@@ -370,12 +360,12 @@ struct SdlBackend::State {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input::queueFocus(true);
         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised) {
           minimised = true;
-          if (background) background();
+          host::enterBackground();
         } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
                     e.window.event == SDL_WINDOWEVENT_SHOWN) &&
                    minimised) {
           minimised = false;
-          if (foreground) foreground();
+          host::enterForeground();
         }
         break;
       default:
@@ -456,8 +446,11 @@ bool SdlBackend::openWindow(const std::string& title, const WindowState& state, 
   // A remembered size and place are used while the place is on a display; a window stored on a
   // display that has gone is centred on the first.
   const bool sized = state.width > 0 && state.height > 0;
-  SDL_Rect wanted{state.x, state.y, sized ? state.width : kWindowWidth,
-                  sized ? state.height : kWindowHeight};
+  const Size design = engine::visibleSize();
+  const int designWidth = static_cast<int>(design.width);
+  const int designHeight = static_cast<int>(design.height);
+  SDL_Rect wanted{state.x, state.y, sized ? state.width : designWidth,
+                  sized ? state.height : designHeight};
   bool placed = state.placed;
   if (placed) {
     SDL_Rect bounds, overlap;
@@ -486,14 +479,13 @@ bool SdlBackend::openWindow(const std::string& title, const WindowState& state, 
     // The window's first size suits the display: a multiple of the design size that is neither
     // tiny on a dense screen nor larger than the screen.
     const int display = std::max(0, SDL_GetWindowDisplayIndex(s.window));
-    SDL_Rect usable{0, 0, kWindowWidth, kWindowHeight};
+    SDL_Rect usable{0, 0, designWidth, designHeight};
     SDL_GetDisplayUsableBounds(display, &usable);
     float dpi = 0;
     if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0) dpi = 0;
     int pw = 0, ph = 0;
     SDL_GL_GetDrawableSize(s.window, &pw, &ph);
-    const float unitPixels = static_cast<float>(pw) / static_cast<float>(kWindowWidth);
-    const Size design = designSize();
+    const float unitPixels = static_cast<float>(pw) / static_cast<float>(designWidth);
     const float scale = sdl::comfortableScale(design, dpi, unitPixels, usable.w, usable.h);
     SDL_SetWindowSize(s.window, static_cast<int>(std::lround(design.width * scale)),
                       static_cast<int>(std::lround(design.height * scale)));
@@ -567,13 +559,7 @@ bool SdlBackend::windowSeen() const {
 bool SdlBackend::pollEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) state_->handle(e, *this);
-  return !state_->closed;
-}
-
-void SdlBackend::setLifecycleHandlers(std::function<void()> background,
-                                      std::function<void()> foreground) {
-  state_->background = std::move(background);
-  state_->foreground = std::move(foreground);
+  return state_->window && !state_->closed;
 }
 
 void SdlBackend::toggleFullscreen() {
@@ -628,59 +614,39 @@ int pixelDensity(const SdlBackend::State& s) {
 }
 }  // namespace
 
-void SdlBackend::run(const std::function<bool()>& gameFrame) {
+double SdlBackend::seconds() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void SdlBackend::sleep(double seconds) {
+  SDL_Delay(static_cast<Uint32>(std::max(0.0, seconds) * 1000));
+}
+
+void SdlBackend::waitForEvents(double seconds) {
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(seconds * 1000));
+}
+
+void SdlBackend::showFrame(Scene* scene, bool stepped, double passStart, double) {
   State& s = *state_;
-  if (!s.window) return;
-  const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
-  Uint64 last = SDL_GetPerformanceCounter();
-  double owed = kStepSeconds;  // the first pass runs a frame at once
-  while (pollEvents()) {
-    Uint64 now = SDL_GetPerformanceCounter();
-    owed += static_cast<double>(now - last) / ticksPerSecond;
-    last = now;
-    if (s.minimised) {
-      // Nothing shows and the frame loop is stopped: wait for the window to come back.
-      SDL_WaitEventTimeout(nullptr, 100);
-      owed = 0;
-      last = SDL_GetPerformanceCounter();
-      continue;
-    }
-    const Uint64 workStart = now;
-    bool more = true, stepped = false;
-    for (int i = 0; i < kMaxStepsPerPass && owed >= kStepSeconds && more; ++i) {
-      owed -= kStepSeconds;
-      more = gameFrame();
-      stepped = true;
-    }
-    if (!more) break;
-    if (owed >= kStepSeconds) owed = std::fmod(owed, kStepSeconds);  // a slow frame: drop it
-    // A frame is drawn and presented once per pass that stepped the game: a pass that only
-    // polled (woken early, or vsync faster than the steps) would show the same frame again.
-    if (stepped || s.drawnThisPass) {
-      if (!s.drawnThisPass) present(engine::runningScene());
-      const bool vsync = s.vsync();
-      s.overlay.setVsync(vsync);
-      if (s.overlay.shown()) s.overlay.draw(s.renderer, pixelDensity(s));
-      // The pass's work, stepping, drawing and presenting (where software GL does most of its
-      // drawing). With vsync the present also waits for the display: the time is taken once the
-      // drawing is finished instead (only while the figures are shown, so play is not slowed).
-      if (vsync && s.overlay.shown()) s.finishDrawing();
-      Uint64 end = SDL_GetPerformanceCounter();
-      SDL_RenderPresent(s.renderer);
-      ++s.presents;
-      if (!vsync || !s.overlay.shown()) end = SDL_GetPerformanceCounter();
-      s.overlay.record(static_cast<double>(end - workStart) / ticksPerSecond);
-    }
-    s.drawnThisPass = false;
-    // Do not spin: sleep until the next step is nearly due (a sleep can overrun by a
-    // millisecond or more), then only give the core away until it is.
-    double wait = kStepSeconds - owed -
-                  static_cast<double>(SDL_GetPerformanceCounter() - last) / ticksPerSecond;
-    if (wait > 0.002)
-      SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
-    else if (wait > 0)
-      SDL_Delay(0);
+  // A frame is drawn and presented once per pass that stepped the game: a pass that only
+  // polled (woken early, or vsync faster than the steps) would show the same frame again.
+  if (s.renderer && (stepped || s.drawnThisPass)) {
+    if (!s.drawnThisPass) present(scene);
+    const bool vsync = s.vsync();
+    s.overlay.setVsync(vsync);
+    if (s.overlay.shown()) s.overlay.draw(s.renderer, pixelDensity(s));
+    // The pass's work, stepping, drawing and presenting (where software GL does most of its
+    // drawing). With vsync the present also waits for the display: the time is taken once the
+    // drawing is finished instead (only while the figures are shown, so play is not slowed).
+    if (vsync && s.overlay.shown()) s.finishDrawing();
+    double end = seconds();
+    SDL_RenderPresent(s.renderer);
+    ++s.presents;
+    if (!vsync || !s.overlay.shown()) end = seconds();
+    s.overlay.record(end - passStart);
   }
+  s.drawnThisPass = false;
 }
 
 long SdlBackend::presents() const {
@@ -713,7 +679,7 @@ void SdlBackend::present(Scene* scene) {
   if (!s.drawer) return;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(s.renderer, &w, &h);
-  s.drawer->drawScene(scene, designSize(), w, h, engine::fadeAmount());
+  s.drawer->drawScene(scene, engine::visibleSize(), w, h, engine::fadeAmount());
   s.drawnThisPass = true;
 }
 
@@ -736,7 +702,7 @@ bool SdlBackend::screenshot(Scene* scene, const std::string& pngPath) {
     return false;
   }
   std::string why;
-  if (!s.drawer->screenshot(scene, designSize(), engine::fadeAmount(), pngPath, &why)) {
+  if (!s.drawer->screenshot(scene, engine::visibleSize(), engine::fadeAmount(), pngPath, &why)) {
     std::fprintf(stderr, "mirajion: cannot take the screenshot '%s': %s\n", pngPath.c_str(),
                  why.c_str());
     return false;

@@ -1,9 +1,9 @@
 // The desktop backend: a resizable window with the design area letterboxed in it, drawn by SDL's
-// GL renderer paced by vsync; the left mouse button and touchscreen fingers as the engine's touch;
-// sound effects and music through SDL_mixer (silent on SDL's dummy driver when no device opens).
+// GL renderer paced by vsync under the host loop; the left mouse button and touchscreen fingers as
+// the engine's touch; sound effects and music through SDL_mixer (silent on SDL's dummy driver when
+// no device opens).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,12 +52,6 @@ class SdlBackend final : public Backend {
   // is), and whether it is.
   WindowState windowState() const;
 
-  // Handles the waiting window and input events: touches go to input::queue, keys to
-  // input::pressKey (F11 toggles fullscreen, F3 the frame times, the others go to the game), the
-  // keyboard focus to input::queueFocus, minimise and restore call the lifecycle
-  // handlers. False once the window was closed.
-  bool pollEvents();
-  void setLifecycleHandlers(std::function<void()> background, std::function<void()> foreground);
   void toggleFullscreen();
   void setFullscreen(bool on) override;
   bool fullscreen() const override;
@@ -67,14 +61,22 @@ class SdlBackend final : public Backend {
   // The frame-time overlay, shown and hidden with F3.
   bool frameTimesShown() const;
 
-  // The main loop: polls events, calls `gameFrame` once for each 1/60 s of real time that has
-  // passed (a slow frame drops its backlog instead of running the game faster afterwards), then
-  // draws the running scene and presents, waiting for vsync; a pass that stepped nothing
-  // sleeps instead of presenting the same frame again. Ends when the window is closed or
-  // `gameFrame` returns false. `gameFrame` usually calls engine::stepFrame().
-  void run(const std::function<bool()>& gameFrame);
-  // Frames presented by run() so far: one per pass that stepped the game.
+  // Frames presented so far: one per pass of the host loop that stepped the game.
   long presents() const;
+
+  // --- The host loop's platform: real-time pacing on the performance counter, paced further by
+  // vsync. The window and input events: touches go to input::queue, keys to input::pressKey
+  // (F11 toggles fullscreen, F3 the frame times, the others go to the game), the keyboard focus
+  // to input::queueFocus, minimise and restore to the host's lifecycle. False once the window
+  // was closed (or none was opened).
+  bool pollEvents() override;
+  host::Pacing pacing() const override { return host::Pacing::RealTime; }
+  double seconds() override;
+  void sleep(double seconds) override;
+  void waitForEvents(double seconds) override;
+  // Presents the frame drawn this pass (drawing the running scene first if nothing has), with the
+  // frame-time overlay over it while it is shown; a pass that stepped nothing presents nothing.
+  void showFrame(Scene* scene, bool stepped, double passStart, double interval) override;
 
   // --- Backend
   bool loadImage(const std::string& path, Image& out) override;
@@ -87,7 +89,7 @@ class SdlBackend final : public Backend {
   bool renderText(const std::string& text, const std::string& fontName, float size,
                   Image& out) override;
   AudioDevice& audio() override;
-  // Draws the scene into the window's back buffer; the main loop presents it.
+  // Draws the scene into the window's back buffer; the host loop's showFrame presents it.
   void present(Scene* scene) override;
   bool screenshot(Scene* scene, const std::string& pngPath) override;
   // What the window shows now, at its size in pixels, bars included.

@@ -1,5 +1,6 @@
 // The browser backend: the WebGL context on the page's canvas, pictures and text from the
-// browser, Web Audio, the page's pointer and visibility events, and the animation-frame loop.
+// browser, Web Audio, the page's pointer and visibility events, and the animation frames that
+// drive the host loop.
 #include "engine/web/web_backend.h"
 
 #include <emscripten.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/host.h"
 #include "engine/input.h"
 #include "engine/node.h"
 #include "engine/web/web_draw.h"
@@ -17,16 +19,7 @@ namespace eng {
 
 namespace {
 
-constexpr double kStepMs = 1000.0 / 60.0;
-// Steps run in one animation frame at most; time beyond that is dropped, never made up.
-constexpr int kMaxStepsPerPass = 2;
-
 WebBackend* g_current = nullptr;
-
-Size designSize() {
-  if (View* v = engine::view()) return v->designSize();
-  return {480, 720};
-}
 
 // --- the browser side (web_backend.js)
 
@@ -116,13 +109,11 @@ struct WebBackend::State {
   WebAudio audio;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
   std::unique_ptr<web::GlRenderer> drawer;
-  std::function<bool()> gameFrame;
-  std::function<void()> ended;
-  std::function<void()> background, foreground;
+  std::function<void()> pass;  // the host loop's pass, while the browser drives it
+  bool silent = false;
   bool hidden = false;
   bool drewFirstFrame = false;
   bool fingerDown = false;
-  double last = 0, owed = 0;
 };
 
 WebBackend* currentWebBackend() {
@@ -130,13 +121,14 @@ WebBackend* currentWebBackend() {
 }
 
 WebBackend::WebBackend(bool silent) : state_(std::make_unique<State>()) {
+  state_->silent = silent;
   web_set_silent(silent);
   g_current = this;
 }
 
 WebBackend::~WebBackend() {
   if (g_current == this) g_current = nullptr;
-  if (state_->gameFrame) emscripten_cancel_main_loop();
+  if (state_->pass) emscripten_cancel_main_loop();
   state_->drawer.reset();
   if (state_->context) emscripten_webgl_destroy_context(state_->context);
 }
@@ -174,46 +166,40 @@ bool WebBackend::openCanvas(const std::string& selector, std::string* error) {
   return true;
 }
 
-void WebBackend::setLifecycleHandlers(std::function<void()> background,
-                                      std::function<void()> foreground) {
-  state_->background = std::move(background);
-  state_->foreground = std::move(foreground);
+host::Pacing WebBackend::pacing() const {
+  return state_->silent ? host::Pacing::Unpaced : host::Pacing::Browser;
 }
 
-void WebBackend::run(std::function<bool()> gameFrame, std::function<void()> ended) {
-  State& s = *state_;
-  s.gameFrame = std::move(gameFrame);
-  s.ended = std::move(ended);
-  s.last = emscripten_get_now();
-  s.owed = kStepMs;  // the first animation frame runs a step at once
-  emscripten_set_main_loop_arg([](void* self) { static_cast<WebBackend*>(self)->pass(); }, this, 0,
-                               false);
+double WebBackend::seconds() {
+  return emscripten_get_now() / 1000.0;
 }
 
-void WebBackend::pass() {
+void WebBackend::drivePasses(std::function<void()> pass) {
   State& s = *state_;
-  const double now = emscripten_get_now();
-  const double interval = now - s.last;
-  s.owed += interval;
-  s.last = now;
-  if (s.hidden) {
-    s.owed = 0;
-    return;
-  }
-  bool more = true;
-  for (int i = 0; i < kMaxStepsPerPass && s.owed >= kStepMs && more; ++i) {
-    s.owed -= kStepMs;
-    more = s.gameFrame();
-  }
-  if (s.owed >= kStepMs) s.owed = std::fmod(s.owed, kStepMs);  // a slow frame: drop it
-  if (!more) {
-    emscripten_cancel_main_loop();
-    s.gameFrame = nullptr;
-    if (s.ended) s.ended();
-    return;
-  }
-  present(engine::runningScene());
-  web_record_frame(emscripten_get_now() - now, interval);
+  s.pass = std::move(pass);
+  emscripten_set_main_loop_arg([](void* self) { static_cast<WebBackend*>(self)->animationFrame(); },
+                               this, 0, false);
+}
+
+void WebBackend::stopPasses() {
+  State& s = *state_;
+  if (!s.pass) return;
+  emscripten_cancel_main_loop();
+  s.pass = nullptr;
+}
+
+void WebBackend::animationFrame() {
+  // A copy: the pass may end the loop, which lets the held one go.
+  if (std::function<void()> pass = state_->pass) pass();
+}
+
+void WebBackend::showFrame(Scene* scene, bool stepped, double passStart, double interval) {
+  State& s = *state_;
+  // A silent run plays a script as fast as it can and draws only its screenshots.
+  if (s.silent) return;
+  (void)stepped;  // every animation frame draws: the browser shows what was drawn in it
+  present(scene);
+  web_record_frame((seconds() - passStart) * 1000.0, interval * 1000.0);
   if (!s.drewFirstFrame) {
     s.drewFirstFrame = true;
     web_first_frame();
@@ -222,7 +208,7 @@ void WebBackend::pass() {
 
 void WebBackend::pointer(int phase, float x, float y, float cssWidth, float cssHeight) {
   // The canvas's CSS pixels to design points (origin bottom-left, y up) through the letterbox.
-  const Size design = designSize();
+  const Size design = engine::visibleSize();
   const Rect area = web::letterbox(design, cssWidth, cssHeight);
   const float scale = area.width > 0 ? area.width / design.width : 1;
   const Vec2 at{(x - area.x) / scale, design.height - (y - area.y) / scale};
@@ -250,12 +236,10 @@ void WebBackend::visibility(bool hidden) {
   State& s = *state_;
   if (hidden == s.hidden) return;
   s.hidden = hidden;
-  if (hidden && s.background) s.background();
-  if (!hidden) {
-    s.owed = 0;
-    s.last = emscripten_get_now();
-    if (s.foreground) s.foreground();
-  }
+  if (hidden)
+    host::enterBackground();
+  else
+    host::enterForeground();
 }
 
 void WebBackend::contextRestored() {
@@ -314,7 +298,7 @@ void WebBackend::present(Scene* scene) {
   if (!s.drawer) return;
   int w = 0, h = 0;
   web_fit_canvas(&w, &h);
-  s.drawer->drawScene(scene, designSize(), w, h, engine::fadeAmount());
+  s.drawer->drawScene(scene, engine::visibleSize(), w, h, engine::fadeAmount());
 }
 
 bool WebBackend::screenshot(Scene* scene, const std::string& pngPath) {
@@ -323,7 +307,7 @@ bool WebBackend::screenshot(Scene* scene, const std::string& pngPath) {
   const char* why = nullptr;
   if (!s.drawer)
     why = "no WebGL canvas";
-  else if (!s.drawer->capture(scene, designSize(), engine::fadeAmount(), image))
+  else if (!s.drawer->capture(scene, engine::visibleSize(), engine::fadeAmount(), image))
     why = "cannot draw offscreen";
   else if (!web_save_png(pngPath.c_str(), image.rgba.data(), image.width, image.height))
     why = "cannot write the file";
@@ -343,7 +327,7 @@ bool WebBackend::windowShot(Scene* scene, const std::string& pngPath) {
   } else {
     int w = 0, h = 0;
     web_fit_canvas(&w, &h);
-    s.drawer->drawScene(scene, designSize(), w, h, engine::fadeAmount());
+    s.drawer->drawScene(scene, engine::visibleSize(), w, h, engine::fadeAmount());
     web::GlRenderer::readBack(w, h, image);
     if (!web_save_png(pngPath.c_str(), image.rgba.data(), image.width, image.height))
       why = "cannot write the file";

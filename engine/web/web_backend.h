@@ -1,7 +1,7 @@
 // The browser backend: a WebGL canvas that fills the page with the design area letterboxed in
 // it, pictures decoded and labels drawn by the browser, Web Audio, pointer events as the engine's
-// one touch, and the animation-frame loop that steps the game at a fixed 60 Hz. Its browser side
-// is web_backend.js (Module.web).
+// one touch, and the animation frames that drive the host loop. Its browser side is
+// web_backend.js (Module.web).
 #pragma once
 
 #include <functional>
@@ -23,14 +23,17 @@ class WebBackend final : public Backend {
   // pointer events. False with a one-line reason when the browser has no WebGL.
   bool openCanvas(const std::string& selector, std::string* error);
 
-  void setLifecycleHandlers(std::function<void()> background, std::function<void()> foreground);
+  // --- The host loop's platform: the browser calls a pass at each animation frame (a silent run
+  // plays its script unpaced, as fast as the page can), on the page's clock; each animation frame
+  // draws the running scene and notes its frame time for the page.
+  host::Pacing pacing() const override;
+  double seconds() override;
+  void drivePasses(std::function<void()> pass) override;
+  void stopPasses() override;
+  void showFrame(Scene* scene, bool stepped, double passStart, double interval) override;
 
-  // Runs `gameFrame` once for each 1/60 s that has passed at each animation frame (a backlog
-  // is dropped, never made up), then draws the running scene. Returns at once: the browser
-  // drives the loop. When `gameFrame` returns false the loop stops and `ended` is called.
-  void run(std::function<bool()> gameFrame, std::function<void()> ended);
-
-  // What the page's pointer and visibility events call (through the exported C functions).
+  // What the page's pointer and visibility events call (through the exported C functions): the
+  // page hidden and shown are the app going to the background and coming back.
   void pointer(int phase, float x, float y, float cssWidth, float cssHeight);
   void visibility(bool hidden);
   // The canvas's WebGL context came back after the browser took it: the drawing starts over.
@@ -55,7 +58,7 @@ class WebBackend final : public Backend {
   struct State;
 
  private:
-  void pass();
+  void animationFrame();
   std::unique_ptr<State> state_;
 };
 

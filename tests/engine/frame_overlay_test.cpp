@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/host.h"
 #include "engine/sdl/frame_overlay.h"
 #include "engine/sdl/sdl_backend.h"
 
@@ -105,11 +106,13 @@ TEST(WindowFrameOverlay, F3TogglesIt) {
   EXPECT_TRUE(window.frameTimesShown());
   // The main loop draws it over the frames it presents.
   int frames = 0;
-  window.run([&] { return ++frames < 3; });
+  engine::setBackend(&window);
+  host::run([&] { return ++frames < 3; });
   EXPECT_TRUE(window.frameTimesShown());
   press(false);
   window.pollEvents();
   EXPECT_FALSE(window.frameTimesShown());
+  engine::setBackend(nullptr);
   engine::reset();
 }
 
@@ -123,9 +126,11 @@ TEST(WindowMainLoop, PresentsOnceForEachPassThatStepped) {
   std::string why;
   ASSERT_TRUE(window.openWindow("test", WindowState{}, &why)) << why;
   int steps = 0;
-  window.run([&] { return ++steps < 20; });
+  engine::setBackend(&window);
+  host::run([&] { return ++steps < 20; });
   EXPECT_LE(window.presents(), steps);
   EXPECT_GE(window.presents(), steps / 2);  // two steps in a pass at most
+  engine::setBackend(nullptr);
   engine::reset();
 }
 

@@ -74,14 +74,14 @@ test('a fresh profile plays the title, the stage select and stage 1 to the end b
 });
 
 // The desktop program beside the page: the same script, the same bytes.
-function runNative(script) {
+function runNative(script, extraArgs = []) {
   const program = process.env.MIRAJION_NATIVE || join(root, 'build', 'dev', 'mirajion');
   assert.ok(existsSync(program), `no desktop program at ${program} (build the dev preset)`);
   const dir = mkdtempSync(join(tmpdir(), 'mirajion-native-'));
   try {
     writeFileSync(join(dir, 'script.txt'), script);
     const out = execFileSync(program, ['--headless', '--script', join(dir, 'script.txt'), '--profile',
-                                       join(dir, 'profile'), '--trace', join(dir, 'trace.jsonl')],
+                                       join(dir, 'profile'), '--trace', join(dir, 'trace.jsonl'), ...extraArgs],
                              {encoding: 'utf8', maxBuffer: 256 << 20, stdio: ['ignore', 'pipe', 'ignore']});
     return {output: out.split('\n').filter((l) => l.startsWith('{')),
             trace: readFileSync(join(dir, 'trace.jsonl'), 'utf8')};
@@ -255,6 +255,43 @@ test('the page hidden and shown is the game going to the background and coming b
   const events = (await page.evaluate(() => mirajion.readFile('/run/trace.jsonl'))).trim().split('\n')
                      .map((l) => JSON.parse(l)).filter((e) => e.event === 'lifecycle').map((e) => e.name);
   assert.deepEqual(events, ['background', 'foreground']);
+  await page.close();
+});
+
+test('the attract mode plays on a profile of its own, and --record writes a script the desktop replays exactly', async () => {
+  // The player's own profile, in the browser's storage before the page starts.
+  const page = await browser.newPage();
+  await page.setViewport(phone);
+  await page.evaluateOnNewDocument(() => {
+    localStorage.setItem('mirajion:profile', 'lv int 4\nbest int 2\n');
+    window.mirajionArgs = ['--autoplay', '--seed', '23', '--lang', 'ja', '--record', '/tmp/run.txt'];
+    window.mirajionFiles = {};
+  });
+  await page.goto(server.url);
+  await page.evaluate(() => mirajion.firstFrame);
+  // Into a battle, with the built-in player's touches recorded on the way.
+  await page.waitForFunction(() => {
+    const d = JSON.parse(mirajion.dump());
+    return d.scene === 'battle' && d.battle.battlePhase === 98;
+  }, {timeout: 120000, polling: 200});
+  await new Promise((r) => setTimeout(r, 3000));
+  // The dump and the recording of one moment (no frame runs inside one evaluation).
+  const now = await page.evaluate(() => ({dump: mirajion.dump(), recorded: mirajion.readFile('/tmp/run.txt')}));
+  const dump = JSON.parse(now.dump);
+  // A fresh profile's player opens stage 1; on the player's own (best 2) it would open stage 3.
+  assert.equal(dump.stagelv, 1, 'the attract mode played on the player\'s own profile');
+  assert.equal(dump.store.best, 0);
+  assert.equal(await page.evaluate(() => localStorage.getItem('mirajion:profile')), 'lv int 4\nbest int 2\n');
+  const lines = now.recorded.trim().split('\n');
+  assert.equal(lines[1], 'seed 23');
+  assert.ok(lines.some((l) => l.startsWith('down ')), 'the player\'s touches were recorded');
+  // Played on the desktop to the same frame, the recording gives the same dump.
+  const recordedFrames = lines.filter((l) => l.startsWith('frames ')).reduce((n, l) => n + Number(l.slice(7)), 0);
+  const script = `${now.recorded}frames ${dump.frame - recordedFrames}\ndump\n`;
+  const native = runNative(script, ['--lang', 'ja']);
+  assert.equal(native.output.length, 1);
+  assert.equal(native.output[0], now.dump);
+  assert.deepEqual(page.problems ?? [], []);
   await page.close();
 });
 
