@@ -1,0 +1,322 @@
+// The verifier's child process and its budget, and the reading of the trace it leaves.
+#include "server/verifier.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "server/json_reader.h"
+
+namespace board {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sanitizers' shadow memory reserves far more address space than any limit a replay gets;
+// a sanitizer build of the server runs a sanitizer build of the game.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimit = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceLimit = false;
+#else
+constexpr bool kAddressSpaceLimit = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimit = true;
+#endif
+
+// The trace and profile a replay may write, and how much of the child's output is kept.
+constexpr rlim_t kMaxFileBytes = 32 * 1024 * 1024;
+constexpr size_t kKeptOutput = 64 * 1024;
+constexpr size_t kKeptErrors = 2048;
+
+// A private folder for one replay, removed with everything in it.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    std::string pattern = (fs::temp_directory_path() / "mirajion-verify-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~PrivateFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct ChildRun {
+  bool started = false;
+  bool timedOut = false;
+  int exitStatus = -1;  // when it exited
+  int signal = 0;       // when a signal ended it
+  std::string out, err;
+};
+
+// Runs `argv` in `folder` with a clean environment, no inherited descriptors, its own process
+// group and the budget's limits; kills it when the wall-clock time is up.
+ChildRun runChild(const std::vector<std::string>& argv, const fs::path& folder,
+                  const VerifyBudget& budget) {
+  ChildRun run;
+  // Everything the child needs is made before the fork: after it, only system calls.
+  std::vector<std::string> envText = {
+      "HOME=" + folder.string(),
+      "XDG_CONFIG_HOME=" + (folder / "config").string(),
+      "XDG_DATA_HOME=" + (folder / "data").string(),
+      "XDG_CACHE_HOME=" + (folder / "cache").string(),
+      "TMPDIR=" + folder.string(),
+      "PATH=/usr/bin:/bin",
+      "LANG=C.UTF-8",
+      "SDL_AUDIODRIVER=dummy",
+  };
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = std::getenv(name)) envText.push_back(std::string(name) + "=" + v);
+  std::vector<char*> args, env;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (std::string& e : envText) env.push_back(e.data());
+  env.push_back(nullptr);
+  const std::string where = folder.string();
+  const auto cpuSeconds = static_cast<rlim_t>(std::ceil(budget.seconds)) + 1;
+  const rlim_t memory = static_cast<rlim_t>(budget.memoryMiB) * 1024 * 1024;
+
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return run;
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return run;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const auto limit = [](int resource, rlim_t value) {
+      const rlimit r{value, value};
+      setrlimit(resource, &r);
+    };
+    limit(RLIMIT_CPU, cpuSeconds);
+    limit(RLIMIT_FSIZE, kMaxFileBytes);
+    limit(RLIMIT_CORE, 0);
+    limit(RLIMIT_NOFILE, 64);
+    if (kAddressSpaceLimit && memory > 0) limit(RLIMIT_AS, memory);
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0 ||
+        chdir(where.c_str()) != 0)
+      _exit(126);
+    close_range(3, ~0U, 0);
+    execve(args[0], args.data(), env.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (pid < 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return run;
+  }
+  run.started = true;
+
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(budget.seconds));
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* into[2] = {&run.out, &run.err};
+  const size_t keep[2] = {kKeptOutput, kKeptErrors};
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timedOut = true;
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(std::min<int64_t>(left.count() + 1, 1000))) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[k].fd, buf, sizeof buf);
+      if (n > 0) {
+        const size_t room = keep[k] - std::min(keep[k], into[k]->size());
+        into[k]->append(buf, std::min(room, static_cast<size_t>(n)));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+      }
+    }
+  }
+  if (run.timedOut) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+  }
+  for (const pollfd& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  // Whatever the game may have left running in its group goes with it.
+  kill(-pid, SIGKILL);
+  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+std::string firstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return line;
+}
+
+std::string secondsText(double s) {
+  std::ostringstream out;
+  out << s;
+  return out.str();
+}
+
+}  // namespace
+
+std::optional<std::string> Verifier::versionOf(const std::string& gameProgram, std::string* error) {
+  PrivateFolder folder;
+  if (folder.path().empty()) {
+    *error = "cannot make a temporary folder";
+    return std::nullopt;
+  }
+  const ChildRun run = runChild({gameProgram, "--version"}, folder.path(), {10, 0});
+  if (!run.started || run.exitStatus != 0) {
+    *error = "cannot run the game program '" + gameProgram + "'" +
+             (run.err.empty() ? "" : ": " + firstLine(run.err));
+    return std::nullopt;
+  }
+  // "mirajion 0.1.0"
+  const std::string line = firstLine(run.out);
+  const size_t space = line.rfind(' ');
+  if (space == std::string::npos || space + 1 >= line.size()) {
+    *error = "the game program '" + gameProgram + "' gave no version";
+    return std::nullopt;
+  }
+  return line.substr(space + 1);
+}
+
+BattleOutcome readOutcome(const std::string& trace, int startLevel) {
+  BattleOutcome outcome;
+  outcome.level = startLevel;
+  int scenes = 0;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const bool store = line.find("\"event\":\"store\"") != std::string::npos;
+    const bool scene = line.find("\"event\":\"scene\"") != std::string::npos;
+    if (!store && !scene) continue;
+    std::string error;
+    const std::optional<json::Value> event = json::parse(line, &error);
+    if (!event) continue;
+    const json::Value* name = event->find(scene ? "name" : "key");
+    if (!name || !name->isString()) continue;
+    if (scene) {
+      if (++scenes > 1) {
+        outcome.end = BattleOutcome::End::LeftBattle;
+        return outcome;
+      }
+      continue;
+    }
+    const json::Value* action = event->find("action");
+    const json::Value* value = event->find("value");
+    if (!action || action->text != "set" || !value) continue;
+    const int number = static_cast<int>(value->wholeNumber(INT32_MIN, INT32_MAX).value_or(0));
+    if (name->text == "lv") {
+      outcome.level = number;
+    } else if (name->text == "lost") {
+      outcome.end = BattleOutcome::End::Lost;
+      return outcome;
+    } else if (name->text == "won") {
+      outcome.end = BattleOutcome::End::Won;
+    } else if (outcome.end == BattleOutcome::End::Won && name->text.rfind("time", 0) == 0) {
+      outcome.timeKey = name->text;
+      outcome.frames = number;
+      return outcome;
+    }
+  }
+  return outcome;
+}
+
+Verdict judge(const Entry& entry, const BattleOutcome& outcome) {
+  const Claim& claim = entry.claim;
+  const std::string stage = "stage " + std::to_string(claim.stage);
+  switch (outcome.end) {
+    case BattleOutcome::End::NotOver:
+      return {false, "the replay ends before the battle does"};
+    case BattleOutcome::End::Lost:
+      return {false, "the battle in the replay is lost"};
+    case BattleOutcome::End::LeftBattle:
+      return {false, "the replay leaves the battle before it ends"};
+    case BattleOutcome::End::Won:
+      break;
+  }
+  const std::string wanted =
+      claim.stage <= kStageBoards ? "time" + std::to_string(claim.stage) : "timex";
+  if (outcome.timeKey != wanted || outcome.frames <= 0)
+    return {false, "the game kept no clear time for " + stage};
+  if (outcome.frames != claim.frames)
+    return {false, "the replay clears " + stage + " in " + std::to_string(outcome.frames) +
+                       " frames, not " + std::to_string(claim.frames)};
+  if (outcome.level != claim.level)
+    return {false, "the replay ends at level " + std::to_string(outcome.level) + ", not " +
+                       std::to_string(claim.level)};
+  return {true, ""};
+}
+
+Verdict Verifier::verify(const Entry& entry) const {
+  PrivateFolder folder;
+  if (folder.path().empty()) return {false, "the server cannot play replays now", true};
+  const fs::path script = folder.path() / "replay.txt";
+  const fs::path trace = folder.path() / "trace.jsonl";
+  {
+    std::ofstream out(script, std::ios::binary);
+    out << entry.replay;
+    if (!out.flush()) return {false, "the server cannot play replays now", true};
+  }
+  const ChildRun run = runChild({game_, "--headless", "--script", script.string(), "--profile",
+                                 (folder.path() / "profile").string(), "--trace", trace.string()},
+                                folder.path(), budget_);
+  // 126, 127: the game program could not be started in the folder.
+  if (!run.started || run.exitStatus == 126 || run.exitStatus == 127)
+    return {false, "the server cannot play replays now", true};
+  if (run.timedOut || run.signal == SIGXCPU)
+    return {false, "the replay took longer than " + secondsText(budget_.seconds) + " s to play"};
+  if (run.signal != 0 || run.exitStatus != 0) {
+    // A replay that reached past the memory budget ends the game by an allocation failure.
+    const bool memory = run.err.find("bad_alloc") != std::string::npos ||
+                        run.err.find("out of memory") != std::string::npos;
+    if (memory)
+      return {false,
+              "the replay needs more than " + std::to_string(budget_.memoryMiB) + " MiB to play"};
+    return {false, "the game could not play the replay" +
+                       (run.err.empty() ? std::string() : ": " + firstLine(run.err))};
+  }
+  std::ifstream in(trace, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return judge(entry, readOutcome(text.str(), entry.startLevel));
+}
+
+}  // namespace board
