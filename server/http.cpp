@@ -3,6 +3,7 @@
 #include "server/http.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 namespace board {
 
@@ -35,6 +36,8 @@ HttpServer::HttpServer(Api& api, HttpSettings settings)
   s.set_read_timeout(kReadSeconds, 0);
   s.set_write_timeout(kWriteSeconds, 0);
   s.set_keep_alive_timeout(5);
+  // Replies are small and whole: waiting to fill a packet only delays them.
+  s.set_tcp_nodelay(true);
   s.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
 
   // A request for many ranges of one file makes the library hold a copy of the file for each;
@@ -104,8 +107,17 @@ HttpServer::HttpServer(Api& api, HttpSettings settings)
 HttpServer::~HttpServer() = default;
 
 int HttpServer::bind(const std::string& host, int port) {
-  if (port == 0) return server_->bind_to_any_port(host);
-  return server_->bind_to_port(host, port) ? port : -1;
+  // The library listens with a backlog of 5, so a burst of new connections has some of its
+  // first packets dropped (and sent again a second later): the socket's backlog is raised.
+  socket_t listening = INVALID_SOCKET;
+  server_->set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
+  const int bound =
+      port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+  if (bound >= 0 && listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
+  return bound;
 }
 
 void HttpServer::run() {

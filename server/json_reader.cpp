@@ -10,8 +10,8 @@
 namespace board::json {
 
 const Value* Value::find(std::string_view key) const {
-  for (const auto& [k, v] : members)
-    if (k == key) return &v;
+  for (const Member& m : members)
+    if (m.key == key) return &m.value;
   return nullptr;
 }
 
@@ -147,7 +147,7 @@ class Reader {
       space();
       Value member;
       if (!value(member, depth)) return false;
-      v.members.emplace_back(std::move(key), std::move(member));
+      v.members.push_back(Member{std::move(key), std::move(member)});
       space();
       if (i_ < s_.size() && s_[i_] == ',') {
         ++i_;

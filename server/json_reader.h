@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace board::json {
+
+struct Member;
 
 struct Value {
   enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -18,7 +19,7 @@ struct Value {
   double number = 0;
   std::string text;  // a string's value, UTF-8
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;  // in document order, keys unique
+  std::vector<Member> members;  // in document order, keys unique
 
   // The member named `key`, or null when there is none (or this is not an object).
   const Value* find(std::string_view key) const;
@@ -26,6 +27,11 @@ struct Value {
   bool isObject() const { return kind == Kind::Object; }
   // A number that is a whole number within [min, max].
   std::optional<int64_t> wholeNumber(int64_t min, int64_t max) const;
+};
+
+struct Member {
+  std::string key;
+  Value value;
 };
 
 // Objects and arrays nest at most this deep.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,7 @@ class PrivateFolder {
 
 struct ChildRun {
   bool started = false;
+  std::string notStarted;  // why not
   bool timedOut = false;
   int exitStatus = -1;  // when it exited
   int signal = 0;       // when a signal ended it
@@ -97,11 +99,13 @@ ChildRun runChild(const std::vector<std::string>& argv, const fs::path& folder,
   const auto cpuSeconds = static_cast<rlim_t>(std::ceil(budget.seconds)) + 1;
   const rlim_t memory = static_cast<rlim_t>(budget.memoryMiB) * 1024 * 1024;
 
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) return run;
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    close(outPipe[0]);
-    close(outPipe[1]);
+  // A third pipe says whether the program started: closed by the exec, or given its errno.
+  int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, execPipe[2] = {-1, -1};
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 ||
+      pipe2(execPipe, O_CLOEXEC) != 0) {
+    run.notStarted = std::string("no pipe: ") + std::strerror(errno);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], execPipe[0], execPipe[1]})
+      if (fd >= 0) close(fd);
     return run;
   }
   const pid_t pid = fork();
@@ -111,24 +115,43 @@ ChildRun runChild(const std::vector<std::string>& argv, const fs::path& folder,
       const rlimit r{value, value};
       setrlimit(resource, &r);
     };
+    const auto failed = [&] {
+      const int e = errno;
+      ssize_t ignored = write(execPipe[1], &e, sizeof e);
+      (void)ignored;
+      _exit(127);
+    };
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0 ||
+        chdir(where.c_str()) != 0)
+      failed();
+    // Everything but the three standard descriptors and the exec pipe goes.
+    const int keep = execPipe[1];
+    if (keep > 3) close_range(3, static_cast<unsigned>(keep - 1), 0);
+    close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
+    // The limits last: the server's own descriptors are gone before the child's count is capped.
     limit(RLIMIT_CPU, cpuSeconds);
     limit(RLIMIT_FSIZE, kMaxFileBytes);
     limit(RLIMIT_CORE, 0);
     limit(RLIMIT_NOFILE, 64);
     if (kAddressSpaceLimit && memory > 0) limit(RLIMIT_AS, memory);
-    const int devNull = open("/dev/null", O_RDONLY);
-    if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0 ||
-        chdir(where.c_str()) != 0)
-      _exit(126);
-    close_range(3, ~0U, 0);
     execve(args[0], args.data(), env.data());
-    _exit(127);
+    failed();
   }
+  const int forkErrno = errno;
   close(outPipe[1]);
   close(errPipe[1]);
-  if (pid < 0) {
+  close(execPipe[1]);
+  int execErrno = 0;
+  const bool execFailed =
+      pid > 0 && read(execPipe[0], &execErrno, sizeof execErrno) == sizeof execErrno;
+  close(execPipe[0]);
+  if (pid < 0 || execFailed) {
     close(outPipe[0]);
     close(errPipe[0]);
+    if (execFailed) waitpid(pid, nullptr, 0);
+    run.notStarted = std::string(pid < 0 ? "no process: " : "cannot start it: ") +
+                     std::strerror(pid < 0 ? forkErrno : execErrno);
     return run;
   }
   run.started = true;
@@ -205,7 +228,9 @@ std::optional<std::string> Verifier::versionOf(const std::string& gameProgram, s
   const ChildRun run = runChild({gameProgram, "--version"}, folder.path(), {10, 0});
   if (!run.started || run.exitStatus != 0) {
     *error = "cannot run the game program '" + gameProgram + "'" +
-             (run.err.empty() ? "" : ": " + firstLine(run.err));
+             (!run.started      ? ": " + run.notStarted
+              : run.err.empty() ? ""
+                                : ": " + firstLine(run.err));
     return std::nullopt;
   }
   // "mirajion 0.1.0"
@@ -287,26 +312,27 @@ Verdict judge(const Entry& entry, const BattleOutcome& outcome) {
 
 Verdict Verifier::verify(const Entry& entry) const {
   PrivateFolder folder;
-  if (folder.path().empty()) return {false, "the server cannot play replays now", true};
+  if (folder.path().empty()) return {false, "no temporary folder for the replay", true};
   const fs::path script = folder.path() / "replay.txt";
   const fs::path trace = folder.path() / "trace.jsonl";
   {
     std::ofstream out(script, std::ios::binary);
     out << entry.replay;
-    if (!out.flush()) return {false, "the server cannot play replays now", true};
+    if (!out.flush()) return {false, "cannot write the replay to its folder", true};
   }
   const ChildRun run = runChild({game_, "--headless", "--script", script.string(), "--profile",
                                  (folder.path() / "profile").string(), "--trace", trace.string()},
                                 folder.path(), budget_);
-  // 126, 127: the game program could not be started in the folder.
-  if (!run.started || run.exitStatus == 126 || run.exitStatus == 127)
-    return {false, "the server cannot play replays now", true};
+  if (!run.started) return {false, "the game program '" + game_ + "': " + run.notStarted, true};
   if (run.timedOut || run.signal == SIGXCPU)
     return {false, "the replay took longer than " + secondsText(budget_.seconds) + " s to play"};
   if (run.signal != 0 || run.exitStatus != 0) {
-    // A replay that reached past the memory budget ends the game by an allocation failure.
-    const bool memory = run.err.find("bad_alloc") != std::string::npos ||
-                        run.err.find("out of memory") != std::string::npos;
+    // A replay that reached past the memory budget ends the game by a failure to allocate
+    // (memory, a thread's stack, a library's mapping).
+    bool memory = false;
+    for (const char* sign : {"bad_alloc", "out of memory", "Cannot allocate memory",
+                             "failed to map", "Resource temporarily unavailable"})
+      memory = memory || run.err.find(sign) != std::string::npos;
     if (memory)
       return {false,
               "the replay needs more than " + std::to_string(budget_.memoryMiB) + " MiB to play"};

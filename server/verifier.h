@@ -19,7 +19,7 @@ struct VerifyBudget {
 struct Verdict {
   bool listed = false;
   std::string reason;  // why not, for the client
-  bool retry = false;  // the server could not play it now: no verdict on the entry
+  bool retry = false;  // the server could not play it now (the reason is for its log)
 };
 
 class Verifier {
