@@ -36,7 +36,7 @@ struct Board {
     board::migrate(*database);
     store = std::make_unique<board::BoardStore>(*database);
     verifier = std::make_unique<board::Verifier>("/nonexistent", board::VerifyBudget{});
-    workers = std::make_unique<board::Workers>(*store, *verifier, 0, 1.0);
+    workers = std::make_unique<board::Workers>(*store, *verifier, "0.1.0", 0, 1.0);
     board::ApiSettings settings;
     settings.version = "0.1.0";
     settings.submitPerMinute = 0;

@@ -51,7 +51,7 @@ int64_t BoardStore::waiting() {
       .integer(0);
 }
 
-std::optional<Job> BoardStore::claim(int64_t nowMs, int64_t leaseMs) {
+std::optional<Job> BoardStore::claim(const std::string& version, int64_t nowMs, int64_t leaseMs) {
   db::Database::Lease c = db_.take();
   // PostgreSQL: concurrent workers skip the rows another has locked. SQLite has one writer at a
   // time, so the statement alone is atomic.
@@ -60,13 +60,13 @@ std::optional<Job> BoardStore::claim(int64_t nowMs, int64_t leaseMs) {
       std::string(
           "UPDATE submissions SET status = 'running', claimed_ms = $1, attempts = attempts + 1"
           " WHERE id = (SELECT id FROM submissions"
-          "  WHERE status = 'queued' OR (status = 'running' AND claimed_ms < $2)"
+          "  WHERE version = $3 AND (status = 'queued' OR (status = 'running' AND claimed_ms < $2))"
           "  ORDER BY id LIMIT 1") +
       skipLocked +
       ") AND status IN ('queued', 'running')"
       " RETURNING id, attempts, version, player, name, stage, frames, level, start_level, replay,"
       " replay_frames, digest";
-  const std::vector<db::Row> rows = c->query(sql, {nowMs, nowMs - leaseMs});
+  const std::vector<db::Row> rows = c->query(sql, {nowMs, nowMs - leaseMs, version});
   if (rows.empty()) return std::nullopt;
   const db::Row& r = rows[0];
   Job job;

@@ -48,9 +48,9 @@ class BoardStore {
   int64_t enqueue(const Entry& entry, int64_t nowMs);
   // Entries queued or being played.
   int64_t waiting();
-  // Claims the oldest queued entry, or one whose claim is older than `leaseMs` (its worker
-  // gone). Other workers skip entries already claimed.
-  std::optional<Job> claim(int64_t nowMs, int64_t leaseMs);
+  // Claims the oldest queued entry of the game `version`, or one whose claim is older than
+  // `leaseMs` (its worker gone). Other workers skip entries already claimed.
+  std::optional<Job> claim(const std::string& version, int64_t nowMs, int64_t leaseMs);
   // Puts a claimed entry back in the queue (the worker could not play it).
   void release(int64_t id);
   // The verdict: listed (and on its board when it beats the player's best there) or refused.

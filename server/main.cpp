@@ -68,7 +68,7 @@ int serve(const board::ServerOptions& options) {
 
   board::BoardStore store(*database);
   board::Verifier verifier(game, options.budget);
-  board::Workers workers(store, verifier, workerCount, options.budget.seconds);
+  board::Workers workers(store, verifier, *version, workerCount, options.budget.seconds);
   board::ApiSettings apiSettings;
   apiSettings.version = *version;
   apiSettings.submitPerMinute = options.submitPerMinute;

@@ -22,9 +22,11 @@ int64_t nowMs() {
       .count();
 }
 
-Workers::Workers(BoardStore& store, const Verifier& verifier, int count, double replaySeconds)
+Workers::Workers(BoardStore& store, const Verifier& verifier, std::string version, int count,
+                 double replaySeconds)
     : store_(store),
       verifier_(verifier),
+      version_(std::move(version)),
       // A claim outlives any replay's budget by far before another worker may take it over.
       leaseMs_(static_cast<int64_t>(replaySeconds * 1000) * 2 + 30000) {
   for (int k = 0; k < count; ++k) threads_.emplace_back([this] { run(); });
@@ -58,7 +60,7 @@ void Workers::run() {
     }
     std::optional<Job> job;
     try {
-      job = store_.claim(nowMs(), leaseMs_);
+      job = store_.claim(version_, nowMs(), leaseMs_);
     } catch (const db::Error& e) {
       std::fprintf(stderr, "mirajion-server: claiming an entry: %s\n", e.what());
       std::this_thread::sleep_for(kFailurePause);

@@ -22,8 +22,10 @@ inline constexpr int kMaxAttempts = 3;
 
 class Workers {
  public:
-  // `count` threads (0: this server only queues; others verify).
-  Workers(BoardStore& store, const Verifier& verifier, int count, double replaySeconds);
+  // `count` threads (0: this server only queues; others verify), each playing the entries of
+  // the game `version` it has.
+  Workers(BoardStore& store, const Verifier& verifier, std::string version, int count,
+          double replaySeconds);
   ~Workers();
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
@@ -40,6 +42,7 @@ class Workers {
 
   BoardStore& store_;
   const Verifier& verifier_;
+  std::string version_;
   int64_t leaseMs_;
   std::atomic<bool> stopping_{false};
   std::atomic<int64_t> verified_{0};
