@@ -3,9 +3,6 @@
 #include "engine/physics.h"
 
 #include <chipmunk/chipmunk.h>
-#include <chipmunk/chipmunk_structs.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +19,7 @@ namespace {
 // The substep length keeps every body's travel per substep under this many units; bodies that
 // may meet and are near each other take finer substeps where they are thin enough to pass
 // through each other, or near a static shape thin enough (an edge) to be passed
-// (physics_pairs::substepsForReach). The finer stepping the world had before kept every body
+// (physics_pairs::substepsForReach). The fine stepping the tests compare with keeps every body
 // under 8 units everywhere.
 constexpr float kMaxTravelPerSubstep = 16;
 constexpr float kFineTravelPerSubstep = 8;
@@ -43,66 +40,22 @@ Vec2 ev(cpVect v) {
   return {static_cast<float>(v.x), static_cast<float>(v.y)};
 }
 
-// Debian's Chipmunk prints a banner on standard output for every space it makes; keep it out of
-// the program's own output.
-cpSpace* newSpaceQuietly() {
-  std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  int devNull = open("/dev/null", O_WRONLY);
-  if (saved >= 0 && devNull >= 0) dup2(devNull, STDOUT_FILENO);
-  cpSpace* space = cpSpaceNew();
-  std::fflush(stdout);
-  if (saved >= 0 && devNull >= 0) dup2(saved, STDOUT_FILENO);
-  if (devNull >= 0) close(devNull);
-  if (saved >= 0) close(saved);
-  return space;
-}
-
 }  // namespace
 
 // --- body internals
 
-// A body's Chipmunk side is made and freed here only.
-cpBody* newBody() {
-  auto* state = new physics_pairs::BodyState();  // zeroed, as Chipmunk's own allocation is
-  return cpBodyInit(&state->body, 0, 0);
-}
-void freeBody(cpBody* body) {
-  cpBodyDestroy(body);
-  delete physics_pairs::BodyState::of(body);
-}
+using physics_pairs::freeBody;
+using physics_pairs::newBody;
 
 struct PhysicsBody::Impl {
-  cpBody* body = nullptr;  // the body of a physics_pairs::BodyState
+  cpBody* body = nullptr;  // made by physics_pairs::newBody
   std::vector<cpShape*> shapes;
   std::vector<float> densities;       // as set, per shape (a zero density simulates as kMinDensity)
   PhysicsWorld* inSpaceOf = nullptr;  // the world whose space holds the body now
   PhysicsWorld* queuedIn = nullptr;   // the world that reconciles it after the current substep
   bool reindex = false;               // a static body moved while the space was locked
 
-  static PhysicsBody* of(cpBody* b) { return static_cast<PhysicsBody*>(b->userData); }
-  physics_pairs::BodyState& state() const { return *physics_pairs::BodyState::of(body); }
-
-  // Chipmunk's velocity step with our gravity switch and speed cap (damping follows the step).
-  // A body destroyed during the step keeps gravity on and loses its cap until it is buried.
-  static void updateVelocity(cpBody* b, cpVect gravity, cpFloat, cpFloat dt) {
-    const physics_pairs::BodyState& self = *physics_pairs::BodyState::of(b);
-    cpVect v = self.gravity ? cpvadd(b->v, cpvmult(gravity, dt)) : b->v;
-    const cpFloat limit = self.velocityLimit, squared = cpvlengthsq(v);
-    if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
-    b->v = v;
-  }
-
-  // Chipmunk's position step for a body that never turns: the angle and with it the rotation part
-  // of the transform stay as they are, so no sine or cosine per substep.
-  static void updatePositionFixedAngle(cpBody* b, cpFloat dt) {
-    b->p = cpvadd(b->p, cpvmult(cpvadd(b->v, b->v_bias), dt));
-    b->v_bias = cpvzero;
-    b->w_bias = 0;
-    cpTransform& t = b->transform;
-    t.tx = b->p.x - (b->cog.x * t.a + b->cog.y * t.c);
-    t.ty = b->p.y - (b->cog.x * t.b + b->cog.y * t.d);
-  }
+  physics_pairs::BodyState& state() const { return physics_pairs::stateOf(body); }
 
   void addShape(cpShape* s, float density, Material m, PhysicsBody* owner) {
     cpShapeSetUserData(s, owner);
@@ -140,6 +93,7 @@ struct PhysicsWorld::Impl {
     cpBody* body;
   };
   std::vector<Moving> moving;
+  std::vector<cpBody*> movingBodies;  // the same bodies, for the steps over all of them
   bool movingStale = true;
   int movingGeneration = 0;  // counts the rebuilds of `moving`
 
@@ -147,8 +101,12 @@ struct PhysicsWorld::Impl {
     if (!movingStale) return;
     ++movingGeneration;
     moving.clear();
+    movingBodies.clear();
     for (PhysicsBody* b : bodies)
-      if (simulated(b)) moving.push_back({b, b->impl_->body});
+      if (simulated(b)) {
+        moving.push_back({b, b->impl_->body});
+        movingBodies.push_back(b->impl_->body);
+      }
     movingStale = false;
   }
 
@@ -234,25 +192,8 @@ struct PhysicsWorld::Impl {
   float afterSubstep(float dt) {
     refreshMoving();
     overPlan.clear();
-    cpFloat fastestSquared = 0;
-    for (Moving& m : moving) {
-      cpBody* body = m.body;
-      physics_pairs::BodyState& b = *physics_pairs::BodyState::of(body);
-      const float linear = std::clamp(1 - b.linearDamping * dt, 0.0f, 1.0f);
-      const float angular = std::clamp(1 - b.angularDamping * dt, 0.0f, 1.0f);
-      cpVect v = body->v;
-      if (linear != 1) v = cpvmult(v, linear);
-      if (angular != 1) body->w *= angular;
-      const cpFloat limit = b.velocityLimit, squared = cpvlengthsq(v);
-      if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
-      body->v = v;
-      const cpFloat left = cpvlengthsq(v);
-      fastestSquared = std::max(fastestSquared, left);
-      if (stepping == Stepping::ByReach && left > b.plannedSpeed * b.plannedSpeed) {
-        b.plannedSpeed = physics_pairs::plannedSpeed(v, limit);
-        overPlan.push_back(body);
-      }
-    }
+    const cpFloat fastestSquared =
+        physics_pairs::dampAndCap(movingBodies, dt, stepping == Stepping::ByReach, overPlan);
     return static_cast<float>(std::sqrt(fastestSquared));
   }
   std::vector<cpBody*> overPlan;  // bodies faster than their planned speed after the last substep
@@ -261,7 +202,7 @@ struct PhysicsWorld::Impl {
     refreshMoving();
     cpFloat fastestSquared = 0;
     for (const Moving& m : moving)
-      fastestSquared = std::max(fastestSquared, cpvlengthsq(m.body->v));
+      fastestSquared = std::max(fastestSquared, cpvlengthsq(cpBodyGetVelocity(m.body)));
     return static_cast<float>(std::sqrt(fastestSquared));
   }
 
@@ -304,18 +245,19 @@ struct PhysicsWorld::Impl {
 PhysicsBody::PhysicsBody() : impl_(std::make_unique<Impl>()) {
   impl_->body = newBody();
   cpBodySetUserData(impl_->body, this);
-  cpBodySetVelocityUpdateFunc(impl_->body, &Impl::updateVelocity);
+  // A body destroyed during a step keeps gravity on and loses its cap until it is buried.
+  cpBodySetVelocityUpdateFunc(impl_->body, &physics_pairs::velocityStep);
 }
 
 PhysicsBody::~PhysicsBody() {
   if (world_) world_->remove(this);
-  if (impl_->queuedIn) impl_->queuedIn->impl()->dequeue(this);
+  if (impl_->queuedIn) impl_->queuedIn->impl_->dequeue(this);
   for (cpShape* s : impl_->shapes) cpShapeSetUserData(s, nullptr);
   cpBodySetUserData(impl_->body, nullptr);
   impl_->state().gravity = true;
   impl_->state().velocityLimit = INFINITY;
   if (PhysicsWorld* w = impl_->inSpaceOf) {
-    w->impl()->bury(impl_->body, std::move(impl_->shapes));
+    w->impl_->bury(impl_->body, std::move(impl_->shapes));
     impl_->body = nullptr;
   }
   impl_->freeAll();
@@ -383,9 +325,7 @@ void PhysicsBody::applyMass() {
 }
 
 void PhysicsBody::capSpeed() {
-  cpVect& v = impl_->body->v;
-  cpFloat limit = velocityLimit_, squared = cpvlengthsq(v);
-  if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
+  physics_pairs::capSpeed(impl_->body, velocityLimit_);
 }
 
 void PhysicsBody::setDynamic(bool dynamic) {
@@ -414,7 +354,7 @@ void PhysicsBody::setRotationEnabled(bool on) {
   if (rotation_ == on) return;
   rotation_ = on;
   cpBodySetPositionUpdateFunc(impl_->body,
-                              on ? cpBodyUpdatePosition : &Impl::updatePositionFixedAngle);
+                              on ? cpBodyUpdatePosition : &physics_pairs::positionStepFixedAngle);
   // Re-reading the first shape's density also restores the moment the shapes give.
   if (dynamic_ && cpBodyGetType(impl_->body) == CP_BODY_TYPE_DYNAMIC) applyMass();
 }
@@ -496,19 +436,19 @@ std::vector<PhysicsBody::Shape> PhysicsBody::shapes() const {
     Shape shape;
     shape.material = {impl_->densities[i], static_cast<float>(cpShapeGetElasticity(s)),
                       static_cast<float>(cpShapeGetFriction(s))};
-    switch (s->klass->type) {
-      case CP_POLY_SHAPE:
+    switch (physics_pairs::kindOf(s)) {
+      case physics_pairs::ShapeKind::Polygon:
         shape.kind = Shape::Kind::Polygon;
         for (int k = 0; k < cpPolyShapeGetCount(s); ++k)
           shape.points.push_back(ev(cpPolyShapeGetVert(s, k)));
         shape.radius = static_cast<float>(cpPolyShapeGetRadius(s));
         break;
-      case CP_SEGMENT_SHAPE:
+      case physics_pairs::ShapeKind::Segment:
         shape.kind = Shape::Kind::Segment;
         shape.points = {ev(cpSegmentShapeGetA(s)), ev(cpSegmentShapeGetB(s))};
         shape.radius = static_cast<float>(cpSegmentShapeGetRadius(s));
         break;
-      default:
+      case physics_pairs::ShapeKind::Circle:
         shape.points = {ev(cpCircleShapeGetOffset(s))};
         shape.radius = static_cast<float>(cpCircleShapeGetRadius(s));
         break;
@@ -537,33 +477,33 @@ void PhysicsBody::reconcile() {
     applyMass();
     return;
   }
-  w->impl()->reconcile(this);
+  w->impl_->reconcile(this);
 }
 
 // --- the world
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
   impl_->self = this;
-  impl_->space = newSpaceQuietly();
+  impl_->space = physics_pairs::newSpace();
   cpSpaceSetUserData(impl_->space, this);
   cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(impl_->space);
   h->beginFunc = &Impl::begin;
   physics_pairs::install(impl_->space);
 }
 
-void PhysicsWorld::setPairing(Pairing p) {
+void PhysicsWorld::setPairingForTests(Pairing p) {
   physics_pairs::searchWithTree(impl_->space, p == Pairing::Tree);
 }
 
-void PhysicsWorld::setStepping(Stepping s) {
+void PhysicsWorld::setSteppingForTests(Stepping s) {
   impl_->stepping = s;
 }
 
-PhysicsWorld::Stepping PhysicsWorld::stepping() const {
+PhysicsWorld::Stepping PhysicsWorld::steppingForTests() const {
   return impl_->stepping;
 }
 
-PhysicsWorld::Pairing PhysicsWorld::pairing() const {
+PhysicsWorld::Pairing PhysicsWorld::pairingForTests() const {
   return physics_pairs::searchesWithTree(impl_->space) ? Pairing::Tree : Pairing::ByMasks;
 }
 

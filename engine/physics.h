@@ -92,12 +92,10 @@ class PhysicsBody : public Object {
   };
   std::vector<Shape> shapes() const;
 
-  struct Impl;
-  Impl* impl() const { return impl_.get(); }
-
  private:
   friend class PhysicsWorld;
   friend class Node;
+  struct Impl;
   PhysicsBody();
   void applyMass();
   void capSpeed();
@@ -150,28 +148,25 @@ class PhysicsWorld {
   // the motion between frames (tests of contacts, benchmarks).
   void setSubstepWatch(std::function<void(float dt)> fn) { onSubstep_ = std::move(fn); }
 
+  // --- for the tests that compare the world's ways of stepping (the game keeps the defaults)
   // How the world finds the pairs of shapes that may touch: by masks (shapes whose masks never
   // let them meet are never paired; the default), or through Chipmunk's own tree over every
   // moving shape. Either way the pairs are handled in the order the shapes joined the world, so
-  // both step alike. For comparisons; not inside a step.
+  // both step alike. Not inside a step.
   enum class Pairing { ByMasks, Tree };
-  void setPairing(Pairing p);
-  Pairing pairing() const;
-
+  void setPairingForTests(Pairing p);
+  Pairing pairingForTests() const;
   // How finely a frame is cut: by reach (the default) keeps every body within 16 units a
   // substep and two bodies that may meet, once near each other, within the sum of their
-  // thicknesses together; fine keeps every body within 8 units a substep everywhere (the
-  // stepping this world had before, for comparisons).
+  // thicknesses together; fine keeps every body within 8 units a substep everywhere.
   enum class Stepping { ByReach, Fine };
-  void setStepping(Stepping s);
-  Stepping stepping() const;
-
-  struct Impl;
-  Impl* impl() const { return impl_.get(); }
+  void setSteppingForTests(Stepping s);
+  Stepping steppingForTests() const;
 
  private:
   friend class PhysicsBody;
   friend class Node;
+  struct Impl;
   void add(PhysicsBody* body);
   void remove(PhysicsBody* body);
   std::unique_ptr<Impl> impl_;

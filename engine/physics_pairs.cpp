@@ -1,21 +1,47 @@
-// The index of moving shapes that pairs by masks: shapes grouped by their filter, each group kept
-// sorted along x and swept against the groups it may meet, the few static shapes tested in a flat
-// loop, and the pairs handed to Chipmunk in a fixed order.
+// The one file that reads Chipmunk's private structs: the index of moving shapes that pairs by
+// masks (shapes grouped by their filter, each group kept sorted along x and swept against the
+// groups it may meet, the few static shapes tested in a flat loop, the pairs handed to Chipmunk
+// in a fixed order), the world's per-substep steps on a body, and the check of what all this
+// assumes of the structs.
 #include "engine/physics_pairs.h"
 
 #include <chipmunk/chipmunk_structs.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+// The structs below are Chipmunk 7.0.3's; another version may lay them out otherwise.
+static_assert(CP_VERSION_MAJOR == 7 && CP_VERSION_MINOR == 0 && CP_VERSION_RELEASE == 3,
+              "engine/physics_pairs.cpp reads Chipmunk 7.0.3's private structs: check them "
+              "against this version's chipmunk_structs.h, then layoutMismatch()'s test");
+
 namespace eng::physics_pairs {
 
 namespace {
+
+// A body as the world keeps it: Chipmunk's body first, so that a cpBody* of the world's is one of
+// these, then what the world's own steps read of it.
+struct KeptBody {
+  cpBody body;
+  BodyState state;
+
+  static KeptBody* of(cpBody* b) { return reinterpret_cast<KeptBody*>(b); }
+};
+static_assert(std::is_standard_layout_v<KeptBody>);
+
+BodyState& state(cpBody* b) {
+  return KeptBody::of(b)->state;
+}
 
 struct Entry {
   cpBB bb;
@@ -279,7 +305,7 @@ struct MaskIndex {
   }
 
   static Reach reachOf(cpShape* shape, cpFloat thickness, cpFloat time) {
-    const cpFloat travel = BodyState::of(shape->body)->plannedSpeed * time;
+    const cpFloat travel = state(shape->body).plannedSpeed * time;
     const cpBB bb = shape->bb;
     return {cpBBNew(bb.l - travel, bb.b - travel, bb.r + travel, bb.t + travel), shape, travel,
             thickness};
@@ -349,10 +375,10 @@ struct MaskIndex {
     extents.assign(groups.size(), {});
     for (size_t g = 0; g < groups.size(); ++g)
       for (const Entry& e : groups[g].entries) {
-        BodyState& state = *BodyState::of(e.shape->body);
-        state.plannedSpeed = plannedSpeed(e.shape->body->v, state.velocityLimit);
+        BodyState& kept = state(e.shape->body);
+        kept.plannedSpeed = plannedSpeed(e.shape->body->v, kept.velocityLimit);
         extents[g].thinnest = std::min(extents[g].thinnest, e.thickness);
-        extents[g].furthest = std::max(extents[g].furthest, state.plannedSpeed * time);
+        extents[g].furthest = std::max(extents[g].furthest, kept.plannedSpeed * time);
       }
     const bool flat = base.staticIndex && readStaticsFlat();
     // Per group: the thinnest static shape it meets (any, when there are too many to read).
@@ -383,7 +409,7 @@ struct MaskIndex {
       std::vector<Reach>& grown = reach[g];
       grown.clear();
       for (const Entry& e : groups[g].entries) {
-        const cpFloat travel = BodyState::of(e.shape->body)->plannedSpeed * time;
+        const cpFloat travel = state(e.shape->body).plannedSpeed * time;
         if (!mayBind(g, e.thickness, travel)) continue;
         cpShapeCacheBB(e.shape);  // the game may have moved it since the last substep
         grown.push_back(reachOf(e.shape, e.thickness, time));
@@ -572,6 +598,191 @@ int substepsForReachOf(cpSpace* space, const std::vector<cpBody*>& bodies, cpFlo
 bool searchesWithTree(const cpSpace* space) {
   const MaskIndex* index = maskIndexOf(space);
   return index && index->tree;
+}
+
+// --- spaces and bodies
+
+cpSpace* newSpace() {
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int devNull = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && devNull >= 0) dup2(devNull, STDOUT_FILENO);
+  cpSpace* space = cpSpaceNew();
+  std::fflush(stdout);
+  if (saved >= 0 && devNull >= 0) dup2(saved, STDOUT_FILENO);
+  if (devNull >= 0) close(devNull);
+  if (saved >= 0) close(saved);
+  return space;
+}
+
+ShapeKind kindOf(const cpShape* shape) {
+  switch (shape->klass->type) {
+    case CP_CIRCLE_SHAPE:
+      return ShapeKind::Circle;
+    case CP_SEGMENT_SHAPE:
+      return ShapeKind::Segment;
+    default:
+      return ShapeKind::Polygon;
+  }
+}
+
+cpBody* newBody() {
+  auto* kept = new KeptBody();  // zeroed, as Chipmunk's own allocation is
+  return cpBodyInit(&kept->body, 0, 0);
+}
+
+void freeBody(cpBody* body) {
+  cpBodyDestroy(body);
+  delete KeptBody::of(body);
+}
+
+BodyState& stateOf(cpBody* body) {
+  return state(body);
+}
+
+void velocityStep(cpBody* b, cpVect gravity, cpFloat, cpFloat dt) {
+  const BodyState& self = state(b);
+  cpVect v = self.gravity ? cpvadd(b->v, cpvmult(gravity, dt)) : b->v;
+  const cpFloat limit = self.velocityLimit, squared = cpvlengthsq(v);
+  if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
+  b->v = v;
+}
+
+void positionStepFixedAngle(cpBody* b, cpFloat dt) {
+  b->p = cpvadd(b->p, cpvmult(cpvadd(b->v, b->v_bias), dt));
+  b->v_bias = cpvzero;
+  b->w_bias = 0;
+  cpTransform& t = b->transform;
+  t.tx = b->p.x - (b->cog.x * t.a + b->cog.y * t.c);
+  t.ty = b->p.y - (b->cog.x * t.b + b->cog.y * t.d);
+}
+
+void capSpeed(cpBody* body, cpFloat limit) {
+  cpVect& v = body->v;
+  const cpFloat squared = cpvlengthsq(v);
+  if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
+}
+
+cpFloat dampAndCap(const std::vector<cpBody*>& bodies, float dt, bool plan,
+                   std::vector<cpBody*>& overPlan) {
+  cpFloat fastestSquared = 0;
+  for (cpBody* body : bodies) {
+    BodyState& b = state(body);
+    const float linear = std::clamp(1 - b.linearDamping * dt, 0.0f, 1.0f);
+    const float angular = std::clamp(1 - b.angularDamping * dt, 0.0f, 1.0f);
+    cpVect v = body->v;
+    if (linear != 1) v = cpvmult(v, linear);
+    if (angular != 1) body->w *= angular;
+    const cpFloat limit = b.velocityLimit, squared = cpvlengthsq(v);
+    if (squared > limit * limit && squared > 0) v = cpvmult(v, limit / std::sqrt(squared));
+    body->v = v;
+    const cpFloat left = cpvlengthsq(v);
+    fastestSquared = std::max(fastestSquared, left);
+    if (plan && left > b.plannedSpeed * b.plannedSpeed) {
+      b.plannedSpeed = plannedSpeed(v, limit);
+      overPlan.push_back(body);
+    }
+  }
+  return fastestSquared;
+}
+
+// --- the check of the structs
+
+namespace {
+
+bool same(cpVect a, cpVect b) {
+  return a.x == b.x && a.y == b.y;
+}
+
+// The first read of a space's structs that disagrees with the public API, or empty.
+std::string mismatchIn(cpSpace* space) {
+  cpBody* body = cpSpaceAddBody(space, newBody());
+  cpBodySetMass(body, 2);
+  cpBodySetMoment(body, 3);
+  cpBodySetPosition(body, cpv(10, 20));
+  cpBodySetVelocity(body, cpv(3, -4));
+  cpBodySetAngularVelocity(body, 0.5);
+  cpBodySetCenterOfGravity(body, cpv(1, 2));
+  if (!same(body->p, cpv(10, 20)) || !same(body->v, cpv(3, -4)) || body->w != 0.5 ||
+      !same(body->cog, cpv(1, 2)))
+    return "a body's position, velocity, spin or centre of gravity";
+  const cpVect world = cpBodyLocalToWorld(body, cpv(0, 0));
+  if (!same(cpTransformPoint(body->transform, cpv(0, 0)), world)) return "a body's transform";
+  if (&KeptBody::of(body)->body != body) return "the kept body around Chipmunk's";
+
+  const cpShapeFilter filter = cpShapeFilterNew(CP_NO_GROUP, 4, 2 | 8);
+  cpShape* circle = cpSpaceAddShape(space, cpCircleShapeNew(body, 7, cpv(0, 0)));
+  cpShape* segment = cpSpaceAddShape(space, cpSegmentShapeNew(body, cpv(0, 0), cpv(5, 0), 2));
+  const cpVect corners[] = {{-3, -1}, {3, -1}, {3, 1}, {-3, 1}};
+  cpShape* box = cpSpaceAddShape(space, cpPolyShapeNewRaw(body, 4, corners, 0.5));
+  cpShapeSetFilter(circle, filter);
+  if (circle->klass->type != CP_CIRCLE_SHAPE || segment->klass->type != CP_SEGMENT_SHAPE ||
+      box->klass->type != CP_POLY_SHAPE)
+    return "a shape's kind";
+  if (reinterpret_cast<const cpCircleShape*>(circle)->r != cpCircleShapeGetRadius(circle) ||
+      reinterpret_cast<const cpSegmentShape*>(segment)->r != cpSegmentShapeGetRadius(segment))
+    return "a circle's or a segment's radius";
+  const auto* poly = reinterpret_cast<const cpPolyShape*>(box);
+  if (poly->count != cpPolyShapeGetCount(box) || poly->r != cpPolyShapeGetRadius(box))
+    return "a polygon's corners or rounding";
+  for (int i = 0; i < poly->count; ++i)
+    if (!same(poly->planes[poly->count + i].v0, cpPolyShapeGetVert(box, i)))
+      return "a polygon's body-space planes";
+  if (!same(box->massInfo.cog, cpShapeGetCenterOfGravity(box))) return "a shape's mass centre";
+  if (circle->body != body || circle->filter.categories != filter.categories ||
+      circle->filter.mask != filter.mask || circle->filter.group != filter.group)
+    return "a shape's body or filter";
+  int listed = 0;
+  for (cpShape* s = body->shapeList; s; s = s->next) ++listed;
+  if (listed != 3) return "a body's list of shapes";
+  if (cpSpatialIndexCount(space->dynamicShapes) != 3) return "a space's index of moving shapes";
+
+  cpShape* wall = cpSpaceAddShape(
+      space, cpSegmentShapeNew(cpSpaceGetStaticBody(space), cpv(0, -50), cpv(100, -50), 1));
+  if (cpSpatialIndexCount(space->staticShapes) != 1) return "a space's index of static shapes";
+  const cpBB bb = cpShapeCacheBB(wall);
+  const cpBB kept = space->staticShapes->bbfunc(wall);
+  if (bb.l != kept.l || bb.b != kept.b || bb.r != kept.r || bb.t != kept.t || bb.l != wall->bb.l)
+    return "a shape's box";
+
+  install(space);
+  if (!maskIndexOf(space) || space->staticShapes->dynamicIndex != space->dynamicShapes)
+    return "the index put in the space's place";
+  if (cpSpatialIndexCount(space->dynamicShapes) != 3) return "the shapes moved to the index";
+  // A query through Chipmunk's public API goes through the index.
+  int found = 0;
+  cpSpaceBBQuery(
+      space, cpBBNew(5, 15, 15, 25), CP_SHAPE_FILTER_ALL,
+      [](cpShape*, void* n) { ++*static_cast<int*>(n); }, &found);
+  if (found == 0) return "a query through the index";
+  return "";
+}
+
+}  // namespace
+
+std::string layoutMismatch() {
+  cpSpace* space = newSpace();
+  std::string why = mismatchIn(space);
+  // Frees every shape and body the check made.
+  std::vector<cpShape*> shapes;
+  cpSpaceEachShape(
+      space,
+      [](cpShape* s, void* list) { static_cast<std::vector<cpShape*>*>(list)->push_back(s); },
+      &shapes);
+  std::vector<cpBody*> bodies;
+  cpSpaceEachBody(
+      space, [](cpBody* b, void* list) { static_cast<std::vector<cpBody*>*>(list)->push_back(b); },
+      &bodies);
+  for (cpShape* s : shapes) {
+    cpSpaceRemoveShape(space, s);
+    cpShapeFree(s);
+  }
+  for (cpBody* b : bodies) {
+    cpSpaceRemoveBody(space, b);
+    freeBody(b);
+  }
+  cpSpaceFree(space);
+  return why;
 }
 
 }  // namespace eng::physics_pairs

@@ -5,17 +5,23 @@
 // player's side instead of a tree search among themselves. The pairs found are handed to
 // Chipmunk in a fixed order (by the order the shapes joined the space), so what the step does
 // never depends on how the search went.
+//
+// The index and the world's per-substep body steps reach into Chipmunk's own structs (its
+// spaces, bodies, shapes and spatial indexes), which its public header keeps private. All of that
+// is in physics_pairs.cpp, written against one Chipmunk version (checked as it compiles) and
+// checked at run time by layoutMismatch(); this header speaks Chipmunk's public API only.
 #pragma once
 
 #include <chipmunk/chipmunk.h>
-#include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
-#include <type_traits>
+#include <string>
 #include <vector>
 
 namespace eng::physics_pairs {
 
+// A new space, made without the banner Debian's Chipmunk prints on standard output for each.
+cpSpace* newSpace();
 // Puts the index in place of the space's own (which it keeps, to search with on request).
 void install(cpSpace* space);
 // Whether Chipmunk's own tree over every moving shape finds the candidates instead of the
@@ -24,20 +30,35 @@ void install(cpSpace* space);
 void searchWithTree(cpSpace* space, bool on);
 bool searchesWithTree(const cpSpace* space);
 
-// A body as the world keeps it: Chipmunk's body first, then what the world's own steps read of
-// it in every substep, beside it in memory (the velocity step, damping and the cap, the plan of
-// the substeps). Every body in a world's space is one of these.
+// What the world's own steps read of a body in every substep (the velocity step, damping and the
+// cap, the plan of the substeps), kept beside Chipmunk's body in memory. Every body in a world's
+// space is made by newBody.
 struct BodyState {
-  cpBody body;
   cpFloat velocityLimit = 1e30f;  // as PhysicsBody's default
   cpFloat plannedSpeed = 0;       // the speed the frame's substeps were planned for
   float linearDamping = 0, angularDamping = 0;
   bool gravity = true;
-
-  static BodyState* of(cpBody* b) { return reinterpret_cast<BodyState*>(b); }
-  static const BodyState* of(const cpBody* b) { return reinterpret_cast<const BodyState*>(b); }
 };
-static_assert(std::is_standard_layout_v<BodyState>);
+enum class ShapeKind { Circle, Segment, Polygon };
+ShapeKind kindOf(const cpShape* shape);
+cpBody* newBody();
+void freeBody(cpBody* body);
+BodyState& stateOf(cpBody* body);
+
+// Chipmunk's velocity step with the gravity switch and the speed cap (damping follows the step),
+// for cpBodySetVelocityUpdateFunc.
+void velocityStep(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt);
+// Chipmunk's position step for a body that never turns: the angle and with it the rotation part
+// of the transform stay as they are, so no sine or cosine per substep. For
+// cpBodySetPositionUpdateFunc.
+void positionStepFixedAngle(cpBody* body, cpFloat dt);
+// Caps the body's speed at `limit`, without waking it as setting its velocity would.
+void capSpeed(cpBody* body, cpFloat limit);
+// Damping and the speed cap on the moving bodies after a substep of length dt; the highest speed
+// squared they keep. With `plan`, a body left faster than its planned speed gets a new plan and
+// is added to `overPlan`.
+cpFloat dampAndCap(const std::vector<cpBody*>& bodies, float dt, bool plan,
+                   std::vector<cpBody*>& overPlan);
 
 // The speed a body is assumed to keep for the rest of a frame when its substeps are planned:
 // somewhat more than its speed now, so that the small changes of every substep (gravity, a
@@ -59,5 +80,9 @@ int substepsForReach(cpSpace* space, cpFloat time, int fewest);
 // The same for the shapes of a few bodies only, where the last substep left everything: what
 // the rest of a frame needs once these went faster than planned (the others' plan holds).
 int substepsForReachOf(cpSpace* space, const std::vector<cpBody*>& bodies, cpFloat time);
+
+// What reading Chipmunk's structs assumes, tried on a small space of each kind of shape: empty
+// when every read agrees with Chipmunk's public API, else the first that does not.
+std::string layoutMismatch();
 
 }  // namespace eng::physics_pairs

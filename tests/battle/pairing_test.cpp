@@ -46,7 +46,7 @@ class Pairing : public battle_test::BattleTest, public ::testing::WithParamInter
     std::unique_ptr<autoplay::Player> player;
     if (c.autoplay) player = std::make_unique<autoplay::Player>(c.seed);
     HelloWorld& b = startBattle(c.stage);
-    b.scene()->physicsWorld()->setPairing(pairing);
+    b.scene()->physicsWorld()->setPairingForTests(pairing);
     std::vector<Frame> frames;
     for (int f = 0; f < c.frames && b.battlePhase != phase::kOver; ++f) {
       if (player) player->beforeFrame();

@@ -25,7 +25,7 @@ struct Played {
 Played play(PhysicsWorld::Pairing pairing) {
   Ref<Scene> scene = Scene::createWithPhysics();
   PhysicsWorld* world = scene->physicsWorld();
-  world->setPairing(pairing);
+  world->setPairingForTests(pairing);
   world->setSpeed(20);
   world->setGravity({0, -40});
   Ref<Node> layer = Node::create();

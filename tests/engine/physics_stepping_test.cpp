@@ -31,7 +31,7 @@ struct World {
     world = scene->physicsWorld();
     world->setSpeed(20);
     world->setGravity({0, -3});
-    world->setStepping(stepping);
+    world->setSteppingForTests(stepping);
     layer = Node::create();
     scene->addChild(layer);
     // The battle's walls: edges of the battle's materials.

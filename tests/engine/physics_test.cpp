@@ -7,6 +7,7 @@
 
 #include "engine/node.h"
 #include "engine/physics.h"
+#include "engine/physics_pairs.h"
 
 namespace eng {
 namespace {
@@ -57,6 +58,14 @@ class PhysicsTest : public ::testing::Test {
   PhysicsWorld* world = nullptr;
   Ref<Node> layer;
 };
+
+// The world's index and body steps read Chipmunk's private structs; a Chipmunk that lays them out
+// otherwise must stop the build's tests here, before any step goes wrong quietly.
+TEST(PhysicsInternals, ChipmunksStructsReadAsItsPublicApiSays) {
+  EXPECT_EQ(physics_pairs::layoutMismatch(), "")
+      << "engine/physics_pairs.cpp misreads this Chipmunk's structs: compare them with its "
+         "chipmunk_structs.h";
+}
 
 TEST_F(PhysicsTest, DampingScalesVelocityByClampedFactorEverySubstep) {
   for (float d : {0.075f, 0.9f, 5000.0f}) {
