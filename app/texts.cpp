@@ -75,7 +75,16 @@ const char* code(Language language) {
   return language == Language::English ? "en" : "ja";
 }
 
-Language fromLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+Language fromLocale(const char* language, const char* lcAll, const char* lcMessages,
+                    const char* lang) {
+  for (std::string_view list = language ? language : ""; !list.empty();) {
+    const size_t colon = list.find(':');
+    const std::string_view entry = list.substr(0, colon);
+    list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    const std::string_view name = entry.substr(0, entry.find_first_of("_.@"));
+    if (name == "ja") return Language::Japanese;
+    if (name == "en") return Language::English;
+  }
   std::string_view locale;
   for (const char* v : {lcAll, lcMessages, lang})
     if (v && *v) {
@@ -90,7 +99,8 @@ Language fromLocale(const char* lcAll, const char* lcMessages, const char* lang)
 }
 
 Language fromEnvironment() {
-  return fromLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  return fromLocale(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                    std::getenv("LANG"));
 }
 
 Language choose(std::optional<Language> flag, std::string_view settingsCode, Language locale) {

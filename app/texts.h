@@ -62,11 +62,14 @@ const char* get(Text text, Language language);
 std::optional<Language> parseCode(std::string_view code);
 const char* code(Language language);
 
-// The language a locale names: Japanese for a Japanese locale and for none at all ("", C,
-// POSIX and their variants), English for every other (a reader of any other language is more
-// likely to read English than Japanese). The variables are read as the C library does:
-// LC_ALL, then LC_MESSAGES, then LANG, the first that is set and not empty.
-Language fromLocale(const char* lcAll, const char* lcMessages, const char* lang);
+// The language the locale asks for, in the usual order of the variables: LANGUAGE first, a
+// list of languages by preference ("fr:en_GB:ja"), whose first Japanese or English entry wins;
+// else the locale the C library reads (LC_ALL, then LC_MESSAGES, then LANG, the first that is
+// set and not empty): Japanese for a Japanese locale and for none at all ("", C, POSIX and their
+// variants), English for every other (a reader of any other language is more likely to read
+// English than Japanese).
+Language fromLocale(const char* language, const char* lcAll, const char* lcMessages,
+                    const char* lang);
 Language fromEnvironment();
 
 // The language to start in: the command line's choice, else the settings' ("" for none), else

@@ -12,29 +12,39 @@ using texts::Language;
 
 TEST(Texts, TheLocaleChoosesTheLanguage) {
   struct Case {
+    const char* language;  // LANGUAGE
     const char* lcAll;
     const char* lcMessages;
     const char* lang;
     Language expected;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, Language::Japanese},  // no locale at all
-      {"", "", "", Language::Japanese},
-      {nullptr, nullptr, "C", Language::Japanese},
-      {nullptr, nullptr, "C.UTF-8", Language::Japanese},
-      {nullptr, nullptr, "POSIX", Language::Japanese},
-      {nullptr, nullptr, "ja_JP.UTF-8", Language::Japanese},
-      {nullptr, nullptr, "en_US.UTF-8", Language::English},
-      {nullptr, nullptr, "en_GB", Language::English},
-      {nullptr, nullptr, "de_DE.UTF-8", Language::English},         // neither: English reads wider
-      {"ja_JP.UTF-8", nullptr, "en_US.UTF-8", Language::Japanese},  // LC_ALL first
-      {"", "en_US.UTF-8", "ja_JP.UTF-8", Language::English},        // then LC_MESSAGES
-      {"C", nullptr, "en_US.UTF-8", Language::Japanese},
+      {nullptr, nullptr, nullptr, nullptr, Language::Japanese},  // no locale at all
+      {"", "", "", "", Language::Japanese},
+      {nullptr, nullptr, nullptr, "C", Language::Japanese},
+      {nullptr, nullptr, nullptr, "C.UTF-8", Language::Japanese},
+      {nullptr, nullptr, nullptr, "POSIX", Language::Japanese},
+      {nullptr, nullptr, nullptr, "ja_JP.UTF-8", Language::Japanese},
+      {nullptr, nullptr, nullptr, "en_US.UTF-8", Language::English},
+      {nullptr, nullptr, nullptr, "en_GB", Language::English},
+      {nullptr, nullptr, nullptr, "de_DE.UTF-8", Language::English},         // English reads wider
+      {nullptr, "ja_JP.UTF-8", nullptr, "en_US.UTF-8", Language::Japanese},  // LC_ALL first
+      {nullptr, "", "en_US.UTF-8", "ja_JP.UTF-8", Language::English},        // then LC_MESSAGES
+      {nullptr, "C", nullptr, "en_US.UTF-8", Language::Japanese},
+      // LANGUAGE before them all: its first Japanese or English entry.
+      {"en", nullptr, nullptr, "ja_JP.UTF-8", Language::English},
+      {"en", "ja_JP.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", Language::English},
+      {"ja", nullptr, nullptr, "en_US.UTF-8", Language::Japanese},
+      {"fr_FR:de:ja_JP", nullptr, nullptr, "en_US.UTF-8", Language::Japanese},
+      {"fr:en_GB:ja", nullptr, nullptr, "ja_JP.UTF-8", Language::English},
+      {"fr:de", nullptr, nullptr, "ja_JP.UTF-8", Language::Japanese},   // neither: the locale's
+      {"japanese:english", nullptr, nullptr, "C", Language::Japanese},  // no such codes
+      {":", nullptr, "en_US", nullptr, Language::English},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(texts::fromLocale(c.lcAll, c.lcMessages, c.lang), c.expected)
-        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
-        << (c.lang ? c.lang : "-");
+    EXPECT_EQ(texts::fromLocale(c.language, c.lcAll, c.lcMessages, c.lang), c.expected)
+        << (c.language ? c.language : "-") << " " << (c.lcAll ? c.lcAll : "-") << " "
+        << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
 }
 
 TEST(Texts, TheFlagBeatsTheSettingsWhichBeatTheLocale) {

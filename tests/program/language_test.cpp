@@ -37,15 +37,22 @@ bool japanese(const Result& r) {
 TEST_F(Language, TheLocaleTheSettingsAndTheFlagChooseIt) {
   struct Case {
     const char* lang;                // LANG for the run (LC_ALL and LC_MESSAGES unset)
+    const char* language;            // LANGUAGE for the run ("": unset)
     const char* settingsLanguage;    // the settings file's choice, or none
     std::vector<std::string> flags;  // extra arguments
     bool expectEnglish;
   };
   const Case cases[] = {
-      {"C.UTF-8", nullptr, {}, false},           {"ja_JP.UTF-8", nullptr, {}, false},
-      {"en_US.UTF-8", nullptr, {}, true},        {"en_US.UTF-8", nullptr, {"--lang", "ja"}, false},
-      {"C.UTF-8", nullptr, {"--lang=en"}, true}, {"C.UTF-8", "en", {}, true},
-      {"en_US.UTF-8", "ja", {}, false},          {"en_US.UTF-8", "en", {"--lang", "ja"}, false},
+      {"C.UTF-8", "", nullptr, {}, false},
+      {"ja_JP.UTF-8", "", nullptr, {}, false},
+      {"en_US.UTF-8", "", nullptr, {}, true},
+      {"en_US.UTF-8", "", nullptr, {"--lang", "ja"}, false},
+      {"C.UTF-8", "", nullptr, {"--lang=en"}, true},
+      {"C.UTF-8", "", "en", {}, true},
+      {"en_US.UTF-8", "", "ja", {}, false},
+      {"en_US.UTF-8", "", "en", {"--lang", "ja"}, false},
+      {"ja_JP.UTF-8", "en", nullptr, {}, true},  // LANGUAGE before LANG
+      {"ja_JP.UTF-8", "en", "ja", {}, false},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir / "config");
@@ -53,7 +60,8 @@ TEST_F(Language, TheLocaleTheSettingsAndTheFlagChooseIt) {
       fs::create_directories(dir / "config" / "mirajion");
       write("config/mirajion/settings", std::string("language ") + c.settingsLanguage + "\n");
     }
-    const Result r = runTitle(c.flags, {{"LANG", c.lang}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
+    const Result r = runTitle(
+        c.flags, {{"LANG", c.lang}, {"LANGUAGE", c.language}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(english(r), c.expectEnglish) << c.lang << " " << r.out.substr(0, 2000);
     EXPECT_EQ(japanese(r), !c.expectEnglish) << c.lang;
