@@ -376,11 +376,12 @@ void preload(const std::vector<std::string>& fileNames) {
   Backend* b = engine::backend();
   if (!b) return;
   wanted().insert(fileNames.begin(), fileNames.end());
-  std::vector<std::string> missing;
+  std::vector<std::string> asked;  // each name once, in the order asked
   for (const std::string& f : fileNames)
-    if (!cache().count(f) && std::find(missing.begin(), missing.end(), f) == missing.end())
-      missing.push_back(f);
-  if (missing.empty()) return;
+    if (std::find(asked.begin(), asked.end(), f) == asked.end()) asked.push_back(f);
+  std::vector<std::string> missing;
+  for (const std::string& f : asked)
+    if (!cache().count(f)) missing.push_back(f);
   std::vector<Decoded> decoded(missing.size());
   const unsigned cores = usableCores();
   const size_t workers =
@@ -399,14 +400,25 @@ void preload(const std::vector<std::string>& fileNames) {
   work();
   for (std::thread& t : helpers) t.join();
   // The cache and the messages stay on this thread, in the order asked for.
-  std::vector<std::shared_ptr<Ahead>> ahead;
+  std::vector<bool> sizeOnly(missing.size());
   for (size_t i = 0; i < missing.size(); ++i) {
-    const bool sizeOnly = decoded[i].ok && decoded[i].sizeOnly;
-    Texture* t = insert(missing[i], std::move(decoded[i]));
-    if (sizeOnly && b->decodesAhead()) {
-      ahead.push_back(std::make_shared<Ahead>(engine::assetPath(missing[i])));
-      t->setPixelsAhead(ahead.back());
-    }
+    sizeOnly[i] = decoded[i].ok && decoded[i].sizeOnly;
+    insert(missing[i], std::move(decoded[i]));
+  }
+  if (!b->decodesAhead()) return;
+  // Their pixels decoded on worker threads in the order asked: the new pictures, of which only
+  // the size was read, and the ones a scene change let go since they were last drawn (they
+  // would otherwise be decoded at their first draw, on the main thread, as the scene starts).
+  std::vector<std::shared_ptr<Ahead>> ahead;
+  for (const std::string& f : asked) {
+    Texture* t = cache().at(f).get();
+    const auto at = std::find(missing.begin(), missing.end(), f);
+    const bool fresh = at != missing.end() && sizeOnly[static_cast<size_t>(at - missing.begin())];
+    const bool letGo = at == missing.end() && t->readFromFile() && !t->hasPixels() &&
+                       !t->gpuHandle && !t->decodedAhead();
+    if (!fresh && !letGo) continue;
+    ahead.push_back(std::make_shared<Ahead>(engine::assetPath(f)));
+    t->setPixelsAhead(ahead.back());
   }
   // Decoding beside the main thread, which keeps a core of its own for the game and the GL.
   if (!ahead.empty()) aheadDecoder().add(b, std::move(ahead), std::clamp<size_t>(cores - 1, 1, 4));
