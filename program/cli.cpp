@@ -104,9 +104,9 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
       }
       if (ok) out.seed = seed;
     } else if (arg.rfind("-", 0) == 0) {
-      return "unknown option '" + args[i] + "' (see --help)";
+      return "unknown option '" + args[i] + "'";
     } else {
-      return "unexpected argument '" + arg + "' (see --help)";
+      return "unexpected argument '" + arg + "'";
     }
     if (!ok) return error;
   }
@@ -156,6 +156,17 @@ std::string usageText() {
          "buttons and Enter or Space presses it; M mutes; F11 fullscreen; F3 frame times.\n"
          "A gamepad in the menus: the pad or the left stick moves, A presses, B goes back,\n"
          "Start pauses and resumes\n";
+}
+
+std::string commandLineErrorText(const std::string& error) {
+  return "mirajion: " + error + "\nTry 'mirajion --help' for more information.\n";
+}
+
+std::string versionText() {
+  return std::string("mirajion ") + MIRAJION_VERSION +
+         "\n"
+         "Copyright (c) 2026 the mirajion developers\n"
+         "MIT License: free to use, copy, change and share, with no warranty.\n";
 }
 
 void say(const std::string& line) {

@@ -11,9 +11,7 @@
 int main(int argc, char** argv) {
   program::Options options;
   if (auto error = program::parseCommandLine({argv + 1, argv + argc}, options)) {
-    program::say(*error);
-    std::fputc('\n', stderr);
-    std::fputs(program::usageText().c_str(), stderr);
+    std::fputs(program::commandLineErrorText(*error).c_str(), stderr);
     return 2;
   }
   if (options.help) {
@@ -21,7 +19,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("mirajion %s\n", MIRAJION_VERSION);
+    std::fputs(program::versionText().c_str(), stdout);
     return 0;
   }
   eng::log::setVerbose(options.verbose);

@@ -60,6 +60,10 @@ struct Options {
 // program's name) or nothing when the arguments are good.
 std::optional<std::string> parseCommandLine(const std::vector<std::string>& args, Options& out);
 std::string usageText();
+// What a bad command line gets on standard error: the error and where to read more (two lines).
+std::string commandLineErrorText(const std::string& error);
+// --version: the version, the copyright and the licence.
+std::string versionText();
 
 // The folder of the game's built assets, or nothing with the reason (one line naming every
 // place looked in) when there is none (asset_dir.cpp).

@@ -90,7 +90,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void mirajion_web_draw() {
 int main(int argc, char** argv) {
   program::Options options;
   if (auto error = program::parseCommandLine({argv + 1, argv + argc}, options)) {
-    program::say(*error);
+    std::fputs(program::commandLineErrorText(*error).c_str(), stderr);
     web_exited(2);
     return 2;
   }
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     if (options.help)
       std::fputs(program::usageText().c_str(), stdout);
     else
-      std::printf("mirajion %s\n", MIRAJION_VERSION);
+      std::fputs(program::versionText().c_str(), stdout);
     web_exited(0);
     return 0;
   }

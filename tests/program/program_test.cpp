@@ -216,12 +216,15 @@ TEST_F(Program, CommandLineErrorsAndInformation) {
   EXPECT_NE(help.out.find("--verbose"), std::string::npos);
   Result version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("mirajion ", 0), 0u);
+  const auto versionLines = linesOf(version.out);
+  ASSERT_GE(versionLines.size(), 2u) << version.out;
+  EXPECT_EQ(versionLines[0], std::string("mirajion ") + MIRAJION_VERSION);
+  EXPECT_EQ(versionLines[1], "Copyright (c) 2026 the mirajion developers");
 
   Result bad = run({"--jump"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err.rfind("mirajion: unknown option '--jump' (see --help)\n\nusage: ", 0), 0u)
-      << bad.err;
+  EXPECT_EQ(bad.err,
+            "mirajion: unknown option '--jump'\nTry 'mirajion --help' for more information.\n");
   Result missing = run({"--headless", "--script", (dir / "nope.txt").string()});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err.rfind("mirajion: cannot read the script '", 0), 0u) << missing.err;

@@ -158,8 +158,8 @@ TEST(CommandLine, ReadsFlagsAndRefusesBadOnes) {
     const char* error;
   };
   const Case cases[] = {
-      {{"--jump"}, "unknown option '--jump' (see --help)"},
-      {{"level1"}, "unexpected argument 'level1' (see --help)"},
+      {{"--jump"}, "unknown option '--jump'"},
+      {{"level1"}, "unexpected argument 'level1'"},
       {{"--script"}, "--script needs a value"},
       {{"--trace="}, "--trace needs a value"},
       {{"--profile", ""}, "--profile needs a value"},

@@ -154,16 +154,16 @@ TEST_F(Faults, AnAssetFolderWithAPictureGoneAndADefinitionCutShortStillPlays) {
   EXPECT_EQ(linesNaming(r.err, cut), 1) << r.err;
 }
 
-TEST_F(Faults, ABadCommandLineShowsTheUsageAndExitsWithTwo) {
+TEST_F(Faults, ABadCommandLineSaysWhatIsWrongAndWhereToReadMoreAndExitsWithTwo) {
   const std::string script = write("s.txt", "frames 1\n").string();
   struct Case {
     std::vector<std::string> args;
     std::string error;
   };
   const Case cases[] = {
-      {{"--jump"}, "unknown option '--jump' (see --help)"},
-      {{"-x"}, "unknown option '-x' (see --help)"},
-      {{"level1"}, "unexpected argument 'level1' (see --help)"},
+      {{"--jump"}, "unknown option '--jump'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"level1"}, "unexpected argument 'level1'"},
       {{"--seed", "abc"}, "--seed: 'abc' is not a whole number from 0 to 9223372036854775807"},
       {{"--seed", "-1"}, "--seed: '-1' is not a whole number from 0 to 9223372036854775807"},
       {{"--seed"}, "--seed needs a value"},
@@ -179,11 +179,8 @@ TEST_F(Faults, ABadCommandLineShowsTheUsageAndExitsWithTwo) {
     Result r = run(c.args);
     EXPECT_EQ(r.status, 2) << shown;
     EXPECT_EQ(r.out, "") << shown;
-    auto lines = linesOf(r.err);
-    ASSERT_GE(lines.size(), 3u) << shown << "\n" << r.err;
-    EXPECT_EQ(lines[0], "mirajion: " + c.error) << shown;
-    EXPECT_EQ(lines[2], "usage: mirajion [options]") << shown;
-    EXPECT_NE(r.err.find("--profile PATH"), std::string::npos) << shown;
+    EXPECT_EQ(r.err, "mirajion: " + c.error + "\nTry 'mirajion --help' for more information.\n")
+        << shown;
   }
 }
 
