@@ -20,7 +20,6 @@ namespace eng {
 
 namespace {
 unsigned g_arrivals = 0;  // order of adding, for draw-order ties
-bool g_settingBodyPosition = false;
 }  // namespace
 
 // ---------------------------------------------------------------- Node
@@ -48,11 +47,8 @@ Ref<Node> Node::create() {
 
 void Node::setPosition(Vec2 p) {
   position_ = p;
-  if (body_ && !g_settingBodyPosition) {
-    g_settingBodyPosition = true;
-    body_->setPosition(p);
-    g_settingBodyPosition = false;
-  }
+  // The body moves the node back without calling this (setPositionFromBody).
+  if (body_) body_->setPosition(p);
 }
 
 void Node::setOpacity(int o) {

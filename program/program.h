@@ -145,8 +145,7 @@ const ProfileKey* findProfileKey(const std::string& name);
 // returns false (with a reason in *error) when it could not.
 struct StartTarget {
   const char* name;
-  bool takesNumber;      // `start battle N`
-  const char* notBuilt;  // non-null: refused at parse time with this reason
+  bool takesNumber;  // `start battle N`
   bool (*run)(GameApplication& app, int64_t number, std::string* error);
 };
 const std::vector<StartTarget>& startTargets();

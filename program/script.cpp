@@ -168,7 +168,6 @@ std::optional<std::string> parseCommand(const std::vector<std::string>& words, C
       if (given != wanted)
         return "'start " + std::string(target->name) + "' takes " + argumentCount(wanted) +
                ", got " + std::to_string(given);
-      if (target->notBuilt) return target->notBuilt;
       cmd.text = target->name;
       if (target->takesNumber) {
         if (!parseInt(args[1], cmd.count))

@@ -27,7 +27,8 @@ bool runTitle(GameApplication& app, int64_t, std::string* error) {
 bool runStageSelect(GameApplication&, int64_t, std::string* error) {
   prepareView();
   eng::Ref<eng::Scene> scene = stage::createScene();
-  if (!scene) {
+  // A screen whose set-up fails leaves its scene empty.
+  if (!scene->layer<stage>()) {
     *error = "the stage select could not be set up";
     return false;
   }
@@ -39,7 +40,7 @@ bool runBattle(GameApplication&, int64_t stage, std::string* error) {
   prepareView();
   stagelv = static_cast<int>(stage);
   eng::Ref<eng::Scene> scene = HelloWorld::createScene();
-  if (!scene) {
+  if (!scene->layer<HelloWorld>()) {
     *error = "the battle could not be set up";
     return false;
   }
@@ -63,10 +64,10 @@ bool runDemo(GameApplication&, int64_t, std::string* error) {
 const std::vector<StartTarget>& startTargets() {
   static const std::vector<StartTarget> targets = {
       // The title screen is what launching opens.
-      {"title", false, nullptr, runTitle},
-      {"stage", false, nullptr, runStageSelect},
-      {"battle", true, nullptr, runBattle},
-      {"demo", false, nullptr, runDemo},
+      {"title", false, runTitle},
+      {"stage", false, runStageSelect},
+      {"battle", true, runBattle},
+      {"demo", false, runDemo},
   };
   return targets;
 }

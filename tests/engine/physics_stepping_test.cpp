@@ -1,4 +1,4 @@
-// The world's stepping by reach (the default) against the fine stepping it had before (every
+// The world's stepping by reach (the default) against the fine stepping (every
 // body within 8 units a substep): the battle's shots in the battle's arena take the same paths,
 // and thin bodies that may meet never pass each other unseen.
 #include <gtest/gtest.h>

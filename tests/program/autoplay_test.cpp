@@ -174,7 +174,7 @@ TEST_F(AutoplayBattle, ScriptTouchesAreRefusedWhileThePlayerHasThem) {
       "autoplay on\ntap 10 10\ndrag 1 1 50 50 3\nframes 2\nautoplay off\ntap 20 30\nframes 1\n",
       "s.txt", script));
   GameApplication app;
-  const program::StartTarget blank{"blank", false, nullptr, runBlankScene};
+  const program::StartTarget blank{"blank", false, runBlankScene};
   program::ScriptRunner runner(script, app, [] { eng::engine::stepFrame(); });
   std::string error;
   ASSERT_TRUE(runner.begin(&blank, &error)) << error;

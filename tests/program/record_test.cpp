@@ -128,7 +128,7 @@ TEST_F(Recording, PlaysBackTheSameTouchesOnTheSameFrames) {
   EXPECT_EQ(program::scriptSeed(script), 77u);
 
   fresh();
-  const program::StartTarget watched{"watched", false, nullptr, runWatchedScene};
+  const program::StartTarget watched{"watched", false, runWatchedScene};
   program::ScriptRunner runner(script, app, [] { eng::engine::stepFrame(); });
   std::string error;
   ASSERT_TRUE(runner.begin(&watched, &error)) << error;
