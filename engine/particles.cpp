@@ -401,13 +401,21 @@ void ParticleSystem::stepContent(float dt) {
   if (s.duration >= 0 && s.elapsed >= s.duration) stop();
 }
 
+// A particle moves in its emitter's frame: its offset from the point it was emitted at turns and
+// scales with the emitter, as a child's position does, while that point stays where it was in the
+// parent's space (an emitter that moves on leaves its particles behind). Its size follows the
+// emitter's scale (the smaller axis's when they differ, so that a stretched emitter spreads its
+// particles along the stretch without swelling them) and its picture turns with the emitter.
 void ParticleSystem::draw(Renderer& r, const Transform& t, int opacity) {
   const State& s = *state_;
   if (s.particles.empty()) return;
-  // Particles live in the parent's space.
-  Transform toScreen = t * inverse(toParentTransform());
-  float scale = std::sqrt(std::fabs(toScreen.a * toScreen.d - toScreen.b * toScreen.c));
-  bool additive = s.def->blendDestination == kGlOne;
+  const float ownScale = std::min(std::fabs(scaleX()), std::fabs(scaleY()));
+  if (ownScale == 0) return;
+  const Transform parentToScreen = t * inverse(toParentTransform());
+  const float parentScale = std::sqrt(
+      std::fabs(parentToScreen.a * parentToScreen.d - parentToScreen.b * parentToScreen.c));
+  const float size = parentScale * ownScale;
+  const bool additive = s.def->blendDestination == kGlOne;
   for (const Particle& p : s.particles) {
     auto channel = [](float v) {
       return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255));
@@ -415,7 +423,10 @@ void ParticleSystem::draw(Renderer& r, const Transform& t, int opacity) {
     Color4 c{channel(p.color[0]), channel(p.color[1]), channel(p.color[2]),
              static_cast<uint8_t>(channel(p.color[3]) * opacity / 255)};
     if (c.a == 0) continue;
-    r.drawParticle(s.texture.get(), toScreen.apply(p.pos), p.size * scale, p.rotation, c, additive);
+    const Vec2 o = p.pos - p.start;
+    const Vec2 at =
+        parentToScreen.apply(p.start) + Vec2{t.a * o.x + t.c * o.y, t.b * o.x + t.d * o.y};
+    r.drawParticle(s.texture.get(), at, p.size * size, p.rotation + rotation(), c, additive);
   }
 }
 

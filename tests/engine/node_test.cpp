@@ -255,6 +255,73 @@ TEST_F(NodeTest, ReplaceSceneFadesOutStopsTheOldAtOnceAndHandsOverAtHalfTime) {
   EXPECT_EQ(g_destroyed, 1);
 }
 
+// One particle, emitted 20 points to the right of its emitter (a radial emitter of fixed radius
+// and angle 0), 8 points across and turned 30 degrees, in an emitter under a parent scaled 1.5.
+TEST_F(NodeTest, ParticlesTurnAndScaleWithTheirEmitter) {
+  struct Drawn {
+    Vec2 centre;
+    float size, rotation;
+  };
+  struct ParticleRecorder : FakeRenderer {
+    std::vector<Drawn> drawn;
+    void drawParticle(Texture*, Vec2 centre, float size, float rotation, Color4, bool) override {
+      drawn.push_back({centre, size, rotation});
+    }
+  };
+  const std::string keys[][2] = {
+      {"maxParticles", "<integer>1</integer>"}, {"emitterType", "<integer>1</integer>"},
+      {"particleLifespan", "<real>1</real>"},   {"particleLifespanVariance", "<real>0</real>"},
+      {"angle", "<real>0</real>"},              {"angleVariance", "<real>0</real>"},
+      {"maxRadius", "<real>20</real>"},         {"maxRadiusVariance", "<real>0</real>"},
+      {"minRadius", "<real>20</real>"},         {"minRadiusVariance", "<real>0</real>"},
+      {"rotatePerSecond", "<real>0</real>"},    {"rotatePerSecondVariance", "<real>0</real>"},
+      {"startParticleSize", "<real>8</real>"},  {"startParticleSizeVariance", "<real>0</real>"},
+      {"finishParticleSize", "<real>8</real>"}, {"finishParticleSizeVariance", "<real>0</real>"},
+      {"rotationStart", "<real>30</real>"},     {"rotationStartVariance", "<real>0</real>"},
+      {"rotationEnd", "<real>30</real>"},       {"rotationEndVariance", "<real>0</real>"},
+      {"startColorAlpha", "<real>1</real>"},    {"finishColorAlpha", "<real>1</real>"},
+  };
+  std::string plist = "<plist version=\"1.0\"><dict>";
+  for (const auto& [key, value] : keys) plist += "<key>" + key + "</key>" + value;
+  plist += "</dict></plist>";
+  const auto definition = ParticleSystem::readDefinition(plist, "one.plist");
+
+  struct Case {
+    float scaleX, scaleY, rotation;
+    Vec2 centre;  // on screen
+    float size, turned;
+  };
+  // The parent: at (100, 50), scale 1.5; the emitter at (10, 20) in it, on screen (115, 80).
+  const Case cases[] = {
+      {1, 1, 0, {145, 80}, 12, 30},      // as emitted: 20 to the right, times the parent's 1.5
+      {2, 2, 90, {115, 20}, 24, 120},    // turned a quarter clockwise and doubled: 40 down
+      {2, 0.5f, 0, {175, 80}, 6, 30},    // stretched along x: the offset stretches, the size not
+      {-1, 1, 180, {145, 80}, 12, 210},  // mirrored and turned back round: 20 to the right again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scaleX) + " x " + std::to_string(c.scaleY) + " turned " +
+                 std::to_string(c.rotation));
+    Ref<Node> parent = Node::create();
+    parent->setPosition(100, 50);
+    parent->setScale(1.5f);
+    Ref<ParticleSystem> emitter = ParticleSystem::create(definition);
+    emitter->setPosition(10, 20);
+    emitter->setScaleX(c.scaleX);
+    emitter->setScaleY(c.scaleY);
+    emitter->setRotation(c.rotation);
+    parent->addChild(emitter);
+    emitter->stepContent(1.0f);  // one emission interval: the one particle
+    ASSERT_EQ(emitter->particleCount(), 1);
+    ParticleRecorder r;
+    drawTree(parent, r);
+    ASSERT_EQ(r.drawn.size(), 1u);
+    EXPECT_NEAR(r.drawn[0].centre.x, c.centre.x, 1e-3f);
+    EXPECT_NEAR(r.drawn[0].centre.y, c.centre.y, 1e-3f);
+    EXPECT_FLOAT_EQ(r.drawn[0].size, c.size);
+    EXPECT_FLOAT_EQ(r.drawn[0].rotation, c.turned);
+  }
+}
+
 TEST_F(NodeTest, LabelsReadBackTheirTextAndRenderLazilyOnce) {
   Ref<Label> label = Label::create("『強』LV.７", "HiraKakuProN-W6", 20);
   EXPECT_EQ(label->text(), "『強』LV.７");
