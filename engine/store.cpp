@@ -680,6 +680,33 @@ int takeSaveFailure() {
   return writer().takeFailure();
 }
 
+bool resetAside(std::string& aside, std::string& why) {
+  ensureOpen();
+  aside.clear();
+  if (g.mode != Mode::Own) {
+    why = g.mode == Mode::Copy ? "this run plays on a copy of it" : "this run does not write it";
+    return false;
+  }
+  // The writes still waiting go first, so that none of them brings the old file back once it is
+  // set aside.
+  writer().drain();
+  struct stat st;
+  if (::lstat(g.target.c_str(), &st) == 0) {
+    aside = setAside(g.target, false, "reset");
+    if (aside.empty()) {
+      why = std::strerror(errno);
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    why = std::strerror(errno);  // there may be a file: it is not saved over
+    return false;
+  }
+  g.values.clear();
+  trace::event("store", [](JsonWriter& w) { w.field("action", "flush"); });
+  if (flushNow()) trace::event("store", [](JsonWriter& w) { w.field("action", "written"); });
+  return true;
+}
+
 bool contains(const std::string& key) {
   ensureOpen();
   return g.values.count(key) != 0;
@@ -766,14 +793,14 @@ std::string formatFile(const std::vector<Entry>& entries) {
   return out;
 }
 
-std::string setAside(const std::string& path, bool keep) {
+std::string setAside(const std::string& path, bool keep, std::string_view why) {
   const std::string target = followLinks(path);
   if (target.empty()) {
     errno = ELOOP;
     return {};
   }
   for (int n = 1; n < 10000; ++n) {
-    const std::string aside = target + ".damaged-" + std::to_string(n);
+    const std::string aside = target + "." + std::string(why) + "-" + std::to_string(n);
     if (::link(target.c_str(), aside.c_str()) == 0) {
       if (!keep) ::unlink(target.c_str());
       return aside;

@@ -51,6 +51,14 @@ NotKept notKept();
 // works again; 0 when there is nothing new. Safe while the writer thread saves.
 int takeSaveFailure();
 
+// Starts the profile over: what the writer thread still holds is written, the file is given the
+// name PATH.reset-N (the first N free, nothing copied), and the store is emptied (every key reads
+// its default) and saved so. True with the file's new name in `aside` (empty when there was no
+// file yet); false with the reason in `why`, the store and its file as they were, when this run
+// does not own the profile (another program's, played on a copy, or refused) or the file could
+// not be set aside.
+bool resetAside(std::string& aside, std::string& why);
+
 bool contains(const std::string& key);
 std::vector<std::string> keys();
 // Writes what the writer thread still holds, then forgets the open store; the next use opens
@@ -89,10 +97,10 @@ ReadResult readFile(const std::string& path, size_t limit, std::string& bytes, s
 // Replaces the file at `path` with `bytes`: beside itself, synced and renamed over it. False with
 // the step that failed and the reason in `why` ("rename: Permission denied").
 bool replaceFile(const std::string& path, const std::string& bytes, std::string& why);
-// Gives the file at `path` (links followed) the name PATH.damaged-N, the first N free, without
-// copying a byte; with `keep` it keeps its own name too where the folder allows a file two names,
-// so that it is there until it is replaced. The new name, or empty with errno set when the file
-// could not be set aside.
-std::string setAside(const std::string& path, bool keep);
+// Gives the file at `path` (links followed) the name PATH.WHY-N (PATH.damaged-N by default), the
+// first N free, without copying a byte; with `keep` it keeps its own name too where the folder
+// allows a file two names, so that it is there until it is replaced. The new name, or empty with
+// errno set when the file could not be set aside.
+std::string setAside(const std::string& path, bool keep, std::string_view why = "damaged");
 
 }  // namespace eng::store

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
 #include "app/navigation.h"
 #include "app/profile.h"
@@ -22,9 +24,10 @@ namespace {
 
 namespace act = eng::act;
 
-constexpr int kPanelOrder = 1000;         // above every screen's own nodes
-constexpr int kNoticeOrder = 1001;        // above the panels
-constexpr int kListenerPriority = -1000;  // asked before every screen's listener
+constexpr int kPanelOrder = 1000;          // above every screen's own nodes
+constexpr int kNoticeOrder = 1001;         // above the panels
+constexpr int kListenerPriority = -1000;   // asked before every screen's listener
+constexpr float kResetFadeSeconds = 1.5f;  // to the title made again after a reset
 // 56 points are 45 CSS pixels where a phone of 390 x 844 shows the 480 x 720 screen.
 constexpr eng::Size kButton{260, 56};
 constexpr eng::Color3 kGold{255, 224, 128};
@@ -76,18 +79,35 @@ constexpr Entry kTexts[] = {
      "Drag and release: launch the hero\n"
      "Touch an enemy: lock it as the bolts' target\n"
      "Tap the hero: fire bolts   Tap the ground: boost marker\n"
-     "Esc / P: pause   M: mute\n"
+     "Esc / P: pause   M: mute   Arrows, Enter: menus\n"
      "F11: fullscreen   F3: frame times",
      "ドラッグ＆リリース：発進\n"
      "敵にタッチ：ボルトの標的にロック\n"
      "自分をタップ：ボルト発射　地面をタップ：ブースト\n"
-     "Esc / P：一時停止　M：ミュート\n"
+     "Esc / P：一時停止　M：ミュート　矢印・Enter：メニュー\n"
      "F11：フルスクリーン　F3：フレーム時間"},
     {"about.profile", "Profile", "プロフィール"},
     {"about.settings", "Settings", "設定"},
     {"copied", "Copied", "コピーしました"},
     {"no-review", "Not available on this build", "このビルドでは使えません"},
     {"quit-hint", "Esc again to quit", "もう一度 Esc で終了"},
+    {"reset", "Reset progress", "進行をリセット"},
+    {"reset.heading", "RESET PROGRESS", "進行のリセット"},
+    {"reset.explain",
+     "Every stage cleared, the level, the skills\n"
+     "and the records start over.\n"
+     "The profile in use now is kept beside it\n"
+     "under a new name (profile.reset-N).",
+     "クリアしたステージ、レベル、スキル、\n"
+     "記録がすべて最初にもどります。\n"
+     "いまのプロフィールは別の名前\n"
+     "（profile.reset-N）で残ります。"},
+    {"reset.confirm", "Reset", "リセットする"},
+    {"reset.cancel", "Cancel", "やめる"},
+    {"reset.done", "Progress reset; the old profile is kept as",
+     "リセットしました。元のプロフィール："},
+    {"reset.fresh", "Progress reset", "リセットしました"},
+    {"reset.failed", "Progress not reset:", "リセットできません："},
 };
 
 // A rounded plate, baked: a dark blue body in a gold rim (buttons) or a thinner pale rim (panels).
@@ -154,6 +174,22 @@ class Notice : public eng::Layer {
   }
 };
 
+// A notice on the scene given (one at a time), standing on the bottom edge so that a second
+// line goes up.
+void noticeOn(eng::Scene* scene, const std::string& shown, float seconds) {
+  if (!scene) return;
+  if (Notice* before = scene->layer<Notice>()) before->removeFromParent();
+  eng::Ref<Notice> layer = Notice::create();
+  eng::Ref<eng::Label> line = eng::Label::create(shown, texts::kLabelFont, 24);
+  line->setColor(kGold);
+  line->setAnchor({0.5f, 0.0f});
+  line->setPosition(eng::engine::visibleSize().width / 2, 8);
+  layer->addChild(line);
+  layer->line = line.get();
+  line->runAction(act::sequence({act::delay(seconds), act::fadeOut(0.25f)}));
+  scene->addChild(layer, kNoticeOrder);
+}
+
 }  // namespace
 
 const char* kindName(Kind kind) {
@@ -166,6 +202,8 @@ const char* kindName(Kind kind) {
       return "records";
     case Kind::About:
       return "about";
+    case Kind::Reset:
+      return "reset";
   }
   return "";
 }
@@ -205,9 +243,16 @@ Panel* Panel::open(Kind kind) {
     if (before->kind_ == kind) {
       panel->fromPanel_ = before->fromPanel_;
       panel->openedFrom_ = before->openedFrom_;
+    } else if (kind == Kind::Options && before->kind_ == Kind::Reset) {
+      // Back from the reset question: the options go back where they came from before it.
+      panel->fromPanel_ = before->fromPanel_;
+      panel->openedFrom_ = before->openedFrom_;
     } else if (kind == Kind::Options) {
       panel->fromPanel_ = true;
       panel->openedFrom_ = before->kind_;
+    } else if (kind == Kind::Reset) {
+      panel->fromPanel_ = before->fromPanel_;
+      panel->openedFrom_ = before->openedFrom_;
     }
     before->close();
   }
@@ -248,6 +293,9 @@ void Panel::back() {
     case Kind::Records:
     case Kind::About:
       close();
+      return;
+    case Kind::Reset:
+      open(Kind::Options);
       return;
   }
 }
@@ -307,6 +355,9 @@ void Panel::rebuild() {
       break;
     case Kind::About:
       buildAbout();
+      break;
+    case Kind::Reset:
+      buildReset();
       break;
   }
 }
@@ -441,7 +492,42 @@ void Panel::buildOptions() {
   });
   wideButton("shake", text("shake") + ": " + onOff(v.screenShake),
              [change] { change([](settings::Values& s) { s.screenShake = !s.screenShake; }); });
-  button("back", text("back"), {x, y - 4}, kButton, [this] { back(); });
+  // Starting over is offered away from a battle, which would go on writing the old progress.
+  if (eng::Scene* scene = eng::engine::runningScene();
+      scene && std::string_view(scene->sceneName()) != "battle") {
+    const eng::Size half{190, kButton.height};
+    button("reset", text("reset"), {x - 100, y - 4}, half, [] { open(Kind::Reset); });
+    button("back", text("back"), {x + 100, y - 4}, half, [this] { back(); });
+  } else {
+    button("back", text("back"), {x, y - 4}, kButton, [this] { back(); });
+  }
+}
+
+// The question before the progress starts over: Cancel first, so that the focus's first press
+// is not the one that resets.
+void Panel::buildReset() {
+  heading(text("reset.heading"));
+  const float x = eng::engine::visibleSize().width / 2;
+  label(text("reset.explain"), {x, 470}, 21, kWhite);
+  button("cancel", text("reset.cancel"), {x, 300}, kButton, [this] { back(); });
+  button("confirm", text("reset.confirm"), {x, 220}, kButton, [] {
+    std::string aside, why;
+    if (!eng::store::resetAside(aside, why)) {
+      notice(text("reset.failed") + " " + why, 3.0f);
+      open(Kind::Options);
+      return;
+    }
+    // The title made again shows the fresh start (the old screen's copies of the profile go),
+    // and says where the old profile is.
+    if (Panel* panel = current()) panel->close();
+    eng::Ref<eng::Scene> title = navigation::titleScene();
+    noticeOn(title,
+             aside.empty()
+                 ? text("reset.fresh")
+                 : text("reset.done") + "\n" + std::filesystem::path(aside).filename().string(),
+             4.0f);
+    eng::engine::replaceScene(title, kResetFadeSeconds);
+  });
 }
 
 void Panel::buildRecords() {
@@ -512,17 +598,7 @@ void Panel::dumpState(eng::JsonWriter& out) const {
 // ---------------------------------------------------------------------------------------------
 
 void notice(const std::string& shown, float seconds) {
-  eng::Scene* scene = eng::engine::runningScene();
-  if (!scene) return;
-  if (Notice* shown = scene->layer<Notice>()) shown->removeFromParent();
-  eng::Ref<Notice> layer = Notice::create();
-  eng::Ref<eng::Label> line = eng::Label::create(shown, texts::kLabelFont, 24);
-  line->setColor(kGold);
-  line->setPosition(eng::engine::visibleSize().width / 2, 22);
-  layer->addChild(line);
-  layer->line = line.get();
-  line->runAction(act::sequence({act::delay(seconds), act::fadeOut(0.25f)}));
-  scene->addChild(layer, kNoticeOrder);
+  noticeOn(eng::engine::runningScene(), shown, seconds);
 }
 
 std::string currentNotice() {

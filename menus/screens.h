@@ -17,7 +17,9 @@
 
 namespace screens {
 
-enum class Kind { Pause, Options, Records, About };
+// Reset: the question before the player's progress starts over (from the options, outside a
+// battle).
+enum class Kind { Pause, Options, Records, About, Reset };
 const char* kindName(Kind kind);
 
 // Every text of these screens, by name (one table, so that another language can replace it).
@@ -37,7 +39,8 @@ class Panel : public eng::Layer, public ButtonScreen {
   ~Panel() override;
 
   Kind kind() const { return kind_; }
-  // Esc: the pause panel resumes the battle; the others go back where they were opened from.
+  // Esc: the pause panel resumes the battle; the others go back where they were opened from (the
+  // reset question to the options, as its Cancel does).
   void back();
   void close();
 
@@ -62,6 +65,7 @@ class Panel : public eng::Layer, public ButtonScreen {
   void buildOptions();
   void buildRecords();
   void buildAbout();
+  void buildReset();
   void rebuild();
   eng::Sprite* plate(eng::Vec2 centre, eng::Size size, bool button);
   eng::Label* label(const std::string& text, eng::Vec2 at, float points, eng::Color3 color = {},

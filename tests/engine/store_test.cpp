@@ -390,6 +390,47 @@ TEST_F(StoreTest, AProfileOverTheSizeCapIsSetAsideAndItsStartKept) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// Starting over moves the profile aside whole, under a new name each time, and the store goes on
+// empty; a run that does not own the profile leaves it alone.
+TEST_F(StoreTest, StartingOverSetsTheProfileAsideAndGoesOnEmpty) {
+  { std::ofstream(path) << "best int 7\nlv int 30\n"; }
+  EXPECT_EQ(store::getInt("best", 0), 7);
+  store::setInt("lv", 31);
+  store::flushLater();  // still with the writer thread: written before the file goes aside
+  std::string aside, why;
+  ASSERT_TRUE(store::resetAside(aside, why)) << why;
+  EXPECT_EQ(aside, path.string() + ".reset-1");
+  EXPECT_EQ(readFile(aside), "# mirajion profile\nbest int 7\nlv int 31\n");
+  EXPECT_EQ(store::getInt("best", 0), 0);
+  EXPECT_TRUE(store::keys().empty());
+  store::setInt("lv", 2);
+  ASSERT_TRUE(store::flush());
+  restart();
+  EXPECT_EQ(store::getInt("best", 0), 0);
+  EXPECT_EQ(store::getInt("lv", 1), 2);
+  ASSERT_TRUE(store::resetAside(aside, why)) << why;
+  EXPECT_EQ(aside, path.string() + ".reset-2");
+  EXPECT_EQ(readFile(path.string() + ".reset-1"), "# mirajion profile\nbest int 7\nlv int 31\n");
+  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"profile", "profile.lock", "profile.reset-1",
+                                                 "profile.reset-2"}));
+
+  // On a copy (here: its lock cannot be taken) nothing is reset.
+  store::close();
+  { std::ofstream(path) << "best int 5\n"; }
+  fs::remove(path.string() + ".lock");
+  fs::create_directory(path.string() + ".lock");
+  ::testing::internal::CaptureStderr();
+  store::setPath(path);
+  EXPECT_EQ(store::getInt("best", 0), 5);
+  EXPECT_FALSE(store::resetAside(aside, why));
+  EXPECT_EQ(why, "this run plays on a copy of it");
+  EXPECT_EQ(store::getInt("best", 0), 5);
+  store::close();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(readFile(path), "best int 5\n");
+  fs::remove_all(path.string() + ".lock");
+}
+
 TEST_F(StoreTest, TheDefaultPathFollowsXdgDataHome) {
   const char* old = std::getenv("XDG_DATA_HOME");
   std::string saved = old ? old : "";
