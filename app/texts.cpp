@@ -36,6 +36,17 @@ constexpr Entry kTable[] = {
     {"エンジン デモ", "Engine demo"},
     {"ボールをつかんで 投げてみよう", "Grab a ball and throw it"},
     {"manual1.png", "manual1_en.png"},
+    {"進行を保存できませんでした:\n%s", "Progress could not be saved:\n%s"},
+    {"今回の進行は保存されません:\n%s", "Progress is not saved this time:\n%s"},
+    {"ディスクに空きがありません", "disk full"},
+    {"保存領域がいっぱいです", "storage full"},
+    {"書き込みが許されていません", "no permission to write"},
+    {"読み取り専用です", "read-only"},
+    {"プロフィールがファイルではありません", "the profile is not a file"},
+    {"プロフィールを読めません", "the profile cannot be read"},
+    {"別のミラジオンが使用中です", "another mirajion has the profile open"},
+    {"プロフィールをロックできません", "the profile cannot be locked"},
+    {"壊れたプロフィールを退避できません", "the damaged profile cannot be set aside"},
 };
 static_assert(std::size(kTable) == static_cast<size_t>(Text::Count), "one row per text");
 

@@ -46,6 +46,20 @@ enum class Text {
   DemoHint,
   // The manual page's picture.
   ManualPicture,
+  // The notice over every screen when progress is not kept: a save that failed (printf format
+  // with the cause) and why the profile is not saved to this run (with the reason).
+  SaveFailed,
+  NotSaved,
+  // The causes and reasons they name.
+  CauseDiskFull,
+  CauseStorageFull,
+  CauseNoPermission,
+  CauseReadOnly,
+  ReasonNotAFile,
+  ReasonUnreadable,
+  ReasonInUse,
+  ReasonUnlocked,
+  ReasonDamaged,
   Count
 };
 

@@ -42,6 +42,7 @@ struct State {
   bool quitRequested = false;
   Ref<Scene> running;
   Fade fade;
+  Ref<Node> overlay;
   size_t nodesLastWalk = 0;  // room kept for the next walk's snapshot
 };
 // Never destroyed: scenes still held at exit must not be torn down after the other engine
@@ -236,6 +237,14 @@ void stepFrame() {
   if (Ref<Scene> s = activeScene()) advanceUpdates(s);
   if (Ref<Scene> s = activeScene())
     if (PhysicsWorld* w = s->physicsWorld()) w->stepFrame();
+  if (Ref<Node> o = st().overlay) o->update(kFrameSeconds);
+}
+
+void setOverlay(Ref<Node> overlay) {
+  st().overlay = std::move(overlay);
+}
+Node* overlay() {
+  return st().overlay.get();
 }
 
 void requestQuit() {
@@ -270,6 +279,7 @@ void reset() {
   s.fade = {};
   retire(std::move(next));
   retire(std::move(s.running));
+  s.overlay = nullptr;
   input::removeAll();
   textures::clear();
   s.frame = 0;

@@ -69,6 +69,11 @@ Scene* activeScene();
 // How far the screen is faded to black, 0 (clear) to 1 (black); the backend draws it over the
 // scene.
 float fadeAmount();
+// A node drawn over every scene and its fade (a notice for the player), or null. It is no part
+// of any scene: its update(1/60 s) is called once every frame the loop runs, and its actions do
+// not run.
+void setOverlay(Ref<Node> overlay);
+Node* overlay();
 
 // --- the frame loop (stopped while the app is in the background)
 void stopFrameLoop();

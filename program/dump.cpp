@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/profile.h"
+#include "app/save_notice.h"
 #include "app/stagelv.h"
 #include "engine/engine.h"
 #include "engine/json.h"
@@ -58,6 +59,9 @@ void writeDump(eng::JsonWriter& out) {
   for (const std::string& k : present) out.value(k);
   out.endArray();
   out.endObject();
+  // Only in a run whose progress was not kept: what the player was told last.
+  if (const std::string cause = savenotice::lastCause(); !cause.empty())
+    out.field("saveFailure", cause);
 
   if (eng::Scene* scene = eng::engine::runningScene()) {
     scene->dumpState(out);

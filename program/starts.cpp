@@ -2,6 +2,7 @@
 // to the table below.
 #include <memory>
 
+#include "app/save_notice.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
 #include "engine/engine.h"
@@ -82,6 +83,7 @@ void prepareView() {
   if (!eng::engine::view()) eng::engine::setView(std::make_unique<eng::View>("My Game"));
   eng::engine::view()->setDesignResolution(480, 720, eng::ResolutionPolicy::ShowAll);
   eng::engine::setFrameInterval(1.0 / 60.0);
+  savenotice::install();
 }
 
 }  // namespace program

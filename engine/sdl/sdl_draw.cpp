@@ -22,6 +22,7 @@
 #include <numbers>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/sdl/sdl_media.h"
 #include "engine/texture.h"
@@ -447,6 +448,11 @@ void SceneRenderer::drawScene(Scene* scene, Size design, int targetWidth, int ta
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0,
                            static_cast<uint8_t>(std::lround(std::clamp(fade, 0.0f, 1.0f) * 255)));
     SDL_RenderFillRectF(renderer_, &area);
+  }
+  // What the player is told over every scene, above the fade.
+  if (Node* overlay = engine::overlay()) {
+    drawTree(overlay, *this);
+    flush();
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
 }

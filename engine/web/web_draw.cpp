@@ -318,6 +318,11 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
     quad(corners, 0, 0, 1, 1, {0, 0, 0, alpha});
     flush();
   }
+  // What the player is told over every scene, above the fade.
+  if (Node* overlay = engine::overlay()) {
+    drawTree(overlay, *this);
+    flush();
+  }
   glDisable(GL_SCISSOR_TEST);
   batchTexture_ = 0;
 }

@@ -358,6 +358,7 @@ test('a profile the full storage has no room to set aside is never saved over', 
     await page.evaluate(() => mirajion.firstFrame);
     const d = JSON.parse(await page.evaluate(() => mirajion.dump()));
     assert.equal(d.store.lv, 3, c.what);
+    assert.equal(d.saveFailure, 'the damaged profile cannot be set aside', c.what);
     const after = await page.evaluate(() => ({
       profile: localStorage.getItem('mirajion:profile'),
       aside: localStorage.getItem('mirajion:profile.damaged-1'),
