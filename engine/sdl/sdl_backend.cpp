@@ -458,6 +458,13 @@ bool SdlBackend::openWindow(const std::string& title, const WindowState& state, 
     placed = SDL_GetDisplayUsableBounds(display, &bounds) == 0 &&
              SDL_IntersectRect(&wanted, &bounds, &overlap) && overlap.w >= 64 && overlap.h >= 64;
   }
+  // A remembered size larger than the display's usable area (written by hand, or left on a
+  // larger display) is cut to it: the part the display cannot show would only cost memory.
+  if (SDL_Rect usable;
+      sized && SDL_GetDisplayUsableBounds(placed ? displayShowing(wanted) : 0, &usable) == 0) {
+    wanted.w = std::min(wanted.w, usable.w);
+    wanted.h = std::min(wanted.h, usable.h);
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (!sized) flags |= SDL_WINDOW_HIDDEN;  // shown once it has its size
   auto make = [&] {

@@ -25,13 +25,13 @@ class Window : public ProgramDir {
   }
   fs::path settingsFile() const { return dir / "config" / "mirajion" / "settings"; }
 
-  // The program in a window on a 1600 x 1200 virtual display, playing `script` ("@" stands for
-  // the test's folder).
-  Result runWindow(std::string script) {
+  // The program in a window on a virtual display (1600 x 1200 unless `screen` says), playing
+  // `script` ("@" stands for the test's folder).
+  Result runWindow(std::string script, const std::string& screen = "1600x1200") {
     for (size_t at; (at = script.find('@')) != std::string::npos;)
       script.replace(at, 1, dir.string() + "/");
     const fs::path file = write("window.txt", script);
-    return finish(start({"xvfb-run", "-a", "-s", "-screen 0 1600x1200x24", MIRAJION_BINARY,
+    return finish(start({"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", MIRAJION_BINARY,
                          "--script", file.string(), "--profile", (dir / "profile").string()},
                         "window",
                         {{"XDG_CONFIG_HOME", (dir / "config").string()},
@@ -89,7 +89,8 @@ TEST_F(Window, AResizedWindowShowsTheGameOnlyBetweenBlackBars) {
     const Result r = runWindow(
         "frames 20\nwindowshot @title.png\ntap 240 216\nframes 30\nwindowshot @fading.png\n"
         "frames 110\ntap 240 684\nframes 20\nwindowshot @battle-fade.png\nframes 200\n"
-        "windowshot @battle.png\nquit\n");
+        "windowshot @battle.png\nquit\n",
+        "1600x1600");  // room for the tall one: a window is never larger than its display
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* name : {"title.png", "fading.png", "battle-fade.png", "battle.png"}) {
       SCOPED_TRACE(name);
@@ -136,6 +137,24 @@ TEST_F(Window, TheWindowComesBackAsItWasLeft) {
   const std::string kept = readFile(settingsFile());
   EXPECT_NE(kept.find("window-width 700\nwindow-height 900\n"), std::string::npos) << kept;
   EXPECT_NE(kept.find("fullscreen 1\n"), std::string::npos) << kept;
+}
+
+// A remembered size larger than the display (written by hand, or left on a larger display) opens
+// a window that fits the display's usable area, and that is what is remembered next.
+TEST_F(Window, AWindowLargerThanTheDisplayIsCutToIt) {
+  for (const bool placed : {false, true}) {
+    SCOPED_TRACE(placed ? "placed" : "not placed");
+    std::ofstream(settingsFile()) << "window-width 16384\nwindow-height 16384\n"
+                                  << (placed ? "window-x 0\nwindow-y 0\n" : "");
+    Result r = runWindow("windowshot @big.png\nquit\n", "1024x1024");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const eng::Image shot = picture("big.png");
+    EXPECT_GT(shot.width, 0);
+    EXPECT_LE(shot.width, 1024);
+    EXPECT_LE(shot.height, 1024);
+    const std::string after = readFile(settingsFile());
+    EXPECT_EQ(after.find("16384"), std::string::npos) << after;
+  }
 }
 
 // With no window manager to restore it, the window leaves fullscreen at the size and place it
