@@ -390,19 +390,19 @@ TEST(WindowInput, MouseAndFingersBecomeOneTouchInDesignPoints) {
 }
 
 // F11 goes fullscreen and back; while fullscreen, the window reports the size and place it had
-// out of it, for the next run to open with.
+// out of it, for the next run to open with (a size that fits the offscreen display's 1024 x 768).
 TEST(WindowState, FullscreenKeepsTheWindowedSizeAndPlace) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   engine::reset();
   SdlBackend window;
   std::string why;
-  ASSERT_TRUE(window.openWindow("test", WindowState{600, 900, true, 30, 40}, &why)) << why;
+  ASSERT_TRUE(window.openWindow("test", WindowState{600, 700, true, 30, 40}, &why)) << why;
   auto expectWindowed = [&](bool fullscreen) {
     SCOPED_TRACE(fullscreen ? "fullscreen" : "windowed");
     const WindowState s = window.windowState();
     EXPECT_EQ(s.width, 600);
-    EXPECT_EQ(s.height, 900);
+    EXPECT_EQ(s.height, 700);
     EXPECT_TRUE(s.placed);
     EXPECT_EQ(s.x, 30);
     EXPECT_EQ(s.y, 40);
