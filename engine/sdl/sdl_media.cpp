@@ -339,4 +339,9 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libX11.so\n"
          "leak:libdbus-1.so\n";
 }
+// Those are known: a run that meets them says nothing of them, so that its standard error is the
+// game's own.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
 #endif
