@@ -27,6 +27,7 @@
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/texture.h"
+#include "tests/common/session.h"
 
 namespace scenes {
 
@@ -43,40 +44,30 @@ inline std::string assetDir() {
 }
 
 // A fresh engine as the headless program has it: real pictures and text, silent audio, the
-// 480 x 720 view, a seeded random source and a profile in a temporary file of its own.
+// 480 x 720 view, a seeded random source and a profile in a temporary folder of its own (the
+// tests' session, on the headless backend unless another is given).
 class Session {
  public:
   explicit Session(uint64_t seed = 20240601)
-      : profile_(std::filesystem::temp_directory_path() /
-                 ("mirajion-bench-" + std::to_string(::getpid()) + ".profile")) {
-    eng::engine::reset();
+      : Session(std::make_unique<eng::HeadlessBackend>(), seed) {}
+  // On another backend (the window's).
+  explicit Session(std::unique_ptr<eng::Backend> backend, uint64_t seed = 20240601)
+      : session_(std::move(backend), seed, "mirajion-bench") {
     eng::engine::setAssetDir(assetDir());
-    eng::engine::setBackend(&backend_);
-    eng::engine::setView(std::make_unique<eng::View>("bench"));
-    eng::engine::view()->setDesignResolution(480, 720, eng::ResolutionPolicy::ShowAll);
-    std::filesystem::remove(profile_);
-    eng::store::close();
-    eng::store::setPath(profile_.string());
-    eng::random::seed(seed);
-  }
-  ~Session() {
-    eng::engine::reset();
-    eng::engine::setBackend(nullptr);
-    eng::store::close();
-    std::error_code ec;
-    std::filesystem::remove(profile_, ec);
-    std::filesystem::remove(profile_.string() + ".tmp", ec);
-    stagelv = 0;
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  eng::Backend& backend() { return backend_; }
-  const std::filesystem::path& profilePath() const { return profile_; }
+  eng::Backend& backend() { return session_.backend(); }
+  template <class B>
+  B& backendAs() {
+    return session_.backendAs<B>();
+  }
+  GameApplication& app() { return session_.app(); }
+  std::filesystem::path profilePath() const { return session_.profile(); }
 
  private:
-  eng::HeadlessBackend backend_;
-  std::filesystem::path profile_;
+  test_support::TestSession session_;
 };
 
 // The battle layer of a battle scene.

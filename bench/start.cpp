@@ -46,23 +46,15 @@ void BM_FirstTitleFrame(benchmark::State& state) {
   for (auto _ : state) {
     const double atMain = secondsSinceProcessStart();
     const auto start = scenes::Clock::now();
-    const auto profile = std::filesystem::temp_directory_path() /
-                         ("mirajion-bench-start-" + std::to_string(::getpid()) + ".profile");
-    eng::store::setPath(profile.string());
-    eng::engine::setAssetDir(scenes::assetDir());
     double drawn = 0, sinceMain = 0;
     {
-      eng::SdlBackend window;
-      eng::engine::setBackend(&window);
-      std::unique_ptr<GameApplication> app(nativeEntry());
-      program::prepareView();
+      scenes::Session session(std::make_unique<eng::SdlBackend>());
+      auto& window = session.backendAs<eng::SdlBackend>();
       std::string why;
       if (!window.openWindow("mirajion", eng::WindowState{480, 720}, &why,
-                             app->contextAttributes()) ||
-          !program::runLaunchScene(*app, &why)) {
-        eng::engine::setBackend(nullptr);
+                             session.app().contextAttributes()) ||
+          !program::runLaunchScene(session.app(), &why))
         return state.SkipWithError(why.c_str());
-      }
       // The main loop steps a frame, draws and presents it, and comes back for the next.
       int frames = 0;
       eng::host::run([&] {
@@ -71,11 +63,7 @@ void BM_FirstTitleFrame(benchmark::State& state) {
         sinceMain = scenes::secondsSince(start);
         return false;
       });
-      eng::engine::reset();
-      eng::engine::setBackend(nullptr);
     }
-    eng::store::close();
-    std::filesystem::remove(profile);
     state.SetIterationTime(drawn);
     state.counters["from_process_start_ms"] = drawn * 1e3;
     state.counters["before_main_ms"] = atMain * 1e3;
@@ -87,38 +75,22 @@ BENCHMARK(BM_FirstTitleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 // The program's window with the title up, for the main-loop figures below; null with the reason
 // in *why when no window opens.
 struct TitleWindow {
-  std::filesystem::path profile =
-      std::filesystem::temp_directory_path() /
-      ("mirajion-bench-loop-" + std::to_string(::getpid()) + ".profile");
-  eng::SdlBackend window;
-  std::unique_ptr<GameApplication> app;
+  scenes::Session session{windowBackend()};
+  eng::SdlBackend& window = session.backendAs<eng::SdlBackend>();
   std::string why;
   bool open = false;
 
   TitleWindow() {
+    open = window.openWindow("mirajion", eng::WindowState{480, 720}, &why,
+                             session.app().contextAttributes()) &&
+           program::runLaunchScene(session.app(), &why);
+  }
+  // The window's backend on SDL's offscreen driver unless another is chosen, silent.
+  static std::unique_ptr<eng::Backend> windowBackend() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!driver || !*driver) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-    eng::engine::reset();
-    eng::textures::clear();
-    std::filesystem::remove(profile);
-    eng::store::setPath(profile.string());
-    eng::engine::setAssetDir(scenes::assetDir());
-    eng::engine::setBackend(&window);
-    app.reset(nativeEntry());
-    program::prepareView();
-    open =
-        window.openWindow("mirajion", eng::WindowState{480, 720}, &why, app->contextAttributes()) &&
-        program::runLaunchScene(*app, &why);
-  }
-  ~TitleWindow() {
-    eng::engine::reset();
-    eng::textures::clear();
-    eng::engine::setBackend(nullptr);
-    eng::store::close();
-    std::error_code ec;
-    std::filesystem::remove(profile, ec);
-    stagelv = 0;
+    return std::make_unique<eng::SdlBackend>();
   }
 };
 
@@ -241,9 +213,7 @@ BENCHMARK(BM_BattleSetup)->Arg(12)->Arg(1)->UseManualTime()->Unit(benchmark::kMi
 // it asked for.
 void BM_BattleSetupWindow(benchmark::State& state) {
   if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  scenes::Session session;
-  eng::SdlBackend window;
-  eng::engine::setBackend(&window);
+  scenes::Session session(std::make_unique<eng::SdlBackend>());
   stagelv = static_cast<int>(state.range(0));
   scenes::FrameTimes setups, decoded;
   for (auto _ : state) {
@@ -261,8 +231,6 @@ void BM_BattleSetupWindow(benchmark::State& state) {
   }
   setups.report(state, "setup_");
   decoded.report(state, "decoded_");
-  eng::textures::clear();
-  eng::engine::setBackend(&session.backend());
 }
 BENCHMARK(BM_BattleSetupWindow)->Arg(12)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // What a backend supplies to the engine: pictures decoded from files, text rasterised in a
 // font, an audio device, drawing, and the platform under the host loop (its events, clock and
 // pacing). The SDL backend draws in a window or offscreen; the headless backend plays nothing
-// and draws only when asked for a screenshot.
+// and draws only when asked for a screenshot; the null backend (tests, benchmarks, fuzz targets)
+// reads no file, draws nothing and records its sound calls.
 #pragma once
 
 #include <cstdint>
@@ -73,8 +74,7 @@ class AudioDevice {
 };
 
 // Plays nothing and always succeeds (each effect gets its own id); the audio front end traces
-// every call and names the files that cannot be read. The headless backend's sound, and the
-// sound of tests that need none.
+// every call and names the files that cannot be read. The headless backend's sound.
 class SilentAudio final : public AudioDevice {
  public:
   void preloadEffect(const std::string&) override {}

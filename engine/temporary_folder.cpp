@@ -9,18 +9,18 @@
 
 namespace eng {
 
-TemporaryFolder::TemporaryFolder(const std::string& prefix) {
-  make(prefix);
+TemporaryFolder::TemporaryFolder(const std::string& prefix, const std::filesystem::path& base) {
+  make(prefix, base);
 }
 
 TemporaryFolder::~TemporaryFolder() {
   remove();
 }
 
-bool TemporaryFolder::make(const std::string& prefix) {
+bool TemporaryFolder::make(const std::string& prefix, const std::filesystem::path& in) {
   remove();
   std::error_code ec;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  const std::filesystem::path base = in.empty() ? std::filesystem::temp_directory_path(ec) : in;
   if (ec) {
     why_ = "no temporary folder (" + ec.message() + ")";
     return false;

@@ -11,14 +11,14 @@ class TemporaryFolder {
  public:
   TemporaryFolder() = default;
   // Makes the folder at once: made() says whether it could be (why() says why not).
-  explicit TemporaryFolder(const std::string& prefix);
+  explicit TemporaryFolder(const std::string& prefix, const std::filesystem::path& base = {});
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
   ~TemporaryFolder();
 
-  // Makes a folder named PREFIX-XXXXXX (any folder this object had is removed first). False
-  // with the reason in why().
-  bool make(const std::string& prefix);
+  // Makes a folder named PREFIX-XXXXXX in `base` (empty: the system's temporary folder); any
+  // folder this object had is removed first. False with the reason in why().
+  bool make(const std::string& prefix, const std::filesystem::path& base = {});
   bool made() const { return !path_.empty(); }
   const std::filesystem::path& path() const { return path_; }
   // A path in the folder.

@@ -15,15 +15,16 @@
 #include "app/profile.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
-#include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/node.h"
+#include "engine/null/null_backend.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "fuzz/check.h"
 #include "menus/stage.h"
 #include "menus/titlescene.h"
 #include "program/autoplay.h"
+#include "tests/common/session.h"
 
 using fuzz::require;
 
@@ -32,46 +33,12 @@ namespace {
 // Frames of the battle: the opening and some seconds of play.
 constexpr int kBattleFrames = 600;
 
-class SilentAudio final : public eng::AudioDevice {
- public:
-  void preloadEffect(const std::string&) override {}
-  unsigned playEffect(const std::string&, bool, float, float, float) override { return 1; }
-  void stopEffect(unsigned) override {}
-  void setEffectsVolume(float) override {}
-  void preloadMusic(const std::string&) override {}
-  void playMusic(const std::string&, bool) override {}
-  void stopMusic(bool) override {}
-  void rewindMusic() override {}
-  void setMusicVolume(float) override {}
-};
-
-// Every picture is a small blank one and no text is rasterised: only the numbers matter here.
-class NullBackend final : public eng::Backend {
- public:
-  bool loadImage(const std::string&, eng::Image& out) override {
-    out.width = out.height = 4;
-    out.rgba.assign(4 * 4 * 4, 0);
-    return true;
-  }
-  bool renderText(const std::string&, const std::string&, float, eng::Image&) override {
-    return false;
-  }
-  eng::AudioDevice& audio() override { return audio_; }
-  void present(eng::Scene*) override {}
-  bool screenshot(eng::Scene*, const std::string&) override { return false; }
-
- private:
-  SilentAudio audio_;
-};
-
-// A folder of this process's own, in memory where the machine offers it (every input is saved a
-// few times), emptied for every input: the profile and whatever the store keeps beside it.
-std::filesystem::path profileFolder() {
+// Where each input's profile folder is made: in memory where the machine offers it (every input
+// is saved a few times), else the system's temporary folder.
+std::filesystem::path memoryFolder() {
   std::error_code ec;
-  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-  return base / ("mirajion-profile-fuzz-" + std::to_string(::getpid()));
+  return std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                       : std::filesystem::path();
 }
 
 template <typename Layer>
@@ -171,25 +138,18 @@ void applyTheRules(int stageNumber) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static NullBackend backend;
-  static const std::filesystem::path folder = profileFolder();
-  const std::string path = (folder / "profile").string();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  std::filesystem::create_directories(folder, ec);
+  // Every picture a small blank one and no text rasterised: only the numbers matter here. The
+  // sound device records and decodes nothing (there are no sound files here to read).
+  test_support::TestSession session(
+      std::make_unique<eng::NullBackend>(eng::NullBackend::Output{4, 4, false}), 1,
+      "mirajion-profile-fuzz", memoryFolder());
+  require(session.ready(), "a folder for the profile");
   {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(session.profile().c_str(), "wb");
     require(f != nullptr, "the profile can be written");
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  eng::engine::reset();
-  eng::engine::setBackend(&backend);
-  eng::engine::setView(std::make_unique<eng::View>("fuzz"));
-  eng::engine::view()->setDesignResolution(480, 720, eng::ResolutionPolicy::ShowAll);
-  eng::store::close();
-  eng::store::setPath(path);
-  eng::random::seed(1);
 
   playTitleAndStageSelect();
   const int stageNumber = profile::nextStage(profile::read(profile::kBest));
@@ -197,11 +157,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   playBattle(stageNumber);
   applyTheRules(stageNumber);
   requireStoreInRange();
-
-  eng::engine::reset();
-  eng::engine::setBackend(nullptr);
-  eng::store::close();
-  stagelv = 0;
-  std::filesystem::remove_all(folder, ec);
   return 0;
 }

@@ -11,28 +11,13 @@
 #include <vector>
 
 #include "app/AdViewManager.h"
-#include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/jni.h"
 #include "engine/log.h"
+#include "engine/null/null_backend.h"
 #include "engine/trace.h"
 
 namespace {
-
-// Records what reaches the clipboard; nothing else of the backend is used.
-class ClipboardBackend : public eng::Backend {
- public:
-  std::vector<std::string> clipboard;
-  eng::SilentAudio silent;
-  bool loadImage(const std::string&, eng::Image&) override { return false; }
-  bool renderText(const std::string&, const std::string&, float, eng::Image&) override {
-    return false;
-  }
-  eng::AudioDevice& audio() override { return silent; }
-  void present(eng::Scene*) override {}
-  bool screenshot(eng::Scene*, const std::string&) override { return false; }
-  void setClipboardText(const std::string& text) override { clipboard.push_back(text); }
-};
 
 class DesktopBridge : public ::testing::Test {
  protected:
@@ -53,7 +38,7 @@ class DesktopBridge : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  ClipboardBackend backend;
+  eng::NullBackend backend;  // keeps what reaches the clipboard
 
  private:
   std::filesystem::path tracePath_;

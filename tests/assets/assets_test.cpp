@@ -25,6 +25,7 @@
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/node.h"
+#include "engine/temporary_folder.h"
 #include "engine/texture.h"
 
 namespace {
@@ -580,13 +581,9 @@ class ParticleSources : public ::testing::Test {
 #ifndef MIRAJION_PARTICLE_BUILDER
     GTEST_SKIP() << "the asset builder is not part of this build";
 #endif
-    std::string pattern = (fs::temp_directory_path() / "mirajion-particles-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(folder.make("mirajion-particles")) << folder.why();
+    dir = folder.path();
     fs::create_directories(dir / "particles");
-  }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
   }
 
   // Runs the builder on the definition `text`; its status, with what it said in `said`.
@@ -616,6 +613,7 @@ class ParticleSources : public ::testing::Test {
     return "(no " + key + ")";
   }
 
+  eng::TemporaryFolder folder;
   fs::path dir;
 };
 

@@ -11,6 +11,7 @@
 
 #include "combat_fixture.h"
 #include "engine/store.h"
+#include "engine/temporary_folder.h"
 #include "engine/texture.h"
 #include "kind_pictures.h"
 #include "tests/common/json_reader.h"
@@ -249,9 +250,9 @@ using testjson::Json;
 // the pause, as its dumps and trace tell them.
 TEST(ScriptedFight, KillsRaiseTheLevelInTheStore) {
   namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / "mirajion-fight-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const eng::TemporaryFolder folder("mirajion-fight");
+  ASSERT_TRUE(folder.made()) << folder.why();
+  const fs::path& dir = folder.path();
   {
     std::ifstream in(std::string(MIRAJION_TEST_DATA_DIR) + "/fight_stage1.txt");
     std::ofstream out(dir / "fight.txt");
@@ -271,7 +272,6 @@ TEST(ScriptedFight, KillsRaiseTheLevelInTheStore) {
     for (std::string line; std::getline(traceFile, line);)
       trace.push_back(testjson::parseJson(line));
   }
-  fs::remove_all(dir);
   ASSERT_GE(dumps.size(), 10u);
 
   // Every kill plays its burst sound and, on the same frame, writes the profile and flushes.

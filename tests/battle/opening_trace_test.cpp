@@ -1,7 +1,6 @@
 // The opening seen from outside: the program plays a battle headless and its trace gives the
 // frame of every sound and music call.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "engine/temporary_folder.h"
 
 namespace {
 
@@ -22,11 +23,9 @@ struct TraceEvent {
 class OpeningTrace : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mirajion-opening-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(folder_.make("mirajion-opening")) << folder_.why();
+    dir_ = folder_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the script headless; returns the dump lines and fills `trace`.
   std::vector<std::string> run(const std::string& script, std::vector<TraceEvent>& trace) {
@@ -47,6 +46,7 @@ class OpeningTrace : public ::testing::Test {
   }
 
  private:
+  eng::TemporaryFolder folder_;
   fs::path dir_;
 };
 

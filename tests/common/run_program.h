@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/temporary_folder.h"
+
 extern char** environ;
 
 namespace program_run {
@@ -51,11 +53,9 @@ using Environment = std::map<std::string, std::string>;
 class ProgramDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mirajion-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(folder_.make("mirajion-run")) << folder_.why();
+    dir = folder_.path();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   fs::path write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
@@ -119,6 +119,9 @@ class ProgramDir : public ::testing::Test {
   }
 
   fs::path dir;
+
+ private:
+  eng::TemporaryFolder folder_;
 };
 
 }  // namespace program_run

@@ -2,28 +2,24 @@
 // lives, and the folder is gone once it is destroyed (also when an assertion ends the test).
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
 #include "engine/store.h"
+#include "engine/temporary_folder.h"
 
 namespace test_support {
 
 struct TempProfile {
+  eng::TemporaryFolder folder;
   std::filesystem::path dir;  // empty when the folder could not be made
 
-  explicit TempProfile(const std::string& name) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return;
-    dir = pattern;
+  explicit TempProfile(const std::string& name) : folder(name) {
+    if (!folder.made()) return;
+    dir = folder.path();
     eng::store::setPath((dir / "profile").string());
   }
-  ~TempProfile() {
-    eng::store::setPath("");
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
+  ~TempProfile() { eng::store::setPath(""); }
   TempProfile(const TempProfile&) = delete;
   TempProfile& operator=(const TempProfile&) = delete;
 

@@ -7,7 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/host.h"
-#include "tests/engine/fake_backend.h"
+#include "engine/null/null_backend.h"
 
 namespace eng {
 namespace {
@@ -45,7 +45,7 @@ TEST(FixedStep, StepsOwedTwoAtMostAndTheBacklogDropped) {
 }
 
 // A platform on a clock of the test's: sleeping moves it on, and each pass can report events.
-class ClockedPlatform : public testing::FakeBackend {
+class ClockedPlatform : public NullBackend {
  public:
   host::Pacing pacingChosen = host::Pacing::RealTime;
   double now = 0;

@@ -16,7 +16,6 @@
 namespace eng {
 namespace {
 
-using testing::FakeBackend;
 using testing::FakeRenderer;
 using testing::runFrames;
 
@@ -39,6 +38,7 @@ class NodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::reset();
+    backend.unreadable = {"missing.png"};
     engine::setBackend(&backend);
     g_destroyed = 0;
     scene = Scene::create();
@@ -48,7 +48,7 @@ class NodeTest : public ::testing::Test {
     engine::reset();
     engine::setBackend(nullptr);
   }
-  FakeBackend backend;
+  NullBackend backend;
   Ref<Scene> scene;
 };
 
@@ -325,13 +325,13 @@ TEST_F(NodeTest, ParticlesTurnAndScaleWithTheirEmitter) {
 TEST_F(NodeTest, LabelsReadBackTheirTextAndRenderLazilyOnce) {
   Ref<Label> label = Label::create("『強』LV.７", "HiraKakuProN-W6", 20);
   EXPECT_EQ(label->text(), "『強』LV.７");
-  EXPECT_EQ(backend.textsRendered, 0);
+  EXPECT_EQ(backend.textsRendered.size(), 0u);
   scene->addChild(label);
   label->setPosition(100, 100);
   FakeRenderer r;
   drawTree(scene, r);
   drawTree(scene, r);
-  EXPECT_EQ(backend.textsRendered, 1);
+  EXPECT_EQ(backend.textsRendered.size(), 1u);
   ASSERT_EQ(r.quads.size(), 2u);
   const std::string text = "『強』LV.７";
   float width = 10.0f * static_cast<float>(text.size());
@@ -342,8 +342,8 @@ TEST_F(NodeTest, LabelsReadBackTheirTextAndRenderLazilyOnce) {
   label->setText("NEXT:第1次大規模侵攻");
   EXPECT_EQ(label->text(), "NEXT:第1次大規模侵攻");
   drawTree(scene, r);
-  EXPECT_EQ(backend.textsRendered, 2);
-  EXPECT_EQ(backend.texts.back(), "NEXT:第1次大規模侵攻");
+  EXPECT_EQ(backend.textsRendered.size(), 2u);
+  EXPECT_EQ(backend.textsRendered.back(), "NEXT:第1次大規模侵攻");
 }
 
 TEST_F(NodeTest, TexturesAreOnePerNameAndAMissingPictureIsAPlaceholderNamedOnce) {
@@ -352,7 +352,7 @@ TEST_F(NodeTest, TexturesAreOnePerNameAndAMissingPictureIsAPlaceholderNamedOnce)
   EXPECT_NE(textures::get("other.png"), a);
   EXPECT_EQ(a->fileName(), "unit.png");
   EXPECT_EQ(Sprite::create("unit.png")->texture(), a);
-  EXPECT_EQ(backend.imagesLoaded, 2);
+  EXPECT_EQ(backend.picturesLoaded, (std::vector<std::string>{"unit.png", "other.png"}));
 
   ::testing::internal::CaptureStderr();
   Texture* m = textures::get("missing.png");

@@ -445,11 +445,11 @@ TEST_F(PictureSizeTest, OnlyPngAndJpegFilesAreDecoded) {
 }
 
 // A backend whose decoding throws for one file, on whichever thread decodes it.
-class ThrowingBackend : public testing::FakeBackend {
+class ThrowingBackend : public NullBackend {
  public:
   bool loadImage(const std::string& path, Image& out) override {
     if (path.find("boom") != std::string::npos) throw std::bad_alloc();
-    out.width = out.height = 1;  // (the fake's own records are not for several threads)
+    out.width = out.height = 1;  // (the null backend's own records are not for several threads)
     out.rgba.assign(4, 255);
     return true;
   }
@@ -509,7 +509,7 @@ TEST(PictureLoadingDeathTest, MemoryRunningShortAtTheFirstDrawEndsNothing) {
 }
 
 // A backend whose every picture claims 8000 x 8000 from its header: the sizes alone are read.
-class ClaimingBackend : public testing::FakeBackend {
+class ClaimingBackend : public NullBackend {
  public:
   bool readImageSize(const std::string&, int& width, int& height) override {
     width = height = 8000;

@@ -21,7 +21,7 @@ namespace {
 
 // Reads sizes from the files' headers and decodes the pixels (opaque white) wherever it is asked,
 // noting which files were decoded on the test's own thread.
-class AheadBackend : public testing::FakeBackend {
+class AheadBackend : public NullBackend {
  public:
   std::thread::id mainThread = std::this_thread::get_id();
   std::mutex m;

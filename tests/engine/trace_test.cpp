@@ -13,6 +13,7 @@
 #include "engine/node.h"
 #include "engine/random.h"
 #include "engine/store.h"
+#include "engine/temporary_folder.h"
 #include "engine/trace.h"
 #include "tests/engine/fake_backend.h"
 
@@ -20,18 +21,12 @@ namespace eng {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeBackend;
 using testing::FakeRenderer;
 using testing::runFrames;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/mirajion-engine-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
+struct TempDir {
+  TemporaryFolder folder{"mirajion-engine"};
+  const fs::path& path = folder.path();
 };
 
 std::vector<std::string> lines(const fs::path& p) {
@@ -63,26 +58,26 @@ TEST(Json, WritesCompactEscapedOneLineJson) {
 // back and as the trace shows them, stay its own. Holding the sound is not a call of the game's.
 TEST(Trace, ThePlayersVolumesScaleTheDeviceBelowTheTrace) {
   TempDir tmp;
-  FakeBackend backend;
+  NullBackend backend;
   engine::reset();
   engine::setBackend(&backend);
   ASSERT_TRUE(trace::open((tmp.path / "trace").string()));
   audio::setMusicVolume(0.5f);
   audio::setPlayerVolumes(0.5f, 0.25f);  // applied at once to what the game set
-  EXPECT_FLOAT_EQ(backend.device.musicVolume, 0.25f);
-  EXPECT_FLOAT_EQ(backend.device.effectsVolume, 0.25f);
+  EXPECT_FLOAT_EQ(backend.recorder.musicVolume, 0.25f);
+  EXPECT_FLOAT_EQ(backend.recorder.effectsVolume, 0.25f);
   audio::setMusicVolume(0.8f);
   audio::setEffectsVolume(0.4f);
-  EXPECT_FLOAT_EQ(backend.device.musicVolume, 0.4f);
-  EXPECT_FLOAT_EQ(backend.device.effectsVolume, 0.1f);
+  EXPECT_FLOAT_EQ(backend.recorder.musicVolume, 0.4f);
+  EXPECT_FLOAT_EQ(backend.recorder.effectsVolume, 0.1f);
   EXPECT_FLOAT_EQ(audio::musicVolume(), 0.8f);
   EXPECT_FLOAT_EQ(audio::effectsVolume(), 0.4f);
   audio::setPlayerVolumes(0, 0);  // muted
-  EXPECT_FLOAT_EQ(backend.device.musicVolume, 0);
+  EXPECT_FLOAT_EQ(backend.recorder.musicVolume, 0);
   audio::suspend(true);
-  EXPECT_TRUE(backend.device.suspended);
+  EXPECT_TRUE(backend.recorder.suspended);
   audio::suspend(false);
-  EXPECT_FALSE(backend.device.suspended);
+  EXPECT_FALSE(backend.recorder.suspended);
   audio::setPlayerVolumes(1, 1);
   audio::setMusicVolume(1);
   audio::setEffectsVolume(1);
@@ -101,7 +96,7 @@ TEST(Trace, ThePlayersVolumesScaleTheDeviceBelowTheTrace) {
 
 TEST(Trace, EveryEngineEventIsOneLineWithFrameAndEvent) {
   TempDir tmp;
-  FakeBackend backend;
+  NullBackend backend;
   engine::reset();
   engine::setBackend(&backend);
   engine::setAssetDir("/assets");
@@ -138,9 +133,13 @@ TEST(Trace, EveryEngineEventIsOneLineWithFrameAndEvent) {
                 R"({"frame":3,"event":"store","action":"flush"})",
                 R"({"frame":3,"event":"store","action":"written"})",
             }));
-  EXPECT_EQ(backend.device.calls,
-            (std::vector<std::string>{"playEffect /assets/pass.mp3", "playMusic /assets/tsujo.mp3",
-                                      "stopMusic", "setMusicVolume", "setEffectsVolume"}));
+  // The device gets the files in the asset folder, and the volumes.
+  std::vector<std::string> calls;
+  for (const AudioCall& c : backend.recorder.calls) calls.push_back(c.what + " " + c.path);
+  EXPECT_EQ(calls, (std::vector<std::string>{"effect /assets/pass.mp3", "music /assets/tsujo.mp3",
+                                             "stopMusic "}));
+  EXPECT_FLOAT_EQ(backend.recorder.musicVolume, 0.5f);
+  EXPECT_FLOAT_EQ(backend.recorder.effectsVolume, 1.0f);
 }
 
 TEST(Random, ASeedReplaysTheSameSequence) {
@@ -177,7 +176,7 @@ class ParticleTest : public ::testing::Test {
            entries + "</dict>\n</plist>\n";
   }
   TempDir tmp;
-  FakeBackend backend;
+  NullBackend backend;
   Ref<Scene> scene;
 };
 
@@ -245,7 +244,7 @@ TEST_F(ParticleTest, AMissingOrBrokenDefinitionIsNamedOnceAndDefaultsAreUsed) {
       << said[2];
   EXPECT_EQ(err.find("passwd"), std::string::npos);
   // Entities are never expanded: the texture name is the literal text.
-  EXPECT_EQ(backend.loaded, (std::vector<std::string>{tmp.path.string() + "/&x;"}));
+  EXPECT_EQ(backend.picturesLoaded, (std::vector<std::string>{tmp.path.string() + "/&x;"}));
 
   for (auto* ps : {missing.get(), broken.get(), badNumber.get(), entity.get()}) {
     scene->addChild(ps);

@@ -10,6 +10,7 @@
 #include "engine/input.h"
 #include "engine/node.h"
 #include "engine/store.h"
+#include "engine/temporary_folder.h"
 #include "program/application.h"
 #include "program/program.h"
 
@@ -49,16 +50,14 @@ bool runWatchedScene(GameApplication&, int64_t, std::string*) {
 class Recording : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mirajion-record-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(folder.make("mirajion-record")) << folder.why();
+    dir = folder.path();
     fresh();
   }
   void TearDown() override {
     eng::engine::reset();
     eng::store::close();
     gameListener = nullptr;
-    fs::remove_all(dir);
   }
   void fresh() {
     eng::engine::reset();
@@ -69,6 +68,7 @@ class Recording : public ::testing::Test {
   static void frames(int n) {
     for (int i = 0; i < n; ++i) eng::engine::stepFrame();
   }
+  eng::TemporaryFolder folder;
   fs::path dir;
   int profiles = 0;
 };
