@@ -13,7 +13,6 @@
 // The window keys are written only once the window's state is known.
 #include "app/settings.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/store.h"
+#include "engine/user_dirs.h"
 
 namespace settings {
 
@@ -183,14 +183,7 @@ bool splitLine(std::string_view line, std::string_view& key, std::string_view& v
 }  // namespace
 
 std::string defaultPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/mirajion/settings";
-  const char* home = std::getenv("HOME");
-  std::string h = (home && home[0]) ? home : "";
-  if (h.empty())
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
-  if (h.empty()) h = std::string(".");  // not from a literal: GCC 12 warns falsely at -O3
-  return h + "/.config/mirajion/settings";
+  return eng::user_dirs::configHome() + "/mirajion/settings";
 }
 
 void setPath(const std::string& file) {

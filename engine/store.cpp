@@ -20,7 +20,6 @@
 #include "engine/store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +45,7 @@
 #include "engine/decimal_text.h"
 #include "engine/log.h"
 #include "engine/trace.h"
+#include "engine/user_dirs.h"
 
 namespace eng::store {
 
@@ -615,14 +615,7 @@ std::string path() {
 }
 
 std::string defaultPath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/mirajion/profile";
-  const char* home = std::getenv("HOME");
-  std::string h = (home && home[0]) ? home : "";
-  if (h.empty())
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
-  if (h.empty()) h = std::string(".");  // not from a literal: GCC 12 warns falsely at -O3
-  return h + "/.local/share/mirajion/profile";
+  return user_dirs::dataHome() + "/mirajion/profile";
 }
 
 int getInt(const std::string& key, int defaultValue) {

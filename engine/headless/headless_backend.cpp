@@ -9,6 +9,7 @@
 
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/picture_size.h"
 #include "engine/sdl/sdl_draw.h"
 #include "engine/sdl/sdl_media.h"
@@ -122,8 +123,8 @@ bool HeadlessBackend::screenshot(Scene* scene, const std::string& pngPath) {
       state_->ensureSurface(&why) &&
       state_->drawer->screenshot(scene, engine::visibleSize(), engine::fadeAmount(), pngPath, &why);
   if (!ok)
-    std::fprintf(stderr, "mirajion: cannot take the screenshot '%s': %s\n", pngPath.c_str(),
-                 why.empty() ? "no drawing surface" : why.c_str());
+    eng::log::report("cannot take the screenshot '%s': %s", pngPath.c_str(),
+                     why.empty() ? "no drawing surface" : why.c_str());
   return ok;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "engine/audio.h"
+#include "engine/log.h"
 
 namespace eng::sdl {
 
@@ -105,7 +106,7 @@ void MixerAudio::deviceRemoved(unsigned which, bool capture) {
   lost_ = true;
   deviceId_ = 0;
   if (!musicWasOn) current_.clear();
-  std::fprintf(stderr, "mirajion: the sound device was lost; the game goes on silent\n");
+  eng::log::report("the sound device was lost; the game goes on silent");
 }
 
 void MixerAudio::deviceAdded(bool capture) {
@@ -114,7 +115,7 @@ void MixerAudio::deviceAdded(bool capture) {
   open_ = true;
   lost_ = false;
   afterOpen();
-  std::fprintf(stderr, "mirajion: a sound device is back; sound resumes\n");
+  eng::log::report("a sound device is back; sound resumes");
   if (!current_.empty()) playMusic(current_, musicLoop_);
 }
 

@@ -18,6 +18,7 @@
 
 #include "engine/host.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/node.h"
 #include "engine/picture_size.h"
 #include "engine/sdl/frame_overlay.h"
@@ -511,7 +512,7 @@ bool SdlBackend::openWindow(const std::string& title, const WindowState& state, 
   s.renderer =
       SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!s.renderer) {
-    std::fprintf(stderr, "mirajion: no GL renderer (%s); drawing in software\n", SDL_GetError());
+    eng::log::report("no GL renderer (%s); drawing in software", SDL_GetError());
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     s.renderer = SDL_CreateRenderer(s.window, -1, 0);
   }
@@ -603,7 +604,7 @@ bool SdlBackend::takeKey(input::Key key) {
 
 bool SdlBackend::openUrl(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) == 0) return true;
-  std::fprintf(stderr, "mirajion: cannot open '%s': %s\n", url.c_str(), SDL_GetError());
+  eng::log::report("cannot open '%s': %s", url.c_str(), SDL_GetError());
   return false;
 }
 
@@ -697,21 +698,19 @@ bool SdlBackend::windowShot(Scene* scene, const std::string& pngPath) {
     present(scene);
     if (s.drawer->writeTarget(pngPath, &why)) return true;
   }
-  std::fprintf(stderr, "mirajion: cannot take the window picture '%s': %s\n", pngPath.c_str(),
-               why.c_str());
+  eng::log::report("cannot take the window picture '%s': %s", pngPath.c_str(), why.c_str());
   return false;
 }
 
 bool SdlBackend::screenshot(Scene* scene, const std::string& pngPath) {
   State& s = *state_;
   if (!s.drawer) {
-    std::fprintf(stderr, "mirajion: cannot take the screenshot '%s': no window\n", pngPath.c_str());
+    eng::log::report("cannot take the screenshot '%s': no window", pngPath.c_str());
     return false;
   }
   std::string why;
   if (!s.drawer->screenshot(scene, engine::visibleSize(), engine::fadeAmount(), pngPath, &why)) {
-    std::fprintf(stderr, "mirajion: cannot take the screenshot '%s': %s\n", pngPath.c_str(),
-                 why.c_str());
+    eng::log::report("cannot take the screenshot '%s': %s", pngPath.c_str(), why.c_str());
     return false;
   }
   return true;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/picture_size.h"
 
 namespace eng::sdl {
@@ -226,10 +227,10 @@ struct Media::Fonts {
     // Drawn anyway, in the first face, but the player sees boxes: say once what would help.
     if (!warnedUncovered) {
       warnedUncovered = true;
-      std::fprintf(stderr,
-                   "mirajion: no installed font draws every character of the label \"%s\"; "
-                   "install the Japanese fonts (apt-get install fonts-noto-cjk)\n",
-                   text.c_str());
+      eng::log::report(
+          "no installed font draws every character of the label \"%s\"; "
+          "install the Japanese fonts (apt-get install fonts-noto-cjk)",
+          text.c_str());
     }
     return list.empty() ? nullptr : &list.front();
   }

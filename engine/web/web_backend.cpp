@@ -12,6 +12,7 @@
 
 #include "engine/host.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/node.h"
 #include "engine/web/web_draw.h"
 
@@ -251,7 +252,7 @@ void WebBackend::contextRestored() {
   s.drawer = std::make_unique<web::GlRenderer>();
   std::string why;
   if (!s.drawer->ready(&why)) {
-    std::fprintf(stderr, "mirajion: WebGL drawing cannot start again (%s)\n", why.c_str());
+    eng::log::report("WebGL drawing cannot start again (%s)", why.c_str());
     s.drawer.reset();
   }
 }
@@ -312,7 +313,7 @@ bool WebBackend::screenshot(Scene* scene, const std::string& pngPath) {
   else if (!web_save_png(pngPath.c_str(), image.rgba.data(), image.width, image.height))
     why = "cannot write the file";
   if (why) {
-    std::fprintf(stderr, "mirajion: cannot take the screenshot '%s': %s\n", pngPath.c_str(), why);
+    eng::log::report("cannot take the screenshot '%s': %s", pngPath.c_str(), why);
     return false;
   }
   return true;
@@ -333,8 +334,7 @@ bool WebBackend::windowShot(Scene* scene, const std::string& pngPath) {
       why = "cannot write the file";
   }
   if (why) {
-    std::fprintf(stderr, "mirajion: cannot take the window picture '%s': %s\n", pngPath.c_str(),
-                 why);
+    eng::log::report("cannot take the window picture '%s': %s", pngPath.c_str(), why);
     return false;
   }
   return true;
