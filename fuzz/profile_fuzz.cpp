@@ -44,10 +44,9 @@ std::filesystem::path memoryFolder() {
 template <typename Layer>
 Layer* show(eng::Ref<eng::Scene> scene) {
   eng::engine::runScene(scene);
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (auto* layer = dynamic_cast<Layer*>(child.get())) return layer;
-  require(false, "the scene has its layer");
-  return nullptr;
+  Layer* layer = scene->layer<Layer>();
+  require(layer != nullptr, "the scene has its layer");
+  return layer;
 }
 
 void frames(int n) {

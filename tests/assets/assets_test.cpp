@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/texts.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/node.h"
@@ -117,7 +118,7 @@ class AssetTest : public ::testing::Test {
   // A label's text as the game draws it (the installed label face, outline included).
   eng::Image labelImage(const std::string& text, float fontSize) {
     eng::Image img;
-    EXPECT_TRUE(backend_.renderText(text, "HiraKakuProN-W6", fontSize, img)) << text;
+    EXPECT_TRUE(backend_.renderText(text, texts::kLabelFont, fontSize, img)) << text;
     return img;
   }
 

@@ -43,8 +43,7 @@ class BattleTest : public ::testing::Test {
     startFrame_ = eng::engine::frame();
     eng::Ref<eng::Scene> scene = HelloWorld::createScene();
     eng::engine::runScene(scene);
-    for (const eng::Ref<eng::Node>& child : scene->children())
-      if (auto* layer = dynamic_cast<HelloWorld*>(child.get())) battle_ = layer;
+    battle_ = scene->layer<HelloWorld>();
     if (!battle_) ADD_FAILURE() << "the battle scene has no battle layer";
     return *battle_;
   }
