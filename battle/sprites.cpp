@@ -1,5 +1,6 @@
 // ready1: every texture of the stage, every display object of the battle (all made invisible),
 // the player with its body and the unit arrays, and the player's drop into the arena.
+#include <array>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -23,6 +24,15 @@ constexpr const char* kDisplayPictures[] = {
     "expbar2.png", "s.png",       "t.png",           "a.png",       "g.png",      "e.png",
     "c.png",       "ll.png",      "r.png",           "lv.png",      "lu.png",     "lp.png",
     "lbi.png",     "chain2.png",  "stageb.png",      "reviewb.png", "tweetb.png", "titleb.png"};
+
+// The pictures of each skill's seven tiers, tier 1 first.
+using SkillTierFiles = const char* const[7];
+constexpr SkillTierFiles kBoundTierFiles = {"bound.png",  "bound2.png", "bound3.png", "bound4.png",
+                                            "bound5.png", "bound6.png", "bound7.png"};
+constexpr SkillTierFiles kBoostTierFiles = {"boost.png",  "boost2.png", "boost3.png", "boost4.png",
+                                            "boost5.png", "boost6.png", "boost7.png"};
+constexpr SkillTierFiles kBoltTierFiles = {"bolt1.png", "bolt2.png", "bolt3.png", "bolt4.png",
+                                           "bolt5.png", "bolt6.png", "bolt7.png"};
 
 std::string stageTitleFile() {
   return stagelv >= 1 && stagelv <= 10 ? "st" + std::to_string(stagelv) + ".png" : "stx.png";
@@ -71,13 +81,10 @@ void HelloWorld::ready1() {
     runTex5 = load("run5.png");
     runTex52 = load("run52.png");
 
-    boundTiers[0] = load("bound.png");
-    boundTiers[1] = load("bound2.png");
-    boundTiers[2] = load("bound3.png");
-    boundTiers[3] = load("bound4.png");
-    boundTiers[4] = load("bound5.png");
-    boundTiers[5] = load("bound6.png");
-    boundTiers[6] = load("bound7.png");
+    auto loadTiers = [&load](std::array<eng::Texture*, 7>& tiers, const SkillTierFiles& files) {
+      for (size_t i = 0; i < tiers.size(); ++i) tiers[i] = load(files[i]);
+    };
+    loadTiers(boundTiers, kBoundTierFiles);
 
     // Only the pictures of the kinds this stage's waves bring; the others stay null.
     const kinds::Set used = stageKinds(stagelv);
@@ -87,13 +94,7 @@ void HelloWorld::ready1() {
         kindPictures[static_cast<size_t>(kind.kind)][side] = load(kind.pictures[side]);
     }
 
-    boostTiers[0] = load("boost.png");
-    boostTiers[1] = load("boost2.png");
-    boostTiers[2] = load("boost3.png");
-    boostTiers[3] = load("boost4.png");
-    boostTiers[4] = load("boost5.png");
-    boostTiers[5] = load("boost6.png");
-    boostTiers[6] = load("boost7.png");
+    loadTiers(boostTiers, kBoostTierFiles);
     bombTex = load("bomb.png");
     bomb2Tex = load("bomb2.png");
     bombrTex = load("bombr.png");
@@ -103,13 +104,7 @@ void HelloWorld::ready1() {
     bombe4Tex = load("bombe4.png");
     bombhTex = load("bombh.png");
     boltTex = load("bolt.png");
-    boltTiers[0] = load("bolt1.png");
-    boltTiers[1] = load("bolt2.png");
-    boltTiers[2] = load("bolt3.png");
-    boltTiers[3] = load("bolt4.png");
-    boltTiers[4] = load("bolt5.png");
-    boltTiers[5] = load("bolt6.png");
-    boltTiers[6] = load("bolt7.png");
+    loadTiers(boltTiers, kBoltTierFiles);
   };
   std::vector<std::string> pictures(std::begin(kDisplayPictures), std::end(kDisplayPictures));
   pictures.push_back(stageTitleFile());
