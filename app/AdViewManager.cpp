@@ -118,6 +118,10 @@ void AdViewManager::setGameFeat() {
   call("setGameFeat");
   onDesktop(&DesktopPages::other);
 }
+bool AdViewManager::hasReviewPage() {
+  return eng::jni::hasJavaVM() || desktop().reviewPage;
+}
+
 void AdViewManager::setDesktopPages(DesktopPages pages) {
   desktop() = std::move(pages);
 }

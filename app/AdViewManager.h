@@ -28,6 +28,10 @@ class AdViewManager {
   // page. Each runs after the call is traced; unset ones do nothing.
   struct DesktopPages {
     std::function<void()> ranking, other, shared, review;
+    bool reviewPage = false;  // the review has a page to open
   };
   static void setDesktopPages(DesktopPages pages);
+  // The review button has somewhere to lead: the host's store page, or on the desktop a page of
+  // the project's.
+  static bool hasReviewPage();
 };

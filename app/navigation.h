@@ -18,5 +18,8 @@ eng::Ref<eng::Scene> battleScene();       // battle/navigation.cpp; plays the st
 bool battlePaused();         // a battle runs and is paused by its pause button or the desktop
 void resumeBattle();         // resumes it as its pause button would
 void leaveBattleForTitle();  // leaves it for the title as its title button does
+// The screen height of the paused battle's PAUSE sign, in the half of the screen away from the
+// hero: the pause panel puts its buttons under it.
+float battlePauseSignY();
 
 }  // namespace navigation

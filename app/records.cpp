@@ -2,6 +2,8 @@
 #include "app/records.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace records {
 
@@ -23,6 +25,15 @@ Values read() {
     v.stageFrames[stage - 1] = profile::read(timeKey(stage));
   v.extraFrames = profile::read(timeKey(kStages + 1));
   return v;
+}
+
+std::string clock(int frames) {
+  if (frames <= 0) return "-";
+  const long long hundredths = std::llround(static_cast<double>(frames) * 100.0 / 60.0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", hundredths / 6000, hundredths / 100 % 60,
+                hundredths % 100);
+  return text;
 }
 
 void noteBattle(int stage, bool won, int frames) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "app/profile.h"
 
@@ -27,6 +28,8 @@ struct Values {
   int extraFrames = 0;
 };
 Values read();
+// A time in frames as the game shows it, m:ss.cc; "-" for none (0).
+std::string clock(int frames);
 
 // A battle of `stage` has ended: one more won or lost, and for a win in `frames` of play, the
 // stage's time when it beats the one kept. Flushes.

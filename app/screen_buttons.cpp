@@ -12,4 +12,12 @@ eng::Rect faceOf(const eng::Node& node, eng::Vec2 offset) {
   return {at.x - offset.x - node.anchor().x * w, at.y - offset.y - node.anchor().y * h, w, h};
 }
 
+bool onFace(const eng::Node& node, eng::Vec2 point, eng::Vec2 offset, float margin) {
+  if (!node.visible()) return false;
+  const eng::Rect face = faceOf(node, offset);
+  return eng::Rect{face.x - margin, face.y - margin, face.width + 2 * margin,
+                   face.height + 2 * margin}
+      .contains(point);
+}
+
 }  // namespace screen_buttons

@@ -27,4 +27,8 @@ namespace screen_buttons {
 // The rectangle a visible node's picture covers in its parent's space, moved by `offset` (the
 // camera, for a node in the battle's arena); a rotation is not followed.
 eng::Rect faceOf(const eng::Node& node, eng::Vec2 offset = {});
+// A touch at this screen point is on the node's face (grown by `margin` points on every side):
+// where the title's buttons, the stage tiles and the end buttons take touches. A hidden node
+// takes none.
+bool onFace(const eng::Node& node, eng::Vec2 point, eng::Vec2 offset = {}, float margin = 0);
 }  // namespace screen_buttons

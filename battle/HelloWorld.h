@@ -6,7 +6,8 @@
 //             · particle effects · display · profile copies · textures
 //   [METHODS] setup.cpp · sprites.cpp · kinds.cpp · opening.cpp · frame.cpp · waves.cpp
 //             · bosses.cpp · camera.cpp · contacts.cpp · attacks.cpp · techniques.cpp · defeat.cpp
-//             · kills.cpp · touch.cpp · skills.cpp · closing.cpp · choices.cpp · dump.cpp
+//             · kills.cpp · touch.cpp · skills.cpp · closing.cpp · choices.cpp · hud.cpp
+//             · dump.cpp
 //
 // What differs between the enemy and leader kinds is one row each in battle/kinds.h.
 //
@@ -21,6 +22,7 @@
 #include <array>
 
 #include "app/screen_buttons.h"
+#include "battle/hud.h"
 #include "battle/kinds.h"
 #include "battle/rules.h"
 #include "engine/action.h"
@@ -204,6 +206,7 @@ class HelloWorld : public eng::Layer, public ButtonScreen {
   eng::Sprite* titleButton = nullptr;   // "titleb.png" end button: to the title screen
   // Reading aids beside the game's own display (reading_aids.cpp).
   eng::Label* pauseWord = nullptr;          // "PAUSE" over the arena while paused
+  eng::Sprite* pausePlate = nullptr;        //   and its plate
   eng::Label* resultLine = nullptr;         // the battle's end over the end buttons
   eng::Sprite* boostChoiceFrame = nullptr;  // "choiceframe.png" behind each level-up choice
   eng::Sprite* boltChoiceFrame = nullptr;   //   (children of the choices)
@@ -213,6 +216,8 @@ class HelloWorld : public eng::Layer, public ButtonScreen {
   eng::Label* boltChoiceCaption = nullptr;
   eng::Label* boundChoiceCaption = nullptr;
   eng::Label* hpChoiceCaption = nullptr;
+  // The heads-up display, the aim guide, the damage numbers and the results panel (hud.cpp).
+  Hud hud;
 
   // --- profile copies (read by init; key, default) -------------------------------------------
   int bestStage = 0;    // "best", 0: highest stage cleared
@@ -300,7 +305,8 @@ class HelloWorld : public eng::Layer, public ButtonScreen {
   void makeReadingAids();
   void refreshChoiceCaptions();
   void showPauseWord(bool shown);
-  void showResultLine();
+  // The screen height of the PAUSE sign: in the half of the screen away from the hero.
+  float pauseSignY() const;
 
   // --- opening.cpp: the opening captions and the start of play -------------------------------
   // The opening timeline, in seconds after set-up (init):
@@ -468,6 +474,27 @@ class HelloWorld : public eng::Layer, public ButtonScreen {
   void pressEndButton(const eng::Touch& touch);
   // The end buttons shown once the battle is over, for the keyboard's focus (none before).
   std::vector<ScreenButton> screenButtons() const override;
+
+  // --- hud.cpp: the heads-up display and the aids beside the battle ------------------------
+  // Made at the end of ready1; hudFrame runs every frame from the HUD's own layer.
+  void makeHud();
+  void hudFrame();
+  // The hero's velocity if the drag held now were released at its last point (the launch's own
+  // rule, held to the body's speed limit): what the aim guide draws.
+  eng::Vec2 launchSpeedNow() const;
+  // Told by the contact handler of each blow: dealt to an enemy or taken by the hero (the fatal
+  // one last), and by the enemy-defeat step of each kill with its chain and experience.
+  void hudBlow(eng::Node* target, long long amount, bool taken);
+  void hudBlowTaken(long long amount, bool fatal);
+  void hudKill(const eng::Node* enemy, int chain, long long experience);
+  // Shakes the picture for a moment (unless the options turn it off), `reach` points at most.
+  void hudShake(float reach);
+  // With dead1: the beaten hero falls off the screen.
+  void hudHeroFalls();
+  // With the end buttons: the results panel, Retry and Next.
+  void showResults();
+  // The stage Next starts, 0 while it is not open.
+  int nextStageAfterThis() const;
 
   // --- dump.cpp: the battle's part of the state dump -----------------------------------------
   // Writes the "battle", "units", "shots" and "nodes" members into the open dump object.

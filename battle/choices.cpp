@@ -1,10 +1,12 @@
-// Spending the battle's level-up points on the four skills, and the four end buttons: to the
-// stage select, sharing, to the title screen, and the review page.
+// Spending the battle's level-up points on the four skills, and the end buttons: to the stage
+// select, sharing, to the title screen, the review page, and the two the results panel adds, the
+// same stage again and the next one.
 #include <string>
 
 #include "app/AdViewManager.h"
 #include "app/navigation.h"
 #include "app/profile.h"
+#include "app/stagelv.h"
 #include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
@@ -94,23 +96,26 @@ void spendPoint(HelloWorld& b, const Choice& choice) {
   b.lvupParticle->restart();
 }
 
-// The stage and title buttons: input off, the host's views closed, the music stopped, and the
-// battle scene replaced through a fade.
-void leaveBattle(HelloWorld& b, bool toStageSelect) {
+enum class Leave { ToStageSelect, ToTitle, ToBattle };
+
+// The stage and title buttons (and Retry and Next, to a battle of stagelv): input off, the
+// host's views closed, the music stopped, and the battle scene replaced through a fade.
+void leaveBattle(HelloWorld& b, Leave to) {
   eng::input::removeListener(b.touchListener);
   AdViewManager::closeAdView();
-  if (toStageSelect) AdViewManager::closeAdView2();
+  if (to != Leave::ToTitle) AdViewManager::closeAdView2();
   eng::audio::stopMusic();
   eng::audio::playEffect("zenkeshi.mp3");
-  eng::Ref<eng::Scene> next =
-      toStageSelect ? navigation::stageSelectScene() : navigation::titleScene();
+  eng::Ref<eng::Scene> next = to == Leave::ToStageSelect ? navigation::stageSelectScene()
+                              : to == Leave::ToTitle     ? navigation::titleScene()
+                                                         : navigation::battleScene();
   eng::engine::replaceScene(next, kSceneFadeSeconds);
 }
 
 }  // namespace
 
 void HelloWorld::leaveForTitle() {
-  leaveBattle(*this, false);
+  leaveBattle(*this, Leave::ToTitle);
 }
 
 // Tried first when a touch ends, before every other case: a touch on a choice of the level-up
@@ -142,27 +147,44 @@ std::vector<ScreenButton> HelloWorld::screenButtons() const {
                                                                 {"share", shareButton},
                                                                 {"title", titleButton}};
   for (const auto& [name, button] : buttons)
-    if (button && button->opacity() > 0)
+    if (button && button->opacity() > 0 && button->visible())
+      out.push_back({name, screen_buttons::faceOf(*button, {buttonCameraX, buttonCameraY})});
+  // The results panel's, once shown.
+  for (const auto& [name, button] :
+       {std::pair<const char*, const eng::Sprite*>{"retry", hud.retryButton},
+        {"next", hud.nextButton}})
+    if (button && button->opacity() == 255 && button->visible())
       out.push_back({name, screen_buttons::faceOf(*button, {buttonCameraX, buttonCameraY})});
   return out;
 }
 
-// When a touch goes down once the battle is over: the first end button within reach of the touch
-// acts. The reach uses the camera as it stood when the buttons were placed.
+// When a touch goes down once the battle is over: the end button under the touch acts, tried in
+// the order stage, share, title, review, then the results panel's Retry and Next. Each answers
+// on its whole face and nowhere else, so neighbours never share a touch and a touch between two
+// presses neither; the touch is placed with the camera as it stood when the buttons were.
 void HelloWorld::pressEndButton(const eng::Touch& touch) {
   if (battlePhase != phase::kOver) return;
+  const eng::Vec2 camera{buttonCameraX, buttonCameraY};
   auto hit = [&](const eng::Node* button) {
-    return withinReach(touch.location, {buttonCameraX, buttonCameraY}, button,
-                       reach::kEndButton * uiScale);
+    return screen_buttons::onFace(*button, touch.location, camera);
+  };
+  // The panel's buttons answer once they are shown.
+  auto shownAndHit = [&](const eng::Node* button) {
+    return button && button->opacity() == 255 && hit(button);
   };
   if (hit(stageButton)) {
-    leaveBattle(*this, true);
+    leaveBattle(*this, Leave::ToStageSelect);
   } else if (hit(shareButton)) {
     eng::audio::playEffect("zenkeshi.mp3");
     AdViewManager::openTweetDialog(shareText().c_str());
   } else if (hit(titleButton)) {
-    leaveBattle(*this, false);
+    leaveBattle(*this, Leave::ToTitle);
   } else if (hit(reviewButton)) {
     AdViewManager::review2();
+  } else if (shownAndHit(hud.retryButton)) {
+    leaveBattle(*this, Leave::ToBattle);
+  } else if (const int next = nextStageAfterThis(); next > 0 && shownAndHit(hud.nextButton)) {
+    stagelv = next;
+    leaveBattle(*this, Leave::ToBattle);
   }
 }

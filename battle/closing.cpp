@@ -181,7 +181,7 @@ void HelloWorld::gameover() {
   for (const Pop& pop : {Pop{stageButton, 0.0f}, Pop{reviewButton, 0.1f}, Pop{shareButton, 0.2f},
                          Pop{titleButton, 0.3f}})
     pop.button->runAction(act::sequence({act::delay(pop.delay), popIn(s)}));
-  showResultLine();
+  showResults();
 }
 
 // Sound cues for action sequences.

@@ -145,6 +145,8 @@ void HelloWorld::strikeEnemy(eng::Node* enemy) {
   char text[32];
   std::snprintf(text, sizeof text, "%0.f", static_cast<double>(damage));
   showFloatingNumber(enemy->position(), text, kDamageDealt);
+  hudBlow(enemy, std::llround(std::min(static_cast<double>(damage), 1e15)), false);
+  if (attackPower >= 4) hudShake(4);
 
   eng::audio::playEffect("receive.mp3");
   sparkAt(*this, enemy->position());
@@ -208,6 +210,7 @@ void HelloWorld::strikePlayer() {
                             eng::act::scaleTo(0.1f, u / 2, u), eng::act::scaleTo(0.1f, u, u),
                             callStep(&HelloWorld::damage1)}));
     const int left = hp->value - blow;
+    hudBlowTaken(blow, left < 1);
     if (left >= 1) {
       hp->value = left;
       return;
@@ -227,6 +230,7 @@ void HelloWorld::strikePlayer() {
   attackState = dash::kNone;
   const int reduced = blow / 10;
   showFloatingNumber(playerSprite->position(), std::to_string(reduced), kDamageTaken);
+  hudBlowTaken(reduced, false);
   eng::audio::playEffect("receive.mp3");
   sparkAt(*this, playerSprite->position());
   hp->value = std::max(1, hp->value - reduced);
@@ -272,10 +276,12 @@ void HelloWorld::burstShot(eng::Node* shot) {
   shot->removeFromParent(true);
 }
 
-// A floating damage number: up and aside, back down, fade, then every number is cleared.
+// A floating damage number: up and aside, back down, fade, then every number is cleared. It runs
+// its course unseen: the HUD draws the blows' numbers (hud.cpp).
 void HelloWorld::showFloatingNumber(eng::Vec2 at, const std::string& text, eng::Color3 colour) {
   const float u = uiScale;
   eng::Ref<eng::Label> label = eng::Label::create("1000000", texts::kLabelFont, 45 * u);
+  label->setVisible(false);
   label->setColor(colour);
   label->setPosition(at);
   addChild(label);

@@ -37,6 +37,7 @@ void HelloWorld::dead1() {
   eng::audio::setMusicVolume(0.5f);
   eng::audio::playMusic("zenmetsu.mp3", true);
   playerSprite->runAction(eng::act::fadeOut(1.0f));
+  hudHeroFalls();
   deathBurst->setDuration(2.0f);
   deathBurst->setPosition(playerSprite->position());
   deathBurst->restart();

@@ -60,6 +60,7 @@ void HelloWorld::defeatEnemy(eng::Node* enemy, eng::PhysicsBody* body) {
   slotLabels[slot - 1]->stopAllActions();
   display(slots[slot - 1]);
   display(slotLabels[slot - 1]);
+  hudKill(enemy, slot, expGain);
 
   const int index = unitArray->indexOf(enemy);
   if (index >= 0) {

@@ -27,6 +27,11 @@ void navigation::resumeBattle() {
   if (HelloWorld* b = runningBattle()) b->resumeAsButton();
 }
 
+float navigation::battlePauseSignY() {
+  const HelloWorld* b = runningBattle();
+  return b ? b->pauseSignY() : 0.36f * eng::engine::visibleSize().height;
+}
+
 void navigation::leaveBattleForTitle() {
   if (HelloWorld* b = runningBattle()) b->leaveForTitle();
 }

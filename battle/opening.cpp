@@ -93,7 +93,7 @@ void HelloWorld::ready2() {
   eng::audio::rewindMusic();
   eng::audio::playMusic(stageMusic(stagelv, randomPick), true);
   runAction(eng::act::follow(playerSprite, {0, 0, 3 * w, 2 * h}));
-  enemiesLeft = 20;
+  enemiesLeft = kEnemiesPerBattle;
   spawnQueue = 10;
   appear();
   pauseButton->setOpacity(opacity::kShown);

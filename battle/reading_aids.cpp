@@ -1,6 +1,9 @@
 // What the battle shows beside its own display so that a player can read it: the PAUSE sign, a
-// frame and a caption for each level-up choice, and the result line over the end buttons. They
-// are nodes of their own, and none of the game's own nodes changes for them.
+// frame and a caption for each level-up choice, and the result line (the results panel's
+// heading, placed by hud.cpp). They are nodes of their own, and none of the game's own nodes
+// changes for them.
+#include "app/plate.h"
+#include "app/settings.h"
 #include "app/stagelv.h"
 #include "app/texts.h"
 #include "battle/HelloWorld.h"
@@ -45,6 +48,11 @@ void placeOnChoice(eng::Sprite* choice, float choiceScale, eng::Sprite* frame, e
 void HelloWorld::makeReadingAids() {
   pauseWord = makeLabel(*this, captions::pauseWord(), kPauseWordPoints, kAidOrder);
   pauseWord->setColor({255, 236, 140});
+  eng::Ref<eng::Texture> plateTexture = plate::make(280, 84, plate::Style::Panel);
+  eng::Ref<eng::Sprite> signPlate = eng::Sprite::createWithTexture(plateTexture.get());
+  signPlate->setOpacity(0);
+  addChild(signPlate, kAidOrder - 1);
+  pausePlate = signPlate.get();
   resultLine = makeLabel(*this, "", kResultPoints, kAidOrder);
 
   eng::Texture* frameTexture = eng::textures::get("choiceframe.png");
@@ -76,21 +84,25 @@ void HelloWorld::refreshChoiceCaptions() {
   placeOnChoice(hpIcon, uiScale * hpIconScale, hpChoiceFrame, hpChoiceCaption, false);
 }
 
-// With the pause: the sign over the frozen arena, below the hero and clear of the captions.
-void HelloWorld::showPauseWord(bool shown) {
-  const float w = visibleSize.width, h = visibleSize.height;
-  pauseWord->setPosition(0.5f * w + cameraX, 0.3f * h + cameraY);
-  pauseWord->setOpacity(shown ? opacity::kShown : 0);
+// Below the hero where the camera centres it, or the hero stands higher; high up, under the pause
+// button, when the hero stands lower (on the floor at the arena's foot). The hero's picture
+// reaches 75 points above and below it, the plate 42.
+float HelloWorld::pauseSignY() const {
+  const float h = visibleSize.height;
+  const float below = 0.33f * h, above = 0.83f * h;
+  return playerSprite->y() - cameraY - 75 >= below + 42 ? below : above;
 }
 
-// With the end buttons: how the battle ended and the level reached, over the stage button.
-void HelloWorld::showResultLine() {
-  const float w = visibleSize.width, h = visibleSize.height;
-  const bool won = playerSprite->opacity() == opacity::kShown;  // a beaten hero has faded out
-  resultLine->setText(captions::result(won, stagelv, playerLevel));
-  resultLine->setColor(won ? eng::Color3{255, 224, 112} : eng::Color3{255, 120, 104});
-  resultLine->setPosition(0.5f * w + buttonCameraX, 0.53f * h + buttonCameraY);
-  resultLine->setScale(0);
-  resultLine->setOpacity(opacity::kShown);
-  resultLine->runAction(act::sequence({act::scaleTo(0.05f, 1.3f), act::scaleTo(0.05f, 1.0f)}));
+// With the pause: the sign on its plate over the frozen arena, off the hero.
+void HelloWorld::showPauseWord(bool shown) {
+  const float w = visibleSize.width;
+  const eng::Vec2 at{0.5f * w + cameraX, pauseSignY() + cameraY};
+  const float size = static_cast<float>(settings::current().textSize) / 100.0f;
+  pauseWord->setText(captions::pauseWord());
+  pauseWord->setPosition(at);
+  pauseWord->setScale(size);
+  pauseWord->setOpacity(shown ? opacity::kShown : 0);
+  pausePlate->setPosition(at);
+  pausePlate->setScale(size, 1);
+  pausePlate->setOpacity(shown ? opacity::kShown : 0);
 }

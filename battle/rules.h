@@ -24,6 +24,8 @@ constexpr bool dashing(int state) {
   return state == kWindowOpen || state == kFinishing;
 }
 }  // namespace dash
+// A battle brings this many enemies, the leader among them; beating them all wins it.
+inline constexpr int kEnemiesPerBattle = 20;
 
 // Node tags; every other node keeps the default -1.
 namespace tags {
@@ -88,6 +90,19 @@ constexpr float kFastTopPath = 2400;
 constexpr int boundLevelFor(int level) {
   return level <= 1 ? 1 : kSteps[level - 2].minYl;
 }
+// A released drag's launch: the drag (release point minus start point) divided by its charge's
+// divisor is the launch's velocity (launchVelX, launchVelY); the player is given kLaunchGain
+// times that. Higher charges keep more of the drag as speed.
+inline constexpr float kLaunchDivisors[] = {6.0f, 5.5f, 5.0f, 4.5f, 4.0f, 3.0f, 2.0f};
+inline constexpr float kLaunchGain = 1.5f;
+constexpr float launchDivisor(int level) {
+  return kLaunchDivisors[level - 1];
+}
+// One axis of the launch velocity, from the drag's start and end on that axis.
+constexpr float launchVelocity(float start, float end, int level) {
+  return (end - start) / launchDivisor(level);
+}
+
 // The path a charge needs at the battle's uiScale (none for charge 1).
 constexpr float pathFor(int level, float uiScale) {
   if (level <= 1) return 0;

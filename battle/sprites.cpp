@@ -279,5 +279,6 @@ void HelloWorld::ready1() {
   playerBody->setVelocity({0, -200 * uiScale});
 
   makeReadingAids();
+  makeHud();
   runAfter(0.5f, &HelloWorld::ready11);
 }

@@ -14,9 +14,6 @@ namespace {
 
 namespace act = eng::act;
 
-// Launch divisor by charge 1 to 7: higher charges keep more of the drag as speed.
-constexpr float kLaunchDivisor[] = {6.0f, 5.5f, 5.0f, 4.5f, 4.0f, 3.0f, 2.0f};
-
 std::string levelCaption(const char* prefix, int level) {
   char text[32];
   std::snprintf(text, sizeof text, "%sLV.%d", prefix, level);
@@ -185,16 +182,16 @@ struct TouchSteps {
     layer.lockThisTouch = 0;
     layer.touchEndX = at.x;
     layer.touchEndY = at.y;
-    const float divisor = kLaunchDivisor[layer.dragLevel - 1];
-    layer.launchVelX = (layer.touchEndX - layer.touchStartX) / divisor;
-    layer.launchVelY = (layer.touchEndY - layer.touchStartY) / divisor;
+    layer.launchVelX = charge::launchVelocity(layer.touchStartX, layer.touchEndX, layer.dragLevel);
+    layer.launchVelY = charge::launchVelocity(layer.touchStartY, layer.touchEndY, layer.dragLevel);
     layer.attackPower = layer.dragLevel;
     layer.attack1();
     flashCaption(layer.boundLevelBanner, layer.boundLevelLabel);
     layer.boundLevelLabel->setText(
         levelCaption(texts::get(texts::Text::BoundCaption), layer.attackPower));
     layer.shieldSprite->setOpacity(0);
-    layer.playerBody->setVelocity({1.5f * layer.launchVelX, 1.5f * layer.launchVelY});
+    layer.playerBody->setVelocity(
+        {charge::kLaunchGain * layer.launchVelX, charge::kLaunchGain * layer.launchVelY});
     layer.boundSprite->setOpacity(0);
     layer.boundSprite->setTexture(layer.boundTiers[0]);
     eng::audio::playEffect("shoot.mp3");
@@ -284,6 +281,7 @@ void HelloWorld::resumeAsButton() {
 
 // Touch down. Claims every touch so that its moves and end come here too.
 bool HelloWorld::onTouchBegan(const eng::Touch& touch) {
+  hud.fingerDown = true;
   if (!touchesAct()) return true;
   const eng::Vec2 at = touch.location;
   if (battlePhase == phase::kPlaying && playerSprite->opacity() == opacity::kShown) {
@@ -349,6 +347,7 @@ void HelloWorld::onTouchMoved(const eng::Touch& touch) {
 
 // Touch up: the first case whose condition holds acts.
 void HelloWorld::onTouchEnded(const eng::Touch& touch) {
+  hud.fingerDown = false;
   if (!touchesAct()) return;
   const TouchSteps steps{*this};
   const eng::Vec2 at = touch.location;
@@ -435,6 +434,7 @@ void HelloWorld::onTouchEnded(const eng::Touch& touch) {
 // is dropped without acting. A charge that was building is lost, and a lock made by this touch
 // stays on its target as after any locking touch.
 void HelloWorld::onTouchCancelled(const eng::Touch&) {
+  hud.fingerDown = false;
   if (!touchesAct()) return;
   lockThisTouch = 0;
   if (dragLevel > 0) {

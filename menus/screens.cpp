@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/navigation.h"
+#include "app/plate.h"
 #include "app/profile.h"
 #include "app/records.h"
 #include "app/settings.h"
@@ -110,49 +111,8 @@ constexpr Entry kTexts[] = {
     {"reset.failed", "Progress not reset:", "リセットできません："},
 };
 
-// A rounded plate, baked: a dark blue body in a gold rim (buttons) or a thinner pale rim (panels).
-eng::Ref<eng::Texture> makePlate(int w, int h, bool button) {
-  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  const float radius = button ? 14.0f : 22.0f, rim = button ? 3.0f : 2.0f;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      // Distance outside the rounded rectangle (negative inside).
-      const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
-      const float qx = std::max(std::fabs(fx - w / 2.0f) - (w / 2.0f - radius), 0.0f);
-      const float qy = std::max(std::fabs(fy - h / 2.0f) - (h / 2.0f - radius), 0.0f);
-      const float d = std::sqrt(qx * qx + qy * qy) - radius;
-      const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
-      const float t = fy / static_cast<float>(h);
-      float r, g, b, a;
-      if (d > -rim) {
-        r = button ? 255 : 170, g = button ? 208 - 60 * t : 180, b = button ? 96 : 230, a = 255;
-      } else {
-        r = button ? 46 - 20 * t : 14, g = button ? 40 - 18 * t : 12,
-        b = button ? 112 - 40 * t : 40, a = button ? 240 : 244;
-      }
-      uint8_t* p =
-          &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-      p[0] = static_cast<uint8_t>(r);
-      p[1] = static_cast<uint8_t>(g);
-      p[2] = static_cast<uint8_t>(b);
-      p[3] = static_cast<uint8_t>(std::lround(a * cover));
-    }
-  return eng::make<eng::Texture>(button ? "(button plate)" : "(panel plate)", w, h, std::move(px),
-                                 false);
-}
-
 std::string percent(int v) {
   return std::to_string(v) + " %";
-}
-
-// A clear time in frames as m:ss.cc.
-std::string clock(int frames) {
-  if (frames <= 0) return text("records.none");
-  const int hundredths = static_cast<int>(std::lround(frames * 100.0 / 60.0));
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%d:%02d.%02d", hundredths / 6000, hundredths / 100 % 60,
-                hundredths % 100);
-  return buf;
 }
 
 std::string languageText(const std::string& language) {
@@ -320,7 +280,8 @@ std::vector<ScreenButton> Panel::screenButtons() const {
 }
 
 void Panel::build() {
-  buttonPlate_ = makePlate(static_cast<int>(kButton.width), static_cast<int>(kButton.height), true);
+  buttonPlate_ = plate::make(static_cast<int>(kButton.width), static_cast<int>(kButton.height),
+                             plate::Style::Button);
   listener_ = eng::TouchListener::create();
   listener_->swallow = true;
   // Every touch is the panel's while it is open; a button acts when the touch goes down on it.
@@ -365,7 +326,8 @@ void Panel::rebuild() {
 eng::Sprite* Panel::plate(eng::Vec2 centre, eng::Size size, bool isButton) {
   eng::Ref<eng::Texture>& texture = isButton ? buttonPlate_ : panelPlate_;
   if (!isButton)
-    texture = makePlate(static_cast<int>(size.width), static_cast<int>(size.height), false);
+    texture = plate::make(static_cast<int>(size.width), static_cast<int>(size.height),
+                          plate::Style::Panel);
   eng::Ref<eng::Sprite> sprite = eng::Sprite::createWithTexture(texture.get());
   sprite->setScale(size.width / static_cast<float>(texture->width()),
                    size.height / static_cast<float>(texture->height()));
@@ -407,12 +369,16 @@ void Panel::heading(const std::string& caption) {
   label(caption, {screen.width / 2, 640}, 40, kGold);
 }
 
-// Over the battle's own pause (its PAUSE sign and the fighters' hit points): the three buttons.
+// Over the battle's own pause (its PAUSE sign and the fighters' hit points): the three buttons
+// on a plate, under the sign and so off the hero.
 void Panel::buildPause() {
   const float x = eng::engine::visibleSize().width / 2;
-  button("resume", text("resume"), {x, 470}, kButton, [this] { back(); });
-  button("options", text("options"), {x, 405}, kButton, [] { open(Kind::Options); });
-  button("title", text("title"), {x, 340}, kButton, [this] {
+  const float top = navigation::battlePauseSignY() - 60;
+  eng::Sprite* back = plate({x, top - 60}, {280, 196}, false);
+  back->setLocalZOrder(-1);
+  button("resume", text("resume"), {x, top}, kButton, [this] { this->back(); });
+  button("options", text("options"), {x, top - 60}, kButton, [] { open(Kind::Options); });
+  button("title", text("title"), {x, top - 120}, kButton, [this] {
     eng::Ref<Panel> keep(this);
     close();
     profile::flush();
@@ -561,7 +527,8 @@ void Panel::buildRecords() {
                                  ? text("records.stage") + " " + std::to_string(i + 1)
                                  : text("records.extra");
     label(name, {from, rowY}, 19, kDim, 0);
-    label(clock(i < records::kStages ? r.stageFrames[static_cast<size_t>(i)] : r.extraFrames),
+    label(records::clock(i < records::kStages ? r.stageFrames[static_cast<size_t>(i)]
+                                              : r.extraFrames),
           {to, rowY}, 19, kWhite, 1);
   }
   button("back", text("back"), {x, 90}, kButton, [this] { back(); });
@@ -587,6 +554,15 @@ void Panel::dumpState(eng::JsonWriter& out) const {
   out.key("buttons");
   out.beginArray();
   for (const Button& b : buttons_) out.value(b.name);
+  out.endArray();
+  // Each button's area in screen points: x, y of its lower-left corner, width, height.
+  out.key("areas");
+  out.beginArray();
+  for (const Button& b : buttons_) {
+    out.beginArray();
+    for (float v : {b.area.x, b.area.y, b.area.width, b.area.height}) out.value(v);
+    out.endArray();
+  }
   out.endArray();
   out.key("lines");
   out.beginArray();

@@ -8,6 +8,7 @@
 #include "app/navigation.h"
 #include "app/node_dump.h"
 #include "app/profile.h"
+#include "app/screen_buttons.h"
 #include "app/stagelv.h"
 #include "engine/action.h"
 #include "engine/audio.h"
@@ -16,7 +17,9 @@
 
 namespace {
 
-constexpr float kTileReach = 30;  // straight-line screen distance
+// A tile answers on its face grown by a point above and below (56 points, 45 CSS pixels where a
+// phone 390 wide shows the screen), which leaves a gap of 1.6 points between two tiles.
+constexpr float kTileMargin = 1.0f;
 constexpr float kFadeSeconds = 1.5f;
 
 bool odd(int k) {
@@ -122,12 +125,12 @@ void stage::stageeffect() {
   eng::audio::playEffect("lvupsound.mp3");
 }
 
-// A touch begins: the first tile within reach (locked tiles are off screen) starts its battle.
+// A touch begins: the first tile under it (locked tiles are off screen) starts its battle.
 bool stage::onTouchBegan(const eng::Touch& touch) {
   if (stageReady != 99) return true;
   for (int k = 1; k <= kTileCount; ++k) {
     const eng::Sprite* tile = stageTiles[static_cast<size_t>(k - 1)];
-    if (touch.location.distance(tile->position()) > kTileReach) continue;
+    if (!screen_buttons::onFace(*tile, touch.location, {}, kTileMargin)) continue;
     stagelv = k <= 10 ? k : profile::nextStage(stageBest);
     eng::audio::stopMusic();
     eng::audio::playEffect("shoot.mp3");

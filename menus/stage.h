@@ -30,7 +30,7 @@ class stage : public eng::Layer, public ButtonScreen {
   void stageappear();
   // As each tile arrives: one tick.
   void stageeffect();
-  // Touches: once the tiles have started, a touch within reach of a tile starts its battle.
+  // Touches: once the tiles have started, a touch on a tile starts its battle.
   bool onTouchBegan(const eng::Touch& touch);
   void onTouchMoved(const eng::Touch& touch);
   void onTouchEnded(const eng::Touch& touch);

@@ -9,6 +9,7 @@
 #include "app/navigation.h"
 #include "app/node_dump.h"
 #include "app/profile.h"
+#include "app/screen_buttons.h"
 #include "app/texts.h"
 #include "engine/action.h"
 #include "engine/audio.h"
@@ -17,9 +18,10 @@
 
 namespace {
 
-constexpr float kButtonReach = 30;  // straight-line screen distance
-constexpr float kManualReach = 80;
 constexpr float kFadeSeconds = 1.5f;
+// The buttons are shown whole-size, 56 points tall (45 CSS pixels where a phone 390 wide shows
+// the screen), 0.08 h apart so that a thin gap stays between them.
+constexpr float kButtonScale = 1.0f;
 constexpr const char* kFont = "Arial";
 constexpr float kFontSize = 25;
 
@@ -34,8 +36,9 @@ std::string skillLine(texts::Text name) {
   return std::string(texts::get(name)) + ":%d";
 }
 
-bool within(const eng::Touch& touch, const eng::Node* node, float reach) {
-  return touch.location.distance(node->position()) <= reach;
+// A button answers on its whole face.
+bool on(const eng::Touch& touch, const eng::Node* node) {
+  return screen_buttons::onFace(*node, touch.location);
 }
 
 }  // namespace
@@ -93,10 +96,12 @@ bool titlescene::init() {
   eng::textures::preload({"title.png", "playb.png", "rankb.png", "manualb.png", "otherb.png",
                           texts::get(texts::Text::ManualPicture), "back.jpg"});
   titleSprite = addSprite("title.png", 0.5f, 0.5f);
-  playButton = addSprite("playb.png", 0.5f, 0.3f);
-  rankingButton = addSprite("rankb.png", 0.5f, 0.23f);
+  playButton = addSprite("playb.png", 0.5f, 0.32f);
+  rankingButton = addSprite("rankb.png", 0.5f, 0.24f);
   manualButton = addSprite("manualb.png", 0.5f, 0.16f);
-  otherButton = addSprite("otherb.png", 0.5f, 0.09f);
+  otherButton = addSprite("otherb.png", 0.5f, 0.08f);
+  for (eng::Sprite* button : {playButton, rankingButton, manualButton, otherButton})
+    button->setScale(kButtonScale);
   nextLabel =
       addLabel(format(texts::get(texts::Text::NextInvasion), profile::nextStage(titleBest)), 0.51f);
   boostLabel = addLabel(format(skillLine(texts::Text::BoostName).c_str(), titleRl), 0.48f);
@@ -118,22 +123,22 @@ bool titlescene::init() {
   return true;
 }
 
-// A touch begins: with the manual shown it only closes it; otherwise the first button within
-// reach acts.
+// A touch begins: with the manual shown it only closes it; otherwise the first button under it
+// acts, tried in the order play, ranking, other, manual.
 bool titlescene::onTouchBegan(const eng::Touch& touch) {
   if (manualShown()) {
     closeManual();
     return true;
   }
-  if (within(touch, playButton, kButtonReach)) {
+  if (on(touch, playButton)) {
     eng::audio::playEffect("zenkeshi.mp3");
     AdViewManager::closeAdView2();
     eng::engine::replaceScene(stage::createScene(), kFadeSeconds);
-  } else if (within(touch, rankingButton, kButtonReach)) {
+  } else if (on(touch, rankingButton)) {
     AdViewManager::openRanking();
-  } else if (within(touch, otherButton, kButtonReach)) {
+  } else if (on(touch, otherButton)) {
     AdViewManager::setGameFeat();
-  } else if (within(touch, manualButton, kManualReach)) {
+  } else if (on(touch, manualButton)) {
     eng::audio::playEffect("zenkeshi.mp3");
     manualSprite->setOpacity(255);
     AdViewManager::closeAdView2();

@@ -177,6 +177,7 @@ void install(bool attract) {
             if (page.empty() || !backend || !backend->openUrl(page))
               screens::notice(screens::text("no-review"), 2.0f);
           },
+      .reviewPage = !std::string(MIRAJION_PROJECT_PAGE).empty(),
   });
   eng::audio::suspend(false);
   screens::applyVolumes();

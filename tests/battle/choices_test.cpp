@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/AdViewManager.h"
 #include "app/profile.h"
+#include "app/screen_buttons.h"
 #include "ending_fixture.h"
 #include "engine/store.h"
 
@@ -125,6 +127,7 @@ TEST_F(ChoicesTest, ATouchThatTakesNoChoiceFallsThroughToTheBattle) {
 }
 
 TEST_F(ChoicesTest, EndButtonsReactFromPhase99OnTheCameraFrozenWhenTheyWerePlaced) {
+  useRealPictureSizes();
   HelloWorld& b = startPlay(1);
   b.lvup3();
   // Before lvup4 places them the buttons are unseen where ready1 made them, the button camera
@@ -135,25 +138,77 @@ TEST_F(ChoicesTest, EndButtonsReactFromPhase99OnTheCameraFrozenWhenTheyWerePlace
 
   b.cameraX = 300;
   b.cameraY = 400;
-  runFrames(60);  // lvup4
-  b.cameraX = 0;  // the live camera moves on; the buttons keep the frozen one
+  runFrames(60 + 90 + 30);  // lvup4, gameover, and the buttons popped in at their size
+  b.cameraX = 0;            // the live camera moves on; the buttons keep the frozen one
   b.cameraY = 0;
   const eng::Vec2 frozen{300, 400};
-  down(b.shareButton->position() - frozen);
-  down(b.shareButton->position());  // the arena point as a screen point: nothing there
-  down(b.reviewButton->position() - frozen);
-  down(b.reviewButton->position() - frozen);
-  down(b.shareButton->position() - frozen + eng::Vec2{40, 0});  // beyond the reach of 37.5
-
+  const eng::Vec2 share = b.shareButton->position() - frozen;
+  down(share);
+  down(b.shareButton->position());   // the arena point as a screen point: nothing there
+  down(share + eng::Vec2{108, 20});  // the face's far corner, 112.5 x 21 from its centre
+  down(share + eng::Vec2{116, 0});   // just beside the face
   const std::string shareText = std::string("ミラジオン\n") + MIRAJION_STORE_LINK;
   const std::vector<TraceLine> shares = traced(bridge("tweet"));
-  ASSERT_EQ(shares.size(), 2u);
+  ASSERT_EQ(shares.size(), 3u);
   for (const TraceLine& share : shares)
     EXPECT_NE(share.text.find(R"("arg":)" + jsonText(shareText)), std::string::npos);
-  EXPECT_EQ(traced(bridge("review2")).size(), 2u);
-  EXPECT_EQ(effectCount("zenkeshi.mp3"), 2) << "each share press";
+  EXPECT_EQ(effectCount("zenkeshi.mp3"), 3) << "each share press";
+  // With no page to open the review button is not drawn and takes no touch.
+  EXPECT_FALSE(b.reviewButton->visible());
+  down(b.reviewButton->position() - frozen);
+  EXPECT_EQ(traced(bridge("review2")).size(), 0u);
   EXPECT_EQ(b.battlePhase, phase::kOver);
   EXPECT_EQ(eng::engine::runningScene()->sceneName(), std::string("battle"));
+}
+
+// Each end button answers on its whole face and only there: across the column, from the top of
+// the stage button to the foot of the title button, every point presses exactly the button whose
+// face it is on (tried in the order stage, share, title, review), and the thin gaps press none.
+TEST_F(ChoicesTest, EachEndButtonAnswersOnItsWholeFaceAndNeighboursNeverShareATouch) {
+  AdViewManager::DesktopPages pages;
+  pages.reviewPage = true;
+  AdViewManager::setDesktopPages(pages);
+  useRealPictureSizes();
+  HelloWorld& b = startPlay(1);
+  b.lvup3();
+  runFrames(60 + 90 + 30);
+  ASSERT_TRUE(b.reviewButton->visible());
+  struct Face {
+    eng::Sprite* button;
+    const char* call;  // what a press shows in the trace
+  };
+  const Face faces[] = {{b.stageButton, "closeAdView2"},
+                        {b.reviewButton, R"("method":"review2")"},
+                        {b.shareButton, R"("method":"tweet")"},
+                        {b.titleButton, "closeAdView"}};
+  const eng::Vec2 camera{b.buttonCameraX, b.buttonCameraY};
+  for (const Face& face : faces) {
+    EXPECT_NEAR(face.button->contentSize().height * face.button->scaleY(), 42, 0.01);
+    EXPECT_NEAR(face.button->contentSize().width * face.button->scaleX(), 225, 0.01);
+  }
+  // Top to bottom through the column at three x's, every 0.6 points.
+  for (const float dx : {-110.0f, 0.0f, 110.0f}) {
+    for (float y = b.stageButton->y() + 24; y > b.titleButton->y() - 24; y -= 0.6f) {
+      const eng::Vec2 at{b.stageButton->x() + dx, y};
+      int onFaces = 0;
+      for (const Face& face : faces) onFaces += screen_buttons::onFace(*face.button, at);
+      ASSERT_LE(onFaces, 1) << "faces overlap at " << at.y;
+    }
+  }
+  // A press in the middle of each face reaches that button, and a press in each gap none. The
+  // stage and title buttons leave, so each is tried last in its own battle.
+  for (size_t i = 0; i + 1 < std::size(faces); ++i) {
+    const float gap = (faces[i].button->y() - 21 + faces[i + 1].button->y() + 21) / 2;
+    const size_t before = traced(R"("event":"bridge")").size();
+    down(eng::Vec2{b.stageButton->x(), gap} - camera);
+    EXPECT_EQ(traced(R"("event":"bridge")").size(), before) << "the gap under face " << i;
+  }
+  for (const Face& face : {faces[1], faces[2]}) {
+    const size_t before = traced(face.call).size();
+    down(face.button->position() + eng::Vec2{-100, 18} - camera);
+    EXPECT_EQ(traced(face.call).size(), before + 1) << face.call;
+  }
+  AdViewManager::setDesktopPages({});
 }
 
 TEST_F(ChoicesTest, TheStageAndTitleButtonsLeaveTheBattleThroughAFade) {
@@ -186,6 +241,49 @@ TEST_F(ChoicesTest, TheStageAndTitleButtonsLeaveTheBattleThroughAFade) {
     EXPECT_EQ(eng::engine::runningScene()->sceneName(), std::string("battle")) << "fading out";
     runFrames(2);
     EXPECT_EQ(eng::engine::runningScene()->sceneName(), std::string(c.nextScene));
+  }
+}
+
+// Retry starts the same stage again and Next the one after it once this one has been cleared
+// (the extra stage after the tenth, one past the best); a Next not yet open is not shown and
+// takes no touch.
+TEST_F(ChoicesTest, RetryAndNextStartTheRightStage) {
+  struct Case {
+    const char* name;
+    int stage, best;
+    bool next;      // press Next (else Retry)
+    int nextStage;  // the stage of the battle that follows; 0: none follows
+  };
+  const Case cases[] = {
+      {"retry a stage never cleared", 3, 2, false, 3},
+      {"retry the tenth", 10, 10, false, 10},
+      {"next after a cleared stage", 3, 3, true, 4},
+      {"next after the tenth: the extra stage", 10, 10, true, 11},
+      {"next after an extra stage", 12, 12, true, 13},
+      {"next before the stage is cleared", 3, 2, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    useRealPictureSizes();
+    HelloWorld& b = startPlay(c.stage);
+    profile::write(profile::kBest, c.best);
+    b.lvup3();
+    runFrames(60 + 90 + 60);  // the buttons and the panel are out
+    eng::Sprite* button = c.next ? b.hud.nextButton : b.hud.retryButton;
+    EXPECT_EQ(button->visible(), c.nextStage > 0);
+    EXPECT_GE(button->contentSize().height * button->scaleY(), 54.2f) << "44 CSS pixels";
+    const eng::Scene* before = eng::engine::runningScene();
+    down(button->position() - eng::Vec2{b.buttonCameraX, b.buttonCameraY});
+    runFrames(46);
+    const eng::Scene* after = eng::engine::runningScene();
+    if (c.nextStage == 0) {
+      EXPECT_EQ(after, before) << "nothing happens";
+      EXPECT_EQ(stagelv, c.stage);
+      continue;
+    }
+    ASSERT_NE(after, before);
+    EXPECT_EQ(after->sceneName(), std::string("battle"));
+    EXPECT_EQ(stagelv, c.nextStage);
   }
 }
 

@@ -76,9 +76,20 @@ TEST_F(Desktop, EscPAndFocusLossPauseTheBattleAndEscResumesIt) {
 
 // The panel's Title leaves for the title screen; keys where nothing can be paused do nothing.
 TEST_F(Desktop, ThePanelsTitleLeavesAndKeysOutsidePlayDoNothing) {
+  const std::string start =
+      "seed 11\nstart battle 1\nframes 30\nkey escape\nkey p\nfocus out\nframes 1\ndump\n"
+      "wait 7\nkey p\nframes 1\n";
+  // The panel keeps off the hero: where its Title button is, the first run says.
+  const std::vector<Json> shown = parsed(run(start + "dump\n"));
+  ASSERT_EQ(shown.size(), 2u);
+  const Json& buttons = shown[1]["screen"]["buttons"];
+  ASSERT_EQ(buttons.items.size(), 3u);
+  ASSERT_EQ(buttons[2].text, "title");
+  const Json& area = shown[1]["screen"]["areas"][2];
+  const int x = static_cast<int>(area[0].number + area[2].number / 2);
+  const int y = static_cast<int>(area[1].number + area[3].number / 2);
   const e2e::Result r =
-      run("seed 11\nstart battle 1\nframes 30\nkey escape\nkey p\nfocus out\nframes 1\ndump\n"
-          "wait 7\nkey p\nframes 1\ntap 240 340\nframes 200\ndump\n");
+      run(start + "tap " + std::to_string(x) + " " + std::to_string(y) + "\nframes 200\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Json> d = parsed(r);
   ASSERT_EQ(d.size(), 2u);

@@ -82,7 +82,9 @@ TEST_F(MenuKeys, TheEndButtonsTakeTheFocus) {
       "key enter\nwait 2\ndump\n");
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].phase, 99);
-  EXPECT_EQ(seen[0].focus, "title") << "the last of the four, top to bottom";
+  // The column top to bottom: stage, share, title (no review without a page to open), then the
+  // results panel's Retry under them.
+  EXPECT_EQ(seen[0].focus, "retry") << "the last of the column, top to bottom";
   EXPECT_EQ(seen[1].focus, "stage");
   EXPECT_EQ(seen[2].scene, "stage") << "the stage select button pressed";
 }
