@@ -8,6 +8,7 @@
 
 #include "app/AdViewManager.h"
 #include "app/profile.h"
+#include "app/settings.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
@@ -16,10 +17,16 @@ namespace {
 
 namespace act = eng::act;
 
-// Swells to ten times its size while appearing, then settles at `scale`.
+// How far a caption letter or end button swells as it pops in: to ten times, or with the
+// flashing reduced to twice its settled size (the same timing either way).
+float popPeak(float scale) {
+  return settings::reducesFlashing() ? 2 * scale : 10.0f;
+}
+
+// Swells while appearing, then settles at `scale`.
 eng::Ref<eng::Action> popIn(float scale) {
-  return act::sequence(
-      {act::together({act::scaleTo(0.05f, 10.0f), act::fadeIn(0.0f)}), act::scaleTo(0.05f, scale)});
+  return act::sequence({act::together({act::scaleTo(0.05f, popPeak(scale)), act::fadeIn(0.0f)}),
+                        act::scaleTo(0.05f, scale)});
 }
 
 // Appears at once from nothing, swells to 1.5 times `scale`, settles at `scale`.
@@ -83,7 +90,7 @@ void HelloWorld::lvup1() {
     const bool last = k == 4;
     std::vector<eng::Ref<eng::Action>> steps{act::delay(0.1f * static_cast<float>(k))};
     if (last) steps.push_back(callStep(&HelloWorld::lvup14));
-    steps.push_back(act::together({act::scaleTo(0.05f, 10.0f), act::fadeIn(0.0f)}));
+    steps.push_back(act::together({act::scaleTo(0.05f, popPeak(s)), act::fadeIn(0.0f)}));
     steps.push_back(act::scaleTo(0.05f, s));
     if (last) {
       steps.push_back(act::delay(1.0f));

@@ -186,6 +186,19 @@ std::vector<NamedNode> displayNodes(const HelloWorld& b) {
                     {"boltChoiceCaption", b.boltChoiceCaption},
                     {"boundChoiceCaption", b.boundChoiceCaption},
                     {"hpChoiceCaption", b.hpChoiceCaption},
+                    // The heads-up display and the results panel (hud.cpp).
+                    {"hud.health", b.hud.healthText},
+                    {"hud.healthBar", b.hud.healthBar},
+                    {"hud.leader", b.hud.leaderText},
+                    {"hud.leaderBar", b.hud.leaderBar},
+                    {"hud.enemies", b.hud.enemiesText},
+                    {"hud.aim", b.hud.aim},
+                    {"hud.aimCharge", b.hud.aimCharge},
+                    {"hud.fallenHero", b.hud.fallenHero},
+                    {"hud.results", b.hud.resultsLines},
+                    {"hud.newRecord", b.hud.newRecord},
+                    {"hud.retry", b.hud.retryButton},
+                    {"hud.next", b.hud.nextButton},
                 });
   return out;
 }

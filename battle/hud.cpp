@@ -406,11 +406,14 @@ void showAim(HelloWorld& b, Hud& hud) {
   if (!shown) return;
   const eng::Vec2 speed = b.launchSpeedNow();
   const float length = std::hypot(speed.x, speed.y) * kAimPointsPerSpeed;
-  const float shaft = std::max(0.0f, length - kAimHeadPoints);
+  // A short arrow is all head, the head no longer than the arrow.
+  const float head = std::min(kAimHeadPoints, length);
+  const float shaft = length - head;
   hud.aim->setPosition(b.playerSprite->position());
   hud.aim->setRotation(-std::atan2(speed.y, speed.x) * kDegreesPerRadian);
   hud.aimShaft->setScaleX(shaft / static_cast<float>(hud.aimShaft->contentSize().width));
   hud.aimHead->setPosition(shaft, 0);
+  hud.aimHead->setScale(head / static_cast<float>(hud.aimHead->contentSize().width));
   const eng::Color3 colour = b.dragLevel >= 4 ? kGold : kWhite;
   hud.aimShaft->setColor(colour);
   hud.aimHead->setColor(colour);
@@ -546,8 +549,12 @@ void HelloWorld::hudBlowTaken(long long amount, bool fatal) {
   hudBlow(playerSprite, amount, true);
   if (fatal) hud.heroFelled = true;
   hudShake(6);
-  // The red edge: a short flash, softer and slower with the flashing reduced.
+  // The red edge: a short flash; with the flashing reduced softer, slower and twice a second at
+  // most, however fast the blows come.
   const bool gentle = settings::reducesFlashing();
+  const uint64_t now = eng::engine::frame();
+  if (gentle && hud.edgeFlashFrame != 0 && now - hud.edgeFlashFrame < 30) return;
+  hud.edgeFlashFrame = now;
   hud.edgeFlash->stopAllActions();
   hud.edgeFlash->runAction(act::sequence({act::fadeTo(gentle ? 0.15f : 0.05f, gentle ? 80 : 190),
                                           act::fadeTo(gentle ? 0.5f : 0.3f, 0)}));

@@ -61,6 +61,7 @@ struct Hud {
   // The shake: frames left of it and how far it throws the picture, in points.
   int shakeFrames = 0;
   float shakeReach = 0;
+  uint64_t edgeFlashFrame = 0;  // the frame the red edge last flashed
 
   // What the results panel reports, gathered through the battle.
   int playFrames = 0;        // frames of play until the battle was won, as the records count them

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/settings.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
@@ -54,8 +55,14 @@ void HelloWorld::ready12() {
     readySprites[k]->runAction(
         slideIn(0.1f * static_cast<float>(k), {-0.5f * w, 0.6f * h}, {0.5f * w, 0.6f * h}, true));
 
+  // Ten blinks a second for 2 s; with the flashing reduced two and a half a second, half-deep,
+  // over the same 2 s (with the caption's leaving, never more than three in a second).
   eng::Ref<eng::Action> blink =
-      eng::act::repeat(eng::act::sequence({eng::act::fadeOut(0.05f), eng::act::fadeIn(0.05f)}), 20);
+      settings::reducesFlashing()
+          ? eng::act::repeat(
+                eng::act::sequence({eng::act::fadeTo(0.2f, 110), eng::act::fadeTo(0.2f, 255)}), 5)
+          : eng::act::repeat(
+                eng::act::sequence({eng::act::fadeOut(0.05f), eng::act::fadeIn(0.05f)}), 20);
   readyBlinkSprite->runAction(
       eng::act::sequence({eng::act::delay(0.95f), callStep(&HelloWorld::readysound2),
                           eng::act::fadeIn(0.0f), blink, callStep(&HelloWorld::ready13)}));
