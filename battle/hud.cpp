@@ -23,6 +23,7 @@
 #include "battle/kinds.h"
 #include "engine/action.h"
 #include "engine/engine.h"
+#include "engine/portable_math.h"
 
 namespace {
 
@@ -405,12 +406,14 @@ void showAim(HelloWorld& b, Hud& hud) {
   hud.aimCharge->setOpacity(shown ? 255 : 0);
   if (!shown) return;
   const eng::Vec2 speed = b.launchSpeedNow();
-  const float length = std::hypot(speed.x, speed.y) * kAimPointsPerSpeed;
+  // Only the engine's portable atan2 and the square root, so that every build dumps the same.
+  const float magnitude = std::sqrt(speed.x * speed.x + speed.y * speed.y);
+  const float length = magnitude * kAimPointsPerSpeed;
   // A short arrow is all head, the head no longer than the arrow.
   const float head = std::min(kAimHeadPoints, length);
   const float shaft = length - head;
   hud.aim->setPosition(b.playerSprite->position());
-  hud.aim->setRotation(-std::atan2(speed.y, speed.x) * kDegreesPerRadian);
+  hud.aim->setRotation(-eng::portable::atan2(speed.y, speed.x) * kDegreesPerRadian);
   hud.aimShaft->setScaleX(shaft / static_cast<float>(hud.aimShaft->contentSize().width));
   hud.aimHead->setPosition(shaft, 0);
   hud.aimHead->setScale(head / static_cast<float>(hud.aimHead->contentSize().width));
@@ -418,11 +421,10 @@ void showAim(HelloWorld& b, Hud& hud) {
   hud.aimShaft->setColor(colour);
   hud.aimHead->setColor(colour);
   // The charge number just past the arrow's tip.
-  const float angle = std::atan2(speed.y, speed.x);
-  const float past = length + 22;
+  const float past = (length + 22) / std::max(magnitude, 1e-6f);
   hud.aimCharge->setText(std::to_string(b.dragLevel));
-  hud.aimCharge->setPosition(b.playerSprite->x() + std::cos(angle) * past,
-                             b.playerSprite->y() + std::sin(angle) * past);
+  hud.aimCharge->setPosition(b.playerSprite->x() + speed.x * past,
+                             b.playerSprite->y() + speed.y * past);
   hud.aimCharge->setScale(textScale());
 }
 
@@ -484,7 +486,7 @@ eng::Vec2 HelloWorld::launchSpeedNow() const {
       charge::kLaunchGain * charge::launchVelocity(touchStartY, lastTouchY, dragLevel)};
   // The player's body holds no speed above its limit.
   const float limit = playerBody ? playerBody->velocityLimit() : speedLimit::kPlayer;
-  const float speed = std::hypot(velocity.x, velocity.y);
+  const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
   if (speed <= limit || speed <= 0) return velocity;
   return {velocity.x * limit / speed, velocity.y * limit / speed};
 }

@@ -60,7 +60,7 @@ TEST_F(HudTest, TheAimGuideShowsTheLaunchThatFollows) {
     up(at);
     const eng::Vec2 launched{1.5f * b.launchVelX, 1.5f * b.launchVelY};
     const float speed = std::min(std::hypot(launched.x, launched.y), b.playerBody->velocityLimit());
-    EXPECT_NEAR(guideAngle, -std::atan2(launched.y, launched.x) * 57.2957795f, 0.01f);
+    EXPECT_NEAR(guideAngle, -std::atan2(launched.y, launched.x) * 57.2957795f, 0.02f);
     EXPECT_NEAR(guideLength, speed * kPointsPerSpeed, 0.01f);
     EXPECT_EQ(b.attackPower, c.charge);
     runFrames(1);
