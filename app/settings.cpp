@@ -10,6 +10,7 @@
 //   text-size 125
 // Numbers are decimal integers; mute, fullscreen, colour-blind-colours and screen-shake are 0 or
 // 1; language is auto, ja or en; reduce-flashing is auto, 0 or 1; text-size is 100, 125 or 150.
+// board-url, board-name (its spaces written as '+') and board-player are there once set.
 // The window keys are written only once the window's state is known.
 #include "app/settings.h"
 
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/board_names.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -182,6 +184,19 @@ bool splitLine(std::string_view line, std::string_view& key, std::string_view& v
 
 }  // namespace
 
+std::optional<std::string> boardUrlProblem(std::string_view url) {
+  if (url.empty()) return std::nullopt;
+  if (url.size() > 200) return "longer than 200 bytes";
+  const size_t scheme = url.rfind("https://", 0) == 0 ? 8 : url.rfind("http://", 0) == 0 ? 7 : 0;
+  if (scheme == 0) return "not an http:// or https:// address";
+  for (char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+      return "not printable";
+  const std::string_view host = url.substr(scheme, url.find('/', scheme) - scheme);
+  if (host.empty() || host.find_first_of("@?#") != std::string_view::npos) return "names no host";
+  return std::nullopt;
+}
+
 std::string defaultPath() {
   return eng::user_dirs::configHome() + "/mirajion/settings";
 }
@@ -244,6 +259,18 @@ Values clamped(const Values& values, std::vector<std::string>* moved) {
     if (moved) moved->push_back("language");
     out.language.clear();
   }
+  if (boardUrlProblem(out.boardUrl)) {
+    if (moved) moved->push_back("board-url");
+    out.boardUrl.clear();
+  }
+  if (!out.boardName.empty() && board_names::nameProblem(out.boardName)) {
+    if (moved) moved->push_back("board-name");
+    out.boardName.clear();
+  }
+  if (!out.boardPlayer.empty() && !board_names::validPlayerId(out.boardPlayer)) {
+    if (moved) moved->push_back("board-player");
+    out.boardPlayer.clear();
+  }
   return out;
 }
 
@@ -289,6 +316,24 @@ Parsed parse(std::string_view text) {
                                "' is not auto, 0 or 1; as the system asks instead");
         out.values.reduceFlashing.reset();
       }
+      continue;
+    }
+    if (key == "board-url" || key == "board-name" || key == "board-player") {
+      std::string text(value);
+      if (key == "board-name") std::replace(text.begin(), text.end(), '+', ' ');
+      const std::optional<std::string> problem =
+          key == "board-url"                 ? boardUrlProblem(text)
+          : key == "board-name"              ? board_names::nameProblem(text)
+          : board_names::validPlayerId(text) ? std::nullopt
+                                             : std::optional<std::string>("not a player id");
+      if (problem) {
+        out.warnings.push_back(at + std::string(key) + " " + quoted(value) + ": " + *problem +
+                               "; left unset");
+        continue;
+      }
+      (key == "board-url"    ? out.values.boardUrl
+       : key == "board-name" ? out.values.boardName
+                             : out.values.boardPlayer) = text;
       continue;
     }
     const NumberKey* number = nullptr;
@@ -347,6 +392,13 @@ std::string format(const Values& values) {
   out += "\nreduce-flashing ";
   out += !values.reduceFlashing ? "auto" : *values.reduceFlashing ? "1" : "0";
   out += '\n';
+  if (!values.boardUrl.empty()) out += "board-url " + values.boardUrl + "\n";
+  if (!values.boardName.empty()) {
+    std::string name = values.boardName;
+    std::replace(name.begin(), name.end(), ' ', '+');
+    out += "board-name " + name + "\n";
+  }
+  if (!values.boardPlayer.empty()) out += "board-player " + values.boardPlayer + "\n";
   return out;
 }
 

@@ -42,6 +42,10 @@ struct Values {
   bool colourBlindColours =
       false;                // damage dealt and taken in colours told apart without red-green
   bool screenShake = true;  // the screen shakes a little on heavy blows
+  // The online board: its address ("" : local records only; on the page, the page's own site),
+  // the display name the player chose there ("": none yet) and the id that marks the player's
+  // own rows (made once).
+  std::string boardUrl, boardName, boardPlayer;
 
   bool operator==(const Values&) const = default;
 };
@@ -54,6 +58,10 @@ std::string path();
 
 // The values, read from the file the first time they are asked for (warnings on standard error).
 const Values& current();
+// A board address the game can reach: "" or http(s)://HOST[:PORT][/PATH], printable, at most
+// 200 bytes. The reason when `url` is not one.
+std::optional<std::string> boardUrlProblem(std::string_view url);
+
 // Flashing softened now: as the player chose, else as the system asks.
 bool reducesFlashing();
 

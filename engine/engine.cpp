@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/backend.h"
+#include "engine/http.h"
 #include "engine/input.h"
 #include "engine/node_internal.h"
 #include "engine/physics.h"
@@ -233,6 +234,7 @@ void stepFrame() {
   ++st().frame;
   advanceFade();
   input::deliver();
+  http::deliver();
   if (Ref<Scene> s = activeScene()) advanceActions(s);
   if (Ref<Scene> s = activeScene()) advanceUpdates(s);
   if (Ref<Scene> s = activeScene())

@@ -37,6 +37,15 @@ uint64_t currentSeed() {
   return g.seed;
 }
 
+uint64_t seedOfState() {
+  if (!g.seeded) seedFromEntropy();
+  // seed() sets state = (kIncrement + s) * kMultiplier + kIncrement, and the multiplier is odd,
+  // so it has an inverse modulo 2^64 (Newton's iteration doubles the correct bits each step).
+  uint64_t inverse = kMultiplier;
+  for (int k = 0; k < 5; ++k) inverse *= 2 - kMultiplier * inverse;
+  return (g.state - kIncrement) * inverse - kIncrement;
+}
+
 uint32_t next() {
   if (!g.seeded) seedFromEntropy();
   uint64_t old = g.state;

@@ -8,7 +8,7 @@
 
 #include "fuzz/check.h"
 #include "server/api.h"
-#include "server/json_reader.h"
+#include "engine/json_reader.h"
 #include "server/migrations.h"
 
 using fuzz::require;
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(reply.status == 400 || reply.status == 413 || reply.status == 422 || reply.status == 503,
           "a refusal's status, or not played yet");
   std::string error;
-  const auto parsed = board::json::parse(reply.body, &error);
+  const auto parsed = eng::json::parse(reply.body, &error);
   require(parsed && parsed->find("error") && parsed->find("error")->isString(),
           "the reply is JSON with a reason");
 

@@ -10,10 +10,11 @@
 #include <cmath>
 #include <vector>
 
+#include "app/board_names.h"
 #include "app/profile.h"
 #include "app/records.h"
 #include "engine/decimal_text.h"
-#include "server/json_reader.h"
+#include "engine/json_reader.h"
 
 namespace board {
 
@@ -35,25 +36,6 @@ namespace {
 
 Refusal refuse(int status, std::string reason) {
   return Refusal{status, std::move(reason)};
-}
-
-// The code point at s[i] (already checked as UTF-8) and its length.
-uint32_t codePoint(std::string_view s, size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-  uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
-  for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-  i += static_cast<size_t>(n);
-  return cp;
-}
-
-bool nameCharacter(uint32_t cp) {
-  if ((cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9')) return true;
-  if (cp == '-' || cp == '_' || cp == '.' || cp == ' ') return true;
-  return (cp >= 0x3041 && cp <= 0x3096)      // hiragana
-         || (cp >= 0x30a1 && cp <= 0x30fa)   // katakana
-         || cp == 0x30fc                     // the long vowel mark
-         || (cp >= 0x4e00 && cp <= 0x9fff);  // kanji
 }
 
 // A number token as a script takes it (the game reads it the same way).
@@ -100,33 +82,6 @@ std::vector<KeyRange> profileRanges() {
 }
 
 }  // namespace
-
-std::optional<std::string> nameProblem(std::string_view name) {
-  if (name.empty()) return "the name is empty";
-  if (!json::validUtf8(name)) return "the name is not UTF-8";
-  size_t count = 0;
-  uint32_t previous = ' ';
-  for (size_t i = 0; i < name.size();) {
-    const uint32_t cp = codePoint(name, i);
-    if (!nameCharacter(cp))
-      return "the name may hold letters, digits, single spaces, '-', '_' and '.'";
-    if (cp == ' ' && previous == ' ')
-      return "the name may not start with a space or hold two in a row";
-    previous = cp;
-    ++count;
-  }
-  if (previous == ' ') return "the name may not end with a space";
-  if (count > kMaxNameLength)
-    return "the name is longer than " + std::to_string(kMaxNameLength) + " characters";
-  return std::nullopt;
-}
-
-bool validPlayerId(std::string_view id) {
-  if (id.size() != kPlayerIdLength) return false;
-  for (char c : id)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
 
 std::string sha256Hex(std::string_view text) {
   unsigned char md[EVP_MAX_MD_SIZE];
@@ -286,29 +241,29 @@ std::variant<Entry, Refusal> readEntry(std::string_view body) {
   if (body.size() > kMaxEntryBytes)
     return refuse(413, "the entry is larger than " + std::to_string(kMaxEntryBytes) + " bytes");
   std::string error;
-  const std::optional<json::Value> doc = json::parse(body, &error);
+  const std::optional<eng::json::Value> doc = eng::json::parse(body, &error);
   if (!doc) return refuse(400, "the entry is not JSON: " + error);
   if (!doc->isObject()) return refuse(400, "the entry is not a JSON object");
 
   Entry entry;
-  const json::Value* version = doc->find("version");
+  const eng::json::Value* version = doc->find("version");
   if (!version || !version->isString() || version->text.empty() ||
-      version->text.size() > kMaxVersionLength || !json::validUtf8(version->text))
+      version->text.size() > kMaxVersionLength || !eng::json::validUtf8(version->text))
     return refuse(400, "'version' is missing or not a short string");
   entry.version = version->text;
 
-  const json::Value* name = doc->find("name");
+  const eng::json::Value* name = doc->find("name");
   if (!name || !name->isString()) return refuse(400, "'name' is missing or not a string");
   if (auto problem = nameProblem(name->text)) return refuse(400, *problem);
   entry.name = name->text;
 
-  const json::Value* player = doc->find("player");
+  const eng::json::Value* player = doc->find("player");
   if (!player || !player->isString() || !validPlayerId(player->text))
     return refuse(400, "'player' is missing or not " + std::to_string(kPlayerIdLength) +
                            " lowercase hexadecimal digits");
   entry.player = player->text;
 
-  const json::Value* claim = doc->find("claim");
+  const eng::json::Value* claim = doc->find("claim");
   if (!claim || !claim->isObject()) return refuse(400, "'claim' is missing or not an object");
   struct Field {
     const char* name;
@@ -321,7 +276,7 @@ std::variant<Entry, Refusal> readEntry(std::string_view body) {
       {"level", &entry.claim.level, profile::kLv.min, profile::kLv.max},
   };
   for (const Field& f : fields) {
-    const json::Value* v = claim->find(f.name);
+    const eng::json::Value* v = claim->find(f.name);
     const std::optional<int64_t> n = v ? v->wholeNumber(f.min, f.max) : std::nullopt;
     if (!n)
       return refuse(400, std::string("'claim.") + f.name +
@@ -330,7 +285,7 @@ std::variant<Entry, Refusal> readEntry(std::string_view body) {
     *f.into = static_cast<int>(*n);
   }
 
-  const json::Value* replay = doc->find("replay");
+  const eng::json::Value* replay = doc->find("replay");
   if (!replay || !replay->isString()) return refuse(400, "'replay' is missing or not a string");
   auto read = readReplay(replay->text, std::move(entry));
   if (auto* e = std::get_if<Entry>(&read)) {

@@ -10,16 +10,20 @@
 #include <string_view>
 #include <variant>
 
+#include "app/board_names.h"
+
 namespace board {
+
+using board_names::kPlayerIdLength;
+using board_names::nameProblem;
+using board_names::validPlayerId;
 
 // Limits on one entry: what an honest client sends stays far below each.
 inline constexpr size_t kMaxEntryBytes = 2 * 1024 * 1024;  // the request's body
 inline constexpr int64_t kMaxReplayFrames = 60 * 60 * 60;  // an hour of play
 inline constexpr int64_t kMaxReplayInputs = 200000;        // touches, keys, focus and lifecycle
 inline constexpr size_t kMaxReplayLine = 200;              // bytes on one line of the replay
-inline constexpr size_t kMaxNameLength = 12;               // characters of a display name
 inline constexpr size_t kMaxVersionLength = 32;
-inline constexpr size_t kPlayerIdLength = 32;  // lowercase hexadecimal digits
 
 // The ten stages have a board each ("1" ... "10"); every later stage is on "extra".
 inline constexpr int kStageBoards = 10;
@@ -55,13 +59,6 @@ struct Refusal {
 
 // Reads the request body of a submission.
 std::variant<Entry, Refusal> readEntry(std::string_view body);
-
-// A display name's rules: 1 to kMaxNameLength characters, letters and digits (Latin, kana and
-// kanji), single spaces between words, '-', '_' and '.'. The reason when `name` breaks them.
-std::optional<std::string> nameProblem(std::string_view name);
-
-// A player id's rules: kPlayerIdLength lowercase hexadecimal digits.
-bool validPlayerId(std::string_view id);
 
 // Reads a replay into its canonical text. Exposed for the tests and the fuzz target.
 std::variant<Entry, Refusal> readReplay(std::string_view replay, Entry entry);

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <vector>
 
-#include "server/json_reader.h"
+#include "engine/json_reader.h"
 
 namespace board {
 
@@ -253,9 +253,9 @@ BattleOutcome readOutcome(const std::string& trace, int startLevel) {
     const bool scene = line.find("\"event\":\"scene\"") != std::string::npos;
     if (!store && !scene) continue;
     std::string error;
-    const std::optional<json::Value> event = json::parse(line, &error);
+    const std::optional<eng::json::Value> event = eng::json::parse(line, &error);
     if (!event) continue;
-    const json::Value* name = event->find(scene ? "name" : "key");
+    const eng::json::Value* name = event->find(scene ? "name" : "key");
     if (!name || !name->isString()) continue;
     if (scene) {
       if (++scenes > 1) {
@@ -264,8 +264,8 @@ BattleOutcome readOutcome(const std::string& trace, int startLevel) {
       }
       continue;
     }
-    const json::Value* action = event->find("action");
-    const json::Value* value = event->find("value");
+    const eng::json::Value* action = event->find("action");
+    const eng::json::Value* value = event->find("value");
     if (!action || action->text != "set" || !value) continue;
     const int number = static_cast<int>(value->wholeNumber(INT32_MIN, INT32_MAX).value_or(0));
     if (name->text == "lv") {

@@ -14,18 +14,19 @@ play=(
   libchipmunk-dev libpugixml-dev
   fonts-noto-cjk fonts-ipafont-gothic fonts-liberation2
   libmp3lame-dev
+  libcpp-httplib-dev  # the online board's web client
 )
 # The tests and their tools: GoogleTest and the benchmarks' library, clang with its fuzzer and
 # sanitizer runtime, the formatter, a virtual display for the window tests and the tools that read
 # its windows, the desktop entry and metainfo validators, and a Java development kit for the
 # bridge's test against a real VM.
-# The board's server (HTTP, its two databases) and the PostgreSQL server its tests start.
+# The board's server (its two databases) and the PostgreSQL server its tests start.
 test=(
   clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils desktop-file-utils appstream
   default-jdk-headless
-  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql
+  libsqlite3-dev libpq-dev postgresql
 )
 case "$set_name" in
   play) packages=("${play[@]}") ;;

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "server/json_reader.h"
+#include "engine/json_reader.h"
 #include "tests/server/postgres.h"
 
 namespace board_test {
@@ -61,9 +61,9 @@ inline std::optional<Replay> playReplay(const std::string& game, const fs::path&
   std::ifstream in(trace);
   for (std::string line; std::getline(in, line);) {
     std::string error;
-    const std::optional<board::json::Value> e = board::json::parse(line, &error);
+    const std::optional<eng::json::Value> e = eng::json::parse(line, &error);
     const auto text = [&](const char* name) {
-      const board::json::Value* v = e ? e->find(name) : nullptr;
+      const eng::json::Value* v = e ? e->find(name) : nullptr;
       return v ? v->text : std::string();
     };
     if (text("event") != "store" || text("action") != "set") continue;

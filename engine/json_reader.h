@@ -1,5 +1,6 @@
-// Reading the JSON that clients send: strict (RFC 8259, UTF-8 checked), bounded in depth, and
-// never throwing; a document that cannot be read gives the reason instead.
+// Reading JSON from outside (the online board's replies; the entries its server is sent): strict
+// (RFC 8259, UTF-8 checked), bounded in depth, and never throwing; a document that cannot be read
+// gives the reason instead.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace board::json {
+namespace eng::json {
 
 struct Member;
 
@@ -45,4 +46,4 @@ std::optional<Value> parse(std::string_view text, std::string* error);
 // U+10FFFF).
 bool validUtf8(std::string_view text);
 
-}  // namespace board::json
+}  // namespace eng::json

@@ -1,13 +1,13 @@
 // A recursive-descent JSON reader over a string view, depth-limited so that hostile nesting
 // cannot exhaust the stack.
-#include "server/json_reader.h"
+#include "engine/json_reader.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "engine/decimal_text.h"
 
-namespace board::json {
+namespace eng::json {
 
 const Value* Value::find(std::string_view key) const {
   for (const Member& m : members)
@@ -320,4 +320,4 @@ bool validUtf8(std::string_view text) {
   return true;
 }
 
-}  // namespace board::json
+}  // namespace eng::json
