@@ -113,6 +113,7 @@ void AdViewManager::openRanking() {
 }
 void AdViewManager::postHighScore(const char* score) {
   call("postHighScore", Argument::String, score);
+  onDesktop(&DesktopPages::highScore);
 }
 void AdViewManager::setGameFeat() {
   call("setGameFeat");

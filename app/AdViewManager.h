@@ -24,10 +24,11 @@ class AdViewManager {
   static void setGameFeat();
 
   // On the desktop (no Java VM), what the host's pages become: the ranking and the extra action
-  // open the game's own screens, the share says it was copied, the review opens the project's
-  // page. Each runs after the call is traced; unset ones do nothing.
+  // open the game's own screens (the ranking with the online board beside the records), the
+  // share says it was copied, the review opens the project's page, a new best stage goes to the
+  // online board with its battle. Each runs after the call is traced; unset ones do nothing.
   struct DesktopPages {
-    std::function<void()> ranking, other, shared, review;
+    std::function<void()> ranking, other, shared, review, highScore;
     bool reviewPage = false;  // the review has a page to open
   };
   static void setDesktopPages(DesktopPages pages);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/battle_start.h"
 #include "app/profile.h"
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
@@ -48,6 +49,7 @@ StageBackgrounds backgroundsFor(int stage, int& randomPick) {
 }  // namespace
 
 eng::Ref<eng::Scene> HelloWorld::createScene() {
+  battle_start::aboutToSetUp();
   eng::Ref<eng::Scene> scene = eng::Scene::createWithPhysics();
   scene->physicsWorld()->setGravity({0.0f, -3.0f});
   scene->physicsWorld()->setSpeed(20.0f);

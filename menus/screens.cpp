@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/board_client.h"
 #include "app/navigation.h"
 #include "app/plate.h"
 #include "app/profile.h"
@@ -109,6 +110,21 @@ constexpr Entry kTexts[] = {
      "リセットしました。元のプロフィール："},
     {"reset.fresh", "Progress reset", "リセットしました"},
     {"reset.failed", "Progress not reset:", "リセットできません："},
+    // The online board (board_screens.cpp).
+    {"records.board", "Online board", "オンラインランキング"},
+    {"options.name", "Board name", "ランキングの名前"},
+    {"board.heading", "ONLINE BOARD", "オンラインランキング"},
+    {"board.none", "No online board here", "オンラインランキングはありません"},
+    {"board.loading", "Reading the board...", "読み込み中..."},
+    {"board.failed", "The board cannot be reached", "ランキングに接続できません"},
+    {"board.you", "You", "あなた"},
+    {"board.waiting", "waiting to be sent: ", "送信待ち: "},
+    {"board.listed", "Board: stage %d, place %d", "ランキング: ステージ%d  %d位"},
+    {"board.refused", "Not on the board: ", "ランキングに載りません: "},
+    {"name.heading", "BOARD NAME", "ランキングの名前"},
+    {"name.ok", "OK", "決定"},
+    {"name.delete", "Del", "消す"},
+    {"name.space", "Space", "空白"},
 };
 
 std::string percent(int v) {
@@ -164,6 +180,10 @@ const char* kindName(Kind kind) {
       return "about";
     case Kind::Reset:
       return "reset";
+    case Kind::Board:
+      return "board";
+    case Kind::Name:
+      return "name";
   }
   return "";
 }
@@ -197,6 +217,7 @@ Panel* Panel::open(Kind kind) {
   Panel* before = panelOn(scene);
   eng::Ref<Panel> panel(new Panel(kind));
   if (!panel->init()) return nullptr;
+  if (kind == Kind::Name) panel->typed_ = settings::current().boardName;
   if (before) {
     // Back from the options returns to the panel they were opened on (the pause panel, the
     // about page); the same panel opened again (to show a change) keeps where it came from.
@@ -207,7 +228,7 @@ Panel* Panel::open(Kind kind) {
       // Back from the reset question: the options go back where they came from before it.
       panel->fromPanel_ = before->fromPanel_;
       panel->openedFrom_ = before->openedFrom_;
-    } else if (kind == Kind::Options) {
+    } else if (kind == Kind::Options || kind == Kind::Board || kind == Kind::Name) {
       panel->fromPanel_ = true;
       panel->openedFrom_ = before->kind_;
     } else if (kind == Kind::Reset) {
@@ -244,6 +265,8 @@ void Panel::back() {
       close();
       return;
     case Kind::Options:
+    case Kind::Board:
+    case Kind::Name:
       if (fromPanel_) {
         open(openedFrom_);
         return;
@@ -263,6 +286,8 @@ void Panel::back() {
 // The pause panel lasts as long as the pause: resumed another way (the pause button under a
 // finger that was down already), it goes.
 void Panel::update(float) {
+  // The online board's page shows each reply as it comes.
+  if (kind_ == Kind::Board && boardChanges_ != board_client::changes()) rebuild();
   if (kind_ != Kind::Pause) return;
   if (!navigation::battlePaused()) close();
 }
@@ -319,6 +344,12 @@ void Panel::rebuild() {
       break;
     case Kind::Reset:
       buildReset();
+      break;
+    case Kind::Board:
+      buildBoard();
+      break;
+    case Kind::Name:
+      buildName();
       break;
   }
 }
@@ -531,6 +562,7 @@ void Panel::buildRecords() {
                                               : r.extraFrames),
           {to, rowY}, 19, kWhite, 1);
   }
+  button("board", text("records.board"), {x, 150}, kButton, [] { open(Kind::Board); });
   button("back", text("back"), {x, 90}, kButton, [this] { back(); });
 }
 

@@ -18,8 +18,8 @@
 namespace screens {
 
 // Reset: the question before the player's progress starts over (from the options, outside a
-// battle).
-enum class Kind { Pause, Options, Records, About, Reset };
+// battle). Board: the online board, from the records; Name: the player's name there.
+enum class Kind { Pause, Options, Records, About, Reset, Board, Name };
 const char* kindName(Kind kind);
 
 // Every text of these screens, by name (one table, so that another language can replace it).
@@ -29,6 +29,9 @@ std::string text(const char* id);
 // window's fullscreen.
 void applyVolumes();
 void applySettings();
+
+// "Board: stage 3, place 7", the notice of an entry the online board listed.
+std::string boardListed(int stage, int place);
 
 class Panel : public eng::Layer, public ButtonScreen {
  public:
@@ -66,6 +69,8 @@ class Panel : public eng::Layer, public ButtonScreen {
   void buildRecords();
   void buildAbout();
   void buildReset();
+  void buildBoard();  // board_screens.cpp
+  void buildName();   // board_screens.cpp
   void rebuild();
   eng::Sprite* plate(eng::Vec2 centre, eng::Size size, bool button);
   eng::Label* label(const std::string& text, eng::Vec2 at, float points, eng::Color3 color = {},
@@ -81,6 +86,9 @@ class Panel : public eng::Layer, public ButtonScreen {
   std::vector<std::string> lines_;  // the texts shown, for the dump
   eng::Ref<eng::TouchListener> listener_;
   eng::Ref<eng::Texture> buttonPlate_, panelPlate_;
+  int boardChanges_ = -1;  // the board's changes shown (Board)
+  std::string typed_;      // the name as typed so far (Name)
+  int keysPage_ = 0;       // the on-screen keyboard's page (Name)
 };
 
 // A short line at the bottom of the screen for `seconds` ("Copied", "Esc again to quit").

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/AdViewManager.h"
+#include "app/board_client.h"
 #include "app/records.h"
 #include "app/settings.h"
 #include "app/stagelv.h"
@@ -20,6 +21,9 @@
 namespace program::desktop {
 
 namespace {
+
+// The rows of each board RANKING shows (the player's own row comes besides).
+constexpr int kBoardRows = 3;
 
 // A second Esc on the title within this many frames quits.
 constexpr uint64_t kQuitFrames = 2 * 60;
@@ -86,6 +90,7 @@ void onEscape() {
 
 void onKey(eng::input::Key key) {
   using eng::input::Key;
+  board_replay::key(key);
   if (key != Key::Escape) st().titleEscArmed = false;
   switch (key) {
     case Key::Escape:
@@ -129,6 +134,7 @@ void onKey(eng::input::Key key) {
 }
 
 void onFocus(bool focused) {
+  board_replay::focus(focused);
   st().unfocused = !focused;
   holdSound();
   if (focused || st().attract) return;
@@ -151,6 +157,7 @@ class RecordKeeper : public eng::Node {
     } else if (battle->battlePhase == phase::kOver) {
       done_ = true;
       records::noteBattle(stagelv, won, frames_);
+      board_replay::battleOver(won, frames_);
     }
   }
 
@@ -167,7 +174,11 @@ void install(bool attract) {
   eng::input::setKeyHandler(onKey);
   eng::input::setFocusHandler(onFocus);
   AdViewManager::setDesktopPages({
-      .ranking = [] { screens::Panel::open(screens::Kind::Records); },
+      .ranking =
+          [] {
+            board_client::readBoards(kBoardRows);
+            screens::Panel::open(screens::Kind::Records);
+          },
       .other = [] { screens::Panel::open(screens::Kind::About); },
       .shared = [] { screens::notice(screens::text("copied")); },
       .review =
@@ -177,13 +188,16 @@ void install(bool attract) {
             if (page.empty() || !backend || !backend->openUrl(page))
               screens::notice(screens::text("no-review"), 2.0f);
           },
+      .highScore = [] { board_replay::bestRaised(); },
       .reviewPage = !std::string(MIRAJION_PROJECT_PAGE).empty(),
   });
+  board_replay::install();
   eng::audio::suspend(false);
   screens::applyVolumes();
 }
 
 void uninstall() {
+  board_replay::uninstall();
   AdViewManager::setDesktopPages({});
   eng::input::setKeyHandler(nullptr);
   eng::input::setFocusHandler(nullptr);
@@ -192,11 +206,18 @@ void uninstall() {
 }
 
 void inBackground(bool background) {
+  board_replay::lifecycle(background);
   st().background = background;
   holdSound();
 }
 
 void afterFrame() {
+  board_replay::afterFrame();
+  board_client::tick();
+  if (std::optional<board_client::Notice> n = board_client::takeNotice())
+    screens::notice(n->listed ? screens::boardListed(n->stage, n->place)
+                              : screens::text("board.refused") + n->reason,
+                    3.0f);
   eng::Scene* scene = eng::engine::activeScene();
   if (!scene || !screenLayer<HelloWorld>() || scene->layer<RecordKeeper>()) return;
   eng::Ref<RecordKeeper> keeper = RecordKeeper::create();

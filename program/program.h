@@ -250,6 +250,28 @@ std::string current();
 }  // namespace focus
 
 // ---------------------------------------------------------------------------------------------
+// Each battle's replay for the online board (board_replay.cpp)
+
+namespace board_replay {
+// Records every battle from its set-up (the board client gets the won ones that raised the best
+// stage or beat the stage's time); the desktop's install and uninstall call these.
+void install();
+void uninstall();
+// What the desktop's handlers hear, as the battle's replay keeps it.
+void key(eng::input::Key key);
+void focus(bool focused);
+void lifecycle(bool background);
+// After each frame: notes the battle's first frame on screen, keeps the watching listener first.
+void afterFrame();
+// The host was told of a new best stage during this battle.
+void bestRaised();
+// The battle is over (its records were written): `frames` of play when won.
+void battleOver(bool won, int frames);
+// The replay recorded so far (for the tests).
+const std::string& replay();
+}  // namespace board_replay
+
+// ---------------------------------------------------------------------------------------------
 // Recording a window run as a script (record.cpp)
 
 class Recorder {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "app/board_client.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/host.h"
@@ -16,6 +17,10 @@
 #include "program/program.h"
 
 namespace program {
+
+namespace {
+constexpr double kBoardFinishSeconds = 5;
+}  // namespace
 
 Shell::Shell(Options options, Entry& entry) : options_(std::move(options)), entry_(entry) {}
 
@@ -141,6 +146,8 @@ bool Shell::gameFrame() {
 void Shell::finish() {
   int status = runner_ ? runner_->status() : 0;
   recorder_.finish();
+  // The entries waiting for the online board get a last try, a few seconds at most.
+  board_client::finish(kBoardFinishSeconds);
   if (!options_.headless) {
     if (!eng::store::flush()) status = 1;
     entry_.closed();

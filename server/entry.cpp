@@ -187,10 +187,9 @@ std::variant<Entry, Refusal> readReplay(std::string_view text, Entry entry) {
           std::string(command) + " " + std::string(words[1]) + " " + std::string(words[2]) + "\n";
       ++inputs;
     } else if (command == "key") {
-      static constexpr std::string_view kKeys[] = {"escape", "p", "m", "f11", "f3"};
       bool known = false;
-      for (std::string_view k : kKeys) known = known || (arity(1) && words[1] == k);
-      if (!known) return bad("'key' takes escape, p, m, f11 or f3");
+      for (std::string_view k : kReplayKeys) known = known || (arity(1) && words[1] == k);
+      if (!known) return bad("'key' takes one of the game's keys (escape, p, m, ...)");
       canonical += "key " + std::string(words[1]) + "\n";
       ++inputs;
     } else if (command == "focus") {

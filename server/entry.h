@@ -25,6 +25,10 @@ inline constexpr int64_t kMaxReplayInputs = 200000;        // touches, keys, foc
 inline constexpr size_t kMaxReplayLine = 200;              // bytes on one line of the replay
 inline constexpr size_t kMaxVersionLength = 32;
 
+// The keys a replay may press: every key the game's scripts name (eng::input::keyNames()).
+inline constexpr std::string_view kReplayKeys[] = {"escape", "p",  "m",    "f11",  "f3",
+                                                   "enter",  "up", "down", "left", "right"};
+
 // The ten stages have a board each ("1" ... "10"); every later stage is on "extra".
 inline constexpr int kStageBoards = 10;
 // "1" ... "10" for the stages, "extra" for the rest.

@@ -32,6 +32,7 @@ inline Json parseJson(const std::string& text) {
 class BoardDir : public program_run::ProgramDir {
  public:
   using ProgramDir::dir;
+  using ProgramDir::finish;
   using ProgramDir::run;
   using ProgramDir::start;
   using ProgramDir::Started;

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "engine/input.h"
 #include "server/api.h"
 #include "server/entry.h"
 #include "server/options.h"
@@ -83,6 +84,12 @@ TEST(Entry, RefusesWhatIsNotARecordedBattleWithItsReason) {
     EXPECT_EQ(r.status, c.status) << c.reason << ": " << r.reason;
     EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.reason << ": " << r.reason;
   }
+}
+
+TEST(Entry, AReplayPressesEveryKeyTheGamesScriptsName) {
+  std::string names;
+  for (std::string_view k : kReplayKeys) names += (names.empty() ? "" : "|") + std::string(k);
+  EXPECT_EQ(names, eng::input::keyNames());
 }
 
 TEST(Entry, TheExtraStageIsTheOneAboveTheBest) {
