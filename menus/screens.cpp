@@ -264,8 +264,10 @@ void Panel::back() {
       navigation::resumeBattle();
       close();
       return;
+    case Kind::Board:  // always opened from the records
+      open(Kind::Records);
+      return;
     case Kind::Options:
-    case Kind::Board:
     case Kind::Name:
       if (fromPanel_) {
         open(openedFrom_);
