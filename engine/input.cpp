@@ -55,6 +55,7 @@ struct State {
   std::map<int, TouchState> touches;
   std::function<void(Key)> keyHandler;
   std::function<void(bool)> focusHandler;
+  std::function<void(const Queued&)> watcher;
 };
 // Never destroyed: nodes that outlive main() still tell it when they go.
 State& st() {
@@ -170,6 +171,12 @@ void nodeDestroyed(Node* node) {
 }
 
 void queue(Phase phase, Vec2 location, int id) {
+  if (st().watcher) {
+    Queued q;
+    q.phase = phase;
+    q.location = location;
+    st().watcher(q);
+  }
   st().queued.push_back({phase, location, id});
 }
 
@@ -188,13 +195,24 @@ bool keyNamed(const std::string& name, Key& out) {
   return false;
 }
 
+namespace {
+void watchKey(Key key) {
+  if (!st().watcher) return;
+  Queued q;
+  q.kind = Queued::Kind::Key;
+  q.key = key;
+  st().watcher(q);
+}
+}  // namespace
+
 void pressKey(Key key) {
-  Backend* backend = engine::backend();
-  if (backend && backend->takeKey(key)) return;
+  if (Backend* backend = engine::backend()) return pressKey(key, *backend);
+  watchKey(key);
   queueKey(key);
 }
 
 void pressKey(Key key, Backend& taker) {
+  watchKey(key);
   if (taker.takeKey(key)) return;
   queueKey(key);
 }
@@ -219,6 +237,12 @@ void queueKey(Key key) {
 }
 
 void queueFocus(bool focused) {
+  if (st().watcher) {
+    Queued q;
+    q.kind = Queued::Kind::Focus;
+    q.focused = focused;
+    st().watcher(q);
+  }
   Event ev{Phase::Began, {}, 0, Event::Kind::Focus};
   ev.focused = focused;
   st().queued.push_back(ev);
@@ -230,6 +254,10 @@ void setKeyHandler(std::function<void(Key)> handler) {
 
 void setFocusHandler(std::function<void(bool)> handler) {
   st().focusHandler = std::move(handler);
+}
+
+void setQueueWatcher(std::function<void(const Queued&)> watcher) {
+  st().watcher = std::move(watcher);
 }
 
 void deliver() {

@@ -71,6 +71,21 @@ void tapNow(Vec2 location);
 void setKeyHandler(std::function<void(Key)> handler);
 void setFocusHandler(std::function<void(bool focused)> handler);
 
+// What goes into the queue, as a recording of the run sees it: every touch as it is queued, every
+// key press as the window delivers it (the backend's own keys too), every focus change. Replayed
+// on the same frames, they give the same run.
+struct Queued {
+  enum class Kind { Touch, Key, Focus };
+  Kind kind = Kind::Touch;
+  Phase phase = Phase::Began;  // a touch's
+  Vec2 location;               // a touch's
+  Key key = Key::Escape;       // a key press's
+  bool focused = false;        // a focus change's
+};
+// One watcher (the recording), told as each event comes in; none: nothing is told. Kept across
+// removeAll, which the watcher's owner does not see.
+void setQueueWatcher(std::function<void(const Queued&)> watcher);
+
 // Engine internal: a node is going away; its scene-graph listeners are removed.
 void nodeDestroyed(Node* node);
 }  // namespace input

@@ -283,10 +283,9 @@ class Recorder {
 
   bool open(const std::string& path, std::string* error);
   // Before the first scene: the seed, the profile keys now in the store, the `start` line
-  // (empty: what launching opens); then it starts watching the touches.
-  void begin(uint64_t seed, const std::string& start);
-  // Puts the watching listener back in front, should the game have cleared the listeners.
-  void watch();
+  // (empty: what launching opens); then it watches the input queue: touches, key presses and
+  // focus changes (not the focus in the attract mode, which does not pause for it).
+  void begin(uint64_t seed, const std::string& start, bool attract = false);
   // The app went to the background ("background") or came back ("foreground").
   void lifecycle(const char* command);
   // Writes the frames up to now and `quit`, and closes the file.
@@ -294,12 +293,13 @@ class Recorder {
 
  private:
   void line(const std::string& text);
-  void touch(const char* command, const eng::Touch& t);
+  void queued(const eng::input::Queued& q);
   void catchUp(uint64_t frame);
   static std::string number(float v);
 
   std::FILE* out_ = nullptr;
-  eng::Ref<eng::TouchListener> listener_;
+  bool watching_ = false;
+  bool attract_ = false;
   uint64_t written_ = 0;  // frames the script has run so far
 };
 

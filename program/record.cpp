@@ -1,5 +1,6 @@
 // Recording a window run as a script: the seed, the profile keys the store holds at the start,
-// the first scene, then every touch and lifecycle change at its frame, so that playing the
+// the first scene, then what came into the input queue (touches, key presses, focus changes)
+// and every lifecycle change, each after the frames that ran before it, so that playing the
 // script (on a fresh profile) repeats the run exactly.
 #include <algorithm>
 #include <cerrno>
@@ -40,7 +41,7 @@ std::string Recorder::number(float v) {
   return buf;
 }
 
-void Recorder::begin(uint64_t seed, const std::string& start) {
+void Recorder::begin(uint64_t seed, const std::string& start, bool attract) {
   line("# recorded by mirajion; play it back on a fresh profile: --profile NEW-PATH");
   line("seed " + std::to_string(seed));
   // As the game reads them: a value out of its key's range is recorded mended, as it is played.
@@ -51,33 +52,38 @@ void Recorder::begin(uint64_t seed, const std::string& start) {
     if (eng::store::contains(key.name))
       line(std::string("store ") + key.name + " " + number(profile::read(key)));
   if (!start.empty()) line("start " + start);
-
-  listener_ = eng::TouchListener::create();
-  listener_->swallow = false;  // the recorder only watches; the game still gets every touch
-  listener_->began = [this](const eng::Touch& t) {
-    touch("down", t);
-    return true;
-  };
-  listener_->moved = [this](const eng::Touch& t) { touch("move", t); };
-  listener_->ended = [this](const eng::Touch& t) { touch("up", t); };
-  // A script has no cancelled touch. Only the built-in player cancels one: when a script takes
-  // the touches back (script runs are not recorded) or when a screen changes under its finger
-  // (every change fades through a blank screen first, which lifts it). Should one come, the end
-  // is the nearest a script can say.
-  listener_->cancelled = [this](const eng::Touch& t) { touch("up", t); };
-  watch();
+  attract_ = attract;
+  eng::input::setQueueWatcher([this](const eng::input::Queued& q) { queued(q); });
+  watching_ = true;
 }
 
-void Recorder::watch() {
-  if (listener_) eng::input::addListener(listener_, INT_MIN);
-}
-
-// A touch is delivered on the frame after it was queued; the script queues it after the frames
-// before that one have run.
-void Recorder::touch(const char* command, const eng::Touch& t) {
-  const uint64_t now = eng::engine::frame();
-  catchUp(now > 0 ? now - 1 : 0);
-  line(std::string(command) + " " + number(t.location.x) + " " + number(t.location.y));
+// Queued now, after the frames run so far: delivered with the next one, as a script's line is.
+void Recorder::queued(const eng::input::Queued& q) {
+  using Kind = eng::input::Queued::Kind;
+  using eng::input::Phase;
+  // The attract mode does not pause for the focus (it only holds the sound, which a played script
+  // does not hear); a `focus out` line would pause the played battle.
+  if (q.kind == Kind::Focus && attract_) return;
+  catchUp(eng::engine::frame());
+  switch (q.kind) {
+    case Kind::Touch: {
+      // A script has no cancelled touch. Only the built-in player cancels one: when a screen
+      // changes under its finger (every change fades through a blank screen first, which lifts
+      // it), and the browser when it takes a finger for itself. The end is the nearest a script
+      // can say.
+      const char* command = q.phase == Phase::Began   ? "down"
+                            : q.phase == Phase::Moved ? "move"
+                                                      : "up";
+      line(std::string(command) + " " + number(q.location.x) + " " + number(q.location.y));
+      break;
+    }
+    case Kind::Key:
+      line(std::string("key ") + eng::input::keyName(q.key));
+      break;
+    case Kind::Focus:
+      line(q.focused ? "focus in" : "focus out");
+      break;
+  }
 }
 
 void Recorder::lifecycle(const char* command) {
@@ -94,9 +100,9 @@ void Recorder::catchUp(uint64_t frame) {
 }
 
 void Recorder::finish() {
+  if (watching_) eng::input::setQueueWatcher(nullptr);
+  watching_ = false;
   if (!out_) return;
-  if (listener_) eng::input::removeListener(listener_);
-  listener_ = nullptr;
   catchUp(eng::engine::frame());
   line("quit");
   std::fclose(out_);

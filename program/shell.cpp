@@ -121,7 +121,8 @@ bool Shell::prepare() {
     if (options.autoplay) runner_->setAutoplay(true);
     return true;
   }
-  if (!options.recordPath.empty()) recorder_.begin(*seed, options.demo ? "demo" : "");
+  if (!options.recordPath.empty())
+    recorder_.begin(*seed, options.demo ? "demo" : "", options.autoplay);
   const bool started = fallback ? fallback->run(app, 0, &why) : runLaunchScene(app, &why);
   if (!started) {
     say(why);
@@ -134,7 +135,6 @@ bool Shell::prepare() {
 
 bool Shell::gameFrame() {
   if (runner_) return runner_->advance();
-  recorder_.watch();
   if (player_) player_->beforeFrame();
   eng::engine::stepFrame();
   desktop::afterFrame();

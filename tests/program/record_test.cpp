@@ -1,5 +1,5 @@
-// A recorded run played back as a script delivers the same touches on the same frames, with the
-// lifecycle changes in between.
+// A recorded run played back as a script delivers the same touches, key presses and focus changes
+// on the same frames, with the lifecycle changes in between.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +43,12 @@ bool runWatchedScene(GameApplication&, int64_t, std::string*) {
   gameListener->moved = note('m');
   gameListener->ended = note('u');
   eng::input::addListener(gameListener, 5);
+  eng::input::setKeyHandler([](eng::input::Key key) {
+    seen.push_back({'k', static_cast<float>(key), 0, eng::engine::frame()});
+  });
+  eng::input::setFocusHandler([](bool focused) {
+    seen.push_back({'f', focused ? 1.0f : 0.0f, 0, eng::engine::frame()});
+  });
   eng::engine::runScene(eng::Scene::create());
   return true;
 }
@@ -88,9 +94,9 @@ TEST_F(Recording, PlaysBackTheSameTouchesOnTheSameFrames) {
     using eng::input::Phase;
     frames(3);
     eng::input::queue(Phase::Began, {10, 20});
-    recorder.watch();
     frames(3);
     eng::input::queue(Phase::Moved, {11.25f, 22.1f});
+    eng::input::pressKey(eng::input::Key::P);
     frames(1);
     recorder.lifecycle("background");
     app.enteredBackground();
@@ -98,11 +104,15 @@ TEST_F(Recording, PlaysBackTheSameTouchesOnTheSameFrames) {
     frames(2);
     recorder.lifecycle("foreground");
     app.enteredForeground();
-    frames(4);
+    eng::input::queueFocus(false);
+    frames(2);
+    eng::input::queueFocus(true);
+    eng::input::pressKey(eng::input::Key::Escape);
+    frames(2);
     recorder.finish();
   }
   const std::vector<Seen> live = seen;
-  ASSERT_EQ(live.size(), 3u);
+  ASSERT_EQ(live.size(), 7u);
 
   std::ifstream in(file);
   std::stringstream text;
@@ -116,11 +126,16 @@ TEST_F(Recording, PlaysBackTheSameTouchesOnTheSameFrames) {
             "down 10 20\n"
             "frames 3\n"
             "move 11.25 22.1000004\n"
+            "key p\n"
             "frames 1\n"
             "background\n"
-            "foreground\n"
             "up 12 23\n"
-            "frames 4\n"
+            "foreground\n"
+            "focus out\n"
+            "frames 2\n"
+            "focus in\n"
+            "key escape\n"
+            "frames 2\n"
             "quit\n");
 
   program::Script script;
