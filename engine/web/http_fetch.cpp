@@ -12,26 +12,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE void mirajion_http_arrived(int id, int status, c
 
 namespace {
 
+// clang-format off
 EM_JS(void, fetchInBackground,
       (int id, const char* method, const char* url, const char* body, double seconds), {
-        const options = {method : UTF8ToString(method), cache : 'no-store'};
-        const text = UTF8ToString(body);
-        if (text.length) {
-          options.body = text;
-          options.headers = {'Content-Type' : 'application/json'};
-        }
-        const done = (status, reply, error) =
-            > ccall('mirajion_http_arrived', null, [ 'number', 'number', 'string', 'string' ],
-                    [ id, status, reply, error ]);
-        const controller = typeof AbortController != = 'undefined' ? new AbortController() : null;
-        if (controller) {
-          options.signal = controller.signal;
-          setTimeout(() = > controller.abort(), seconds * 1000);
-        }
-        fetch(UTF8ToString(url), options)
-            .then((r) = > r.text().then((t) = > done(r.status, t, '')))
-            .catch((e) = > done(0, '', String(e && e.message ? e.message : e)));
-      });
+  const options = {method: UTF8ToString(method), cache: "no-store"};
+  const text = UTF8ToString(body);
+  if (text.length) {
+    options.body = text;
+    options.headers = {"Content-Type": "application/json"};
+  }
+  const done = (status, reply, error) => ccall("mirajion_http_arrived", null,
+      ["number", "number", "string", "string"], [id, status, reply, error]);
+  if (typeof AbortController !== "undefined") {
+    const controller = new AbortController();
+    options.signal = controller.signal;
+    setTimeout(() => controller.abort(), seconds * 1000);
+  }
+  fetch(UTF8ToString(url), options)
+      .then((r) => r.text().then((t) => done(r.status, t, "")))
+      .catch((e) => done(0, "", String(e && e.message ? e.message : e)));
+});
+// clang-format on
 
 }  // namespace
 
