@@ -165,6 +165,7 @@ struct SdlBackend::State {
   bool fingerDown = false;
   SDL_FingerID finger = 0;
   std::vector<Pad> pads;
+  std::function<void(double)> presentObserver;
   WindowState windowed;  // the size and place out of fullscreen
   // Just out of fullscreen, until the window is back at its windowed size (or this tick): the
   // sizes reported meanwhile are the fullscreen one's, not the player's.
@@ -653,12 +654,17 @@ void SdlBackend::showFrame(Scene* scene, bool stepped, double passStart, double)
     ++s.presents;
     if (!vsync || !s.overlay.shown()) end = seconds();
     s.overlay.record(end - passStart);
+    if (s.presentObserver) s.presentObserver(seconds());
   }
   s.drawnThisPass = false;
 }
 
 long SdlBackend::presents() const {
   return state_->presents;
+}
+
+void SdlBackend::setPresentObserver(std::function<void(double)> observer) {
+  state_->presentObserver = std::move(observer);
 }
 
 bool SdlBackend::readImageSize(const std::string& path, int& width, int& height) {

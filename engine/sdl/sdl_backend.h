@@ -4,6 +4,7 @@
 // no device opens).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ class SdlBackend final : public Backend {
 
   // Frames presented so far: one per pass of the host loop that stepped the game.
   long presents() const;
+  // Told the time (seconds() clock) right after each frame is presented, for measurements of
+  // what the player sees (the benchmarks); none by default.
+  void setPresentObserver(std::function<void(double presentedAt)> observer);
 
   // --- The host loop's platform: real-time pacing on the performance counter, paced further by
   // vsync. The window and input events: touches go to input::queue, keys to input::pressKey
