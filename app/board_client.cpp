@@ -32,7 +32,8 @@ constexpr auto kRetryAfterFailure = std::chrono::seconds(30);
 enum class Probe { Unknown, Asking, Board, NotABoard };
 
 struct State {
-  std::string pageOrigin;
+  std::string pageBoard;  // the page's, read once
+  bool pageBoardRead = false;
   std::string probedAddress;
   Probe probe = Probe::Unknown;
   bool outboxRead = false;
@@ -78,11 +79,9 @@ void saveOutbox() {
   for (const std::string& body : s.outbox) bytes += body + "\n";
   std::string why;
   const std::string file = outboxPath();
-  if (bytes.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    return;
-  }
+  // Emptied, not removed: the page keeps its files in the browser's storage as they are
+  // written, and a file removed there would come back.
+  if (bytes.empty() && !std::filesystem::exists(file)) return;
   if (!eng::store::replaceFile(file, bytes, why) && !s.saidOutboxUnsaved) {
     s.saidOutboxUnsaved = true;
     say("the board's entries waiting cannot be kept in '" + file + "' (" + why +
@@ -171,13 +170,13 @@ bool readRow(const eng::json::Value& v, Row& row) {
 
 }  // namespace
 
-void setPageOrigin(std::string origin) {
-  st().pageOrigin = std::move(origin);
-}
-
 std::string address() {
   std::string at = settings::current().boardUrl;
-  if (at.empty()) at = st().pageOrigin;
+  if (at.empty()) {
+    if (!st().pageBoardRead) st().pageBoard = eng::http::pageBoard();
+    st().pageBoardRead = true;
+    at = st().pageBoard;
+  }
   while (!at.empty() && at.back() == '/') at.pop_back();
   return at;
 }

@@ -11,10 +11,8 @@
 namespace board_client {
 
 // --- where the board is
-// The page's own site, set by the page's entry: its board when the settings name none.
-void setPageOrigin(std::string origin);
-// The board's address now: the settings' board-url, else the page's site; "" : no board (the
-// local records only).
+// The board's address now: the settings' board-url, else in the page the board its site names
+// (or the site itself); "" : no board (the local records only).
 std::string address();
 // Whether the address answers as a board (asked once a run, and again after a failure). Until it
 // has answered: nothing.

@@ -27,6 +27,10 @@ int pending();
 // requests still under way then are cut off (their callbacks never run). True when none was left.
 bool finish(double seconds);
 
+// The board the page's site names: its <meta name="mirajion-board" content="URL">, else the
+// page's own origin ("https://host:port"). Empty outside a page.
+std::string pageBoard();
+
 // --- for the platform's client (engine/net on the desktop, engine/web in the page)
 namespace detail {
 // Starts a request; the platform calls arrived() with its id once it is answered, from any thread.

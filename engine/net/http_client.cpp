@@ -10,6 +10,14 @@
 
 #include "engine/http.h"
 
+namespace eng::http {
+
+std::string pageBoard() {
+  return "";
+}
+
+}  // namespace eng::http
+
 namespace eng::http::detail {
 
 namespace {

@@ -2,6 +2,8 @@
 // hands it to the engine before the next frame.
 #include <emscripten.h>
 
+#include <cstdlib>
+
 #include "engine/http.h"
 
 // Called by the page's script with a request's answer.
@@ -32,9 +34,29 @@ EM_JS(void, fetchInBackground,
       .then((r) => r.text().then((t) => done(r.status, t, "")))
       .catch((e) => done(0, "", String(e && e.message ? e.message : e)));
 });
+
+EM_JS(char*, pageBoardText, (), {
+  const meta = document.querySelector('meta[name="mirajion-board"]');
+  const text = meta && meta.content ? meta.content : location.origin;
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
 // clang-format on
 
 }  // namespace
+
+namespace eng::http {
+
+std::string pageBoard() {
+  char* text = pageBoardText();
+  std::string out = text ? text : "";
+  std::free(text);
+  return out;
+}
+
+}  // namespace eng::http
 
 namespace eng::http::detail {
 

@@ -61,7 +61,7 @@ TEST_F(BoardClient, AWonBattleThroughTheStageSelectIsListedWithTheTimeTheGameKep
   EXPECT_EQ(page.json["entries"][0]["name"].text, "Flow");
   EXPECT_EQ(page.json["entries"][0]["frames"].asInt(), frames);
   EXPECT_TRUE(page.json["entries"][0]["own"].boolean);
-  EXPECT_FALSE(fs::exists(dir / "board-outbox"));
+  EXPECT_EQ(readFile(dir / "board-outbox"), "");
 }
 
 TEST_F(BoardClient, AnEntryMadeOfflineWaitsBesideTheProfileAndGoesOnceTheBoardAnswers) {
@@ -83,7 +83,7 @@ TEST_F(BoardClient, AnEntryMadeOfflineWaitsBesideTheProfileAndGoesOnceTheBoardAn
   const Server::Response page = server->get("/api/boards/1");
   ASSERT_EQ(page.json["entries"].items.size(), 1u) << page.body;
   EXPECT_EQ(page.json["entries"][0]["frames"].asInt(), frames);
-  EXPECT_FALSE(fs::exists(dir / "board-outbox"));
+  EXPECT_EQ(readFile(dir / "board-outbox"), "");
 }
 
 TEST_F(BoardClient, RankingShowsTheBoardWithThePlayersOwnRowMarked) {
