@@ -216,6 +216,7 @@ class HelloWorld : public eng::Layer, public ButtonScreen {
   eng::Label* boltChoiceCaption = nullptr;
   eng::Label* boundChoiceCaption = nullptr;
   eng::Label* hpChoiceCaption = nullptr;
+  std::array<eng::Sprite*, 4> choicePlates{};  // dark plates under the four captions
   // The heads-up display, the aim guide, the damage numbers and the results panel (hud.cpp).
   Hud hud;
 
@@ -435,6 +436,8 @@ class HelloWorld : public eng::Layer, public ButtonScreen {
   static bool withinReach(eng::Vec2 touch, eng::Vec2 camera, const eng::Node* node, float reach);
 
   // --- skills.cpp: launch window and bolt burst ----------------------------------------------
+  // Bolts a burst fires at a bolt skill level.
+  static int boltBurstSize(int level);
   void attack1();
   void attack2();
   void bolt1();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,10 @@ eng::Sprite* addPlate(eng::Node& parent, eng::Size size, plate::Style style, eng
   return addSprite(parent, texture.get(), at, order);
 }
 
+void setOpacities(std::initializer_list<eng::Node*> nodes, int opacity) {
+  for (eng::Node* node : nodes) node->setOpacity(opacity);
+}
+
 // A bar filled to `share` of `length` points from its left end.
 void fillBar(eng::Sprite* bar, float share, float length) {
   bar->setScaleX(std::clamp(share, 0.0f, 1.0f) * length /
@@ -221,9 +227,9 @@ void HelloWorld::makeHud() {
 
   eng::Ref<eng::Texture> bar = barPicture(), head = headPicture(), edge = edgePicture();
 
-  // The hero's health under the pause button.
-  const eng::Vec2 healthAt{0.9f * w, 0.94f * h - 50};
-  hud.healthFrame = addPlate(top, {100, 22}, plate::Style::Panel, healthAt, 0);
+  // The hero's health right under the pause button.
+  const eng::Vec2 healthAt{0.9f * w, 0.94f * h - 45};
+  hud.healthFrame = addPlate(top, {100, 20}, plate::Style::Panel, healthAt, 0);
   hud.healthBar = addSprite(top, bar.get(), {healthAt.x - 45, healthAt.y}, 1);
   hud.healthBar->setAnchor({0, 0.5f});
   hud.healthBar->setScaleY(12.0f / 16);
@@ -238,7 +244,10 @@ void HelloWorld::makeHud() {
   hud.leaderBar->setColor(kLeaderBar);
   hud.leaderText = addLabel(top, 16, {leaderAt.x, leaderAt.y + 24}, {0.5f, 0.5f}, 2);
 
-  hud.enemiesText = addLabel(top, 18, {10, h - 30}, {0, 0.5f}, 2);
+  // The enemies still to beat in the top left corner, clear of the technique banner.
+  const eng::Vec2 enemiesAt{44, h - 32};
+  hud.enemiesPlate = addPlate(top, {80, 54}, plate::Style::Panel, enemiesAt, 0);
+  hud.enemiesText = addLabel(top, 18, enemiesAt, {0.5f, 0.5f}, 2);
 
   for (int i = 0; i < 20; ++i) {
     eng::Sprite* arrow = addSprite(top, head.get(), {0, 0}, 3);
@@ -246,17 +255,22 @@ void HelloWorld::makeHud() {
     hud.edgeArrows.push_back(arrow);
   }
 
+  // What each skill's next point gives, at the foot of the level-up screen.
+  hud.effectsPlate = addPlate(top, {440, 176}, plate::Style::Panel, {0.5f * w, 130}, 0);
+  hud.effectsPlate->setOpacity(0);
+  for (size_t i = 0; i < hud.effects.size(); ++i) {
+    hud.effects[i] = addLabel(top, 19, {40, 196 - 44 * static_cast<float>(i)}, {0, 0.5f}, 2);
+    hud.effects[i]->setOpacity(0);
+  }
+
   hud.edgeFlash = addSprite(top, edge.get(), {0.5f * w, 0.5f * h}, 4);
   hud.edgeFlash->setScale(w / 60, h / 90);
   hud.edgeFlash->setColor({255, 0, 0});
   hud.edgeFlash->setOpacity(0);
 
-  for (eng::Node* node :
-       {static_cast<eng::Node*>(hud.healthFrame), static_cast<eng::Node*>(hud.healthBar),
-        static_cast<eng::Node*>(hud.healthText), static_cast<eng::Node*>(hud.leaderFrame),
-        static_cast<eng::Node*>(hud.leaderBar), static_cast<eng::Node*>(hud.leaderText),
-        static_cast<eng::Node*>(hud.enemiesText)})
-    node->setOpacity(0);
+  setOpacities({hud.healthFrame, hud.healthBar, hud.healthText, hud.leaderFrame, hud.leaderBar,
+                hud.leaderText, hud.enemiesText, hud.enemiesPlate},
+               0);
 
   // In the arena: the aim guide and the fallen hero.
   eng::Ref<eng::Node> aim = eng::Node::create();
@@ -285,12 +299,9 @@ void HelloWorld::makeHud() {
   hud.nextButton = addPlate(*this, {190, 56}, plate::Style::Button, {0, 0}, kPanelOrder);
   hud.retryText = addLabel(*this, 24, {0, 0}, {0.5f, 0.5f}, kPanelTextOrder);
   hud.nextText = addLabel(*this, 24, {0, 0}, {0.5f, 0.5f}, kPanelTextOrder);
-  for (eng::Node* node :
-       {static_cast<eng::Node*>(hud.resultsPlate), static_cast<eng::Node*>(hud.resultsLines),
-        static_cast<eng::Node*>(hud.newRecord), static_cast<eng::Node*>(hud.retryButton),
-        static_cast<eng::Node*>(hud.nextButton), static_cast<eng::Node*>(hud.retryText),
-        static_cast<eng::Node*>(hud.nextText)})
-    node->setOpacity(0);
+  setOpacities({hud.resultsPlate, hud.resultsLines, hud.newRecord, hud.retryButton, hud.nextButton,
+                hud.retryText, hud.nextText},
+               0);
 
   // What the results panel compares the clear time with: the best kept before this battle.
   const records::Values kept = records::read();
@@ -310,10 +321,7 @@ void HelloWorld::makeHud() {
 namespace {
 
 void showHealth(HelloWorld& b, Hud& hud, bool shown) {
-  for (eng::Node* node :
-       {static_cast<eng::Node*>(hud.healthFrame), static_cast<eng::Node*>(hud.healthBar),
-        static_cast<eng::Node*>(hud.healthText)})
-    node->setOpacity(shown ? 255 : 0);
+  setOpacities({hud.healthFrame, hud.healthBar, hud.healthText}, shown ? 255 : 0);
   if (!shown) return;
   const int top = std::max(1, b.playerStartHp);
   const int hp = hud.heroFelled ? 0 : std::max(0, hitPointsAt(b, 0));
@@ -350,10 +358,7 @@ void showLeader(HelloWorld& b, Hud& hud, bool shown) {
       }
     }
   shown = leader && hp >= 0;
-  for (eng::Node* node :
-       {static_cast<eng::Node*>(hud.leaderFrame), static_cast<eng::Node*>(hud.leaderBar),
-        static_cast<eng::Node*>(hud.leaderText)})
-    node->setOpacity(shown ? 255 : 0);
+  setOpacities({hud.leaderFrame, hud.leaderBar, hud.leaderText}, shown ? 255 : 0);
   if (!shown) {
     hud.leader = nullptr;
     return;
@@ -428,6 +433,53 @@ void showAim(HelloWorld& b, Hud& hud) {
   hud.aimCharge->setScale(textScale());
 }
 
+// The next step a level brings within thresholds that open a step each, the level at which the
+// next opens: 0 when the next point opens it, -1 when none is left.
+int nextStepAt(int level, std::span<const int> thresholds) {
+  for (int t : thresholds)
+    if (t > level) return t == level + 1 ? 0 : t;
+  return -1;
+}
+
+// While the level-up screen is up: what one more point in each skill gives.
+void showEffects(HelloWorld& b, Hud& hud) {
+  const bool shown = b.statPoints > 0 && b.levelUpSprite->opacity() == opacity::kShown &&
+                     b.levelUpSprite->scaleX() > 0;
+  hud.effectsPlate->setOpacity(shown ? 255 : 0);
+  for (eng::Label* line : hud.effects) line->setOpacity(shown ? 255 : 0);
+  if (!shown) return;
+  static constexpr int kTiers[] = {10, 20, 30, 40, 50, 60};  // where every skill's tier rises
+  auto at = [](int level, int step) { return step == 0 ? level + 1 : step; };
+
+  const int boostStep = nextStepAt(b.rl, kTiers);
+  hud.effects[0]->setText(captions::boostEffect(
+      boostStep < 0 ? 7 : HelloWorld::skillTier(at(b.rl, boostStep)), boostStep));
+
+  const int boltStep = nextStepAt(b.bl, kTiers);
+  hud.effects[1]->setText(captions::boltEffect(
+      HelloWorld::boltBurstSize(b.bl),
+      boltStep < 0 ? 0 : HelloWorld::boltBurstSize(at(b.bl, boltStep)), boltStep));
+
+  int chargeStep = -1, nextCharge = 0;
+  for (int level = 2; level <= charge::kTop; ++level) {
+    const int needs = charge::boundLevelFor(level);
+    if (needs > b.yl) {
+      chargeStep = needs == b.yl + 1 ? 0 : needs;
+      nextCharge = level;
+      break;
+    }
+  }
+  // The bound stat the point adds to multiplies the damage dealt.
+  const double boundStep = profile::keysOf(profile::Skill::Bound).step;
+  hud.effects[2]->setText(
+      captions::boundEffect(static_cast<double>(b.ys) + boundStep, nextCharge, chargeStep));
+
+  hud.effects[3]->setText(
+      captions::bodyEffect(static_cast<int>(profile::keysOf(profile::Skill::Body).step)));
+  const float s = std::min(textScale(), 1.25f);  // the longest line fills the plate at 125 %
+  for (eng::Label* line : hud.effects) line->setScale(s);
+}
+
 // Numbers whose show is over leave the arena.
 void dropSpentNumbers(Hud& hud) {
   std::erase_if(hud.numbers, [](Hud::Number& n) {
@@ -464,18 +516,20 @@ void shake(HelloWorld& b, Hud& hud) {
 // Every frame, from the HUD's own layer.
 void HelloWorld::hudFrame() {
   if (!hud.screen) return;
-  const bool playing = fighting(*this);
+  // Shown while the battle is fought, until it is decided.
+  const bool playing = fighting(*this) && enemiesLeft > 0;
   if (clearedStage == 0 && (battlePhase == phase::kPlaying || battlePhase == phase::kStaggered))
     hud.playFrames += 1;
   showHealth(*this, hud, playing);
   showLeader(*this, hud, playing);
-  hud.enemiesText->setOpacity(playing ? 255 : 0);
+  setOpacities({hud.enemiesText, hud.enemiesPlate}, playing ? 255 : 0);
   if (playing) {
     hud.enemiesText->setText(captions::enemiesLeft(enemiesLeft, kEnemiesPerBattle));
     hud.enemiesText->setScale(textScale());
   }
   showEdgeArrows(*this, hud, playing);
   showAim(*this, hud);
+  showEffects(*this, hud);
   dropSpentNumbers(hud);
   shake(*this, hud);
 }

@@ -7,6 +7,7 @@
 // timings changes for it (hud.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,8 +30,12 @@ struct Hud {
   eng::Sprite* leaderBar = nullptr;
   eng::Label* leaderText = nullptr;      // "LEADER" and its attacks
   eng::Label* enemiesText = nullptr;     // "Enemies\n12/20", top left
+  eng::Sprite* enemiesPlate = nullptr;   //   and its plate
   std::vector<eng::Sprite*> edgeArrows;  // one per enemy out of sight, pointing at it
   eng::Sprite* edgeFlash = nullptr;      // red at the screen's edges when the hero takes a blow
+  // Under the level-up screen: what one more point in each skill gives, a line each.
+  eng::Sprite* effectsPlate = nullptr;
+  std::array<eng::Label*, 4> effects{};  // boost, bolt, bound, body
 
   // --- in the arena: children of the battle layer
   eng::Node* aim = nullptr;         // the aim guide at the hero, turned to the launch direction

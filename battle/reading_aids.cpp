@@ -14,12 +14,13 @@ namespace {
 
 namespace act = eng::act;
 
-constexpr float kFramePoints = 104;     // a choice's frame across, whatever the choice's scale
-constexpr float kCaptionDrop = 64;      // a caption's centre below its choice's centre
-constexpr float kCaptionPoints = 20;    // caption text size
-constexpr float kPauseWordPoints = 60;  // the PAUSE sign's text size
-constexpr float kResultPoints = 34;     // the result line's text size
-constexpr int kAidOrder = 13;           // over the end buttons and the level-up screen
+constexpr float kFramePoints = 104;          // a choice's frame across, whatever the choice's scale
+constexpr float kCaptionDrop = 64;           // a caption's centre below its choice's centre
+constexpr float kCaptionPoints = 20;         // caption text size
+constexpr eng::Size kCaptionPlate{150, 30};  // the dark plate under a caption, in points
+constexpr float kPauseWordPoints = 48;       // the PAUSE sign's text size
+constexpr float kResultPoints = 34;          // the result line's text size
+constexpr int kAidOrder = 13;                // over the end buttons and the level-up screen
 
 eng::Label* makeLabel(eng::Node& parent, const std::string& text, float points, int order) {
   eng::Ref<eng::Label> label = eng::Label::create(text, texts::kLabelFont, points);
@@ -28,18 +29,24 @@ eng::Label* makeLabel(eng::Node& parent, const std::string& text, float points, 
   return label.get();
 }
 
-// The frame sits behind the choice and the caption under it (over it for the bolt choice, which
-// stands above the level-up emblem); both are the choice's children, so they pop in, swell and
-// vanish with it, and are drawn at one size whatever the choice's own scale.
+float textScale() {
+  return static_cast<float>(settings::current().textSize) / 100.0f;
+}
+
+// The frame sits behind the choice and the caption, on its dark plate, under it (over it for the
+// bolt choice, which stands above the level-up emblem); all are the choice's children, so they
+// pop in, swell and vanish with it, and are drawn at one size whatever the choice's own scale.
 void placeOnChoice(eng::Sprite* choice, float choiceScale, eng::Sprite* frame, eng::Label* caption,
-                   bool captionAbove) {
+                   eng::Sprite* plate, bool captionAbove) {
   const eng::Size size = choice->contentSize();
   const eng::Vec2 centre{size.width / 2, size.height / 2};
   frame->setPosition(centre);
   frame->setScale(kFramePoints / (static_cast<float>(frame->contentSize().width) * choiceScale));
   const float drop = (captionAbove ? -kCaptionDrop : kCaptionDrop) / choiceScale;
   caption->setPosition({centre.x, centre.y - drop});
-  caption->setScale(1 / choiceScale);
+  caption->setScale(textScale() / choiceScale);
+  plate->setPosition(caption->position());
+  plate->setScale(textScale() / choiceScale);
 }
 
 }  // namespace
@@ -61,10 +68,16 @@ void HelloWorld::makeReadingAids() {
                                   &hpChoiceFrame};
   eng::Label** const labels[] = {&boostChoiceCaption, &boltChoiceCaption, &boundChoiceCaption,
                                  &hpChoiceCaption};
+  eng::Ref<eng::Texture> captionPlate =
+      plate::make(static_cast<int>(kCaptionPlate.width), static_cast<int>(kCaptionPlate.height),
+                  plate::Style::Panel);
   for (int i = 0; i < 4; ++i) {
     eng::Ref<eng::Sprite> frame = eng::Sprite::createWithTexture(frameTexture);
     choices[i]->addChild(frame, -1);
     *frames[i] = frame.get();
+    eng::Ref<eng::Sprite> under = eng::Sprite::createWithTexture(captionPlate.get());
+    choices[i]->addChild(under, 0);  // over the choice's picture, which it never reaches
+    choicePlates[static_cast<size_t>(i)] = under.get();
     *labels[i] = makeLabel(*choices[i], "", kCaptionPoints, 1);
     (*labels[i])->setOpacity(opacity::kShown);  // shown whenever its choice is
   }
@@ -78,10 +91,11 @@ void HelloWorld::refreshChoiceCaptions() {
   boltChoiceCaption->setText(captions::choice(ChoiceSkill::Bolt, bl));
   boundChoiceCaption->setText(captions::choice(ChoiceSkill::Bound, yl));
   hpChoiceCaption->setText(captions::choice(ChoiceSkill::Body, pl));
-  placeOnChoice(boostIcon, uiScale, boostChoiceFrame, boostChoiceCaption, false);
-  placeOnChoice(boltIcon, uiScale, boltChoiceFrame, boltChoiceCaption, true);
-  placeOnChoice(boundIcon, uiScale, boundChoiceFrame, boundChoiceCaption, false);
-  placeOnChoice(hpIcon, uiScale * hpIconScale, hpChoiceFrame, hpChoiceCaption, false);
+  placeOnChoice(boostIcon, uiScale, boostChoiceFrame, boostChoiceCaption, choicePlates[0], false);
+  placeOnChoice(boltIcon, uiScale, boltChoiceFrame, boltChoiceCaption, choicePlates[1], true);
+  placeOnChoice(boundIcon, uiScale, boundChoiceFrame, boundChoiceCaption, choicePlates[2], false);
+  placeOnChoice(hpIcon, uiScale * hpIconScale, hpChoiceFrame, hpChoiceCaption, choicePlates[3],
+                false);
 }
 
 // Below the hero where the camera centres it, or the hero stands higher; high up, under the pause
@@ -97,7 +111,7 @@ float HelloWorld::pauseSignY() const {
 void HelloWorld::showPauseWord(bool shown) {
   const float w = visibleSize.width;
   const eng::Vec2 at{0.5f * w + cameraX, pauseSignY() + cameraY};
-  const float size = static_cast<float>(settings::current().textSize) / 100.0f;
+  const float size = textScale();
   pauseWord->setText(captions::pauseWord());
   pauseWord->setPosition(at);
   pauseWord->setScale(size);

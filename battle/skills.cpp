@@ -36,6 +36,10 @@ float boltSpeed(float distance, double gain, float pursuitGain) {
 
 }  // namespace
 
+int HelloWorld::boltBurstSize(int level) {
+  return boltTier(level).burstSize;
+}
+
 // Called by every launch: opens the window, cancelling the close of an earlier one.
 void HelloWorld::attack1() {
   attackState = dash::kWindowOpen;

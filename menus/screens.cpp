@@ -80,12 +80,14 @@ constexpr Entry kTexts[] = {
     {"about.controls",
      "Drag and release: launch the hero\n"
      "Touch an enemy: lock it as the bolts' target\n"
-     "Tap the hero: fire bolts   Tap the ground: boost marker\n"
+     "Tap the hero: fire bolts\n"
+     "Tap the ground: boost marker\n"
      "Esc / P: pause   M: mute   Arrows, Enter: menus\n"
      "F11: fullscreen   F3: frame times",
      "ドラッグ＆リリース：発進\n"
      "敵にタッチ：ボルトの標的にロック\n"
-     "自分をタップ：ボルト発射　地面をタップ：ブースト\n"
+     "自分をタップ：ボルト発射\n"
+     "地面をタップ：ブースト\n"
      "Esc / P：一時停止　M：ミュート　矢印・Enter：メニュー\n"
      "F11：フルスクリーン　F3：フレーム時間"},
     {"about.profile", "Profile", "プロフィール"},
@@ -129,6 +131,30 @@ constexpr Entry kTexts[] = {
 
 std::string percent(int v) {
   return std::to_string(v) + " %";
+}
+
+// A path broken after a '/' wherever a line would grow past what the panel holds at 15 points
+// (about 48 characters), so that no part of it runs off the panel.
+std::string inPanelWidth(const std::string& path) {
+  constexpr size_t kLine = 48;
+  std::string out, line;
+  size_t from = 0;
+  while (from < path.size()) {
+    size_t cut = path.find('/', from + 1);
+    if (cut == std::string::npos) cut = path.size();
+    const std::string part = path.substr(from, cut - from);
+    if (!line.empty() && line.size() + part.size() > kLine) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += part;
+    while (line.size() > kLine) {  // a single part too long for a line
+      out += line.substr(0, kLine) + "\n";
+      line.erase(0, kLine);
+    }
+    from = cut;
+  }
+  return out + line;
 }
 
 std::string languageText(const std::string& language) {
@@ -542,10 +568,20 @@ void Panel::buildRecords() {
   };
   row(text("records.best"), best > 0 ? std::to_string(best) : text("records.none"));
   row(text("records.level"), std::to_string(profile::read(profile::kLv)));
-  row(text("records.skills"), "強 " + std::to_string(profile::read(profile::kRl)) + "  射 " +
-                                  std::to_string(profile::read(profile::kBl)) + "  弾 " +
-                                  std::to_string(profile::read(profile::kYl)) + "  体 " +
-                                  std::to_string(profile::read(profile::kPl)));
+  // The four skills by their names in the language shown, on a line of their own under the
+  // heading (the English names are long).
+  label(text("records.skills"), {left, y}, 22, kDim, 0);
+  y -= 30;
+  const std::pair<texts::Text, profile::IntKey> skills[] = {{texts::Text::BoostName, profile::kRl},
+                                                            {texts::Text::BoltName, profile::kBl},
+                                                            {texts::Text::BoundName, profile::kYl},
+                                                            {texts::Text::BodyName, profile::kPl}};
+  std::string skillLine;
+  for (const auto& [name, key] : skills)
+    skillLine += (skillLine.empty() ? "" : "  ") + std::string(texts::get(name)) + " " +
+                 std::to_string(profile::read(key));
+  label(skillLine, {right, y}, 20, kWhite, 1);
+  y -= 34;
   row(text("records.won"), std::to_string(r.won));
   row(text("records.lost"), std::to_string(r.lost));
   y -= 8;
@@ -574,9 +610,9 @@ void Panel::buildAbout() {
   label("ミラジオン  mirajion", {x, 585}, 26, kWhite);
   label(text("about.version") + " " + MIRAJION_VERSION, {x, 550}, 20, kDim);
   label(text("about.licence"), {x, 522}, 20, kDim);
-  label(text("about.controls"), {x, 430}, 17, kWhite);
-  label(text("about.profile") + ":\n" + eng::store::path(), {x, 320}, 15, kDim);
-  label(text("about.settings") + ":\n" + settings::path(), {x, 270}, 15, kDim);
+  label(text("about.controls"), {x, 440}, 17, kWhite);
+  label(text("about.profile") + ":\n" + inPanelWidth(eng::store::path()), {x, 318}, 15, kDim);
+  label(text("about.settings") + ":\n" + inPanelWidth(settings::path()), {x, 258}, 15, kDim);
   button("options", text("options"), {x, 175}, kButton, [] { open(Kind::Options); });
   button("back", text("back"), {x, 110}, kButton, [this] { back(); });
 }

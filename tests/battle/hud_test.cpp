@@ -74,6 +74,7 @@ TEST_F(HudTest, TheAimGuideShowsTheLaunchThatFollows) {
 
 TEST_F(HudTest, TheHealthBarFollowsTheHerosHitPoints) {
   HelloWorld& b = startPlay();
+  b.enemiesLeft = 20;
   auto hp = [&]() -> int& { return b.unitHp->atAs<eng::Integer>(0)->value; };
   const int top = b.playerStartHp;
   ASSERT_GT(top, 0);
@@ -113,15 +114,17 @@ TEST_F(HudTest, TheHealthBarFollowsTheHerosHitPoints) {
   ASSERT_FALSE(b.hud.numbers.empty());
   EXPECT_EQ(b.hud.numbers.back().label->text(), "-" + std::to_string(top - hp()));
 
-  // The fatal blow empties the bar; at the end of the battle it goes.
+  // The fatal blow empties the bar; once the battle is decided the display goes.
   b.impactPower = 100000;
   b.strikePlayer();
   runFrames(1);
   EXPECT_EQ(b.hud.healthText->text(), "0");
   EXPECT_FLOAT_EQ(b.hud.healthBar->scaleX(), 0);
-  b.battlePhase = 99;
+  EXPECT_EQ(b.hud.enemiesText->text(), "敵\n20/20");
+  b.enemiesLeft = 0;  // as dead1 (or the last kill) sets it
   runFrames(1);
   EXPECT_EQ(b.hud.healthBar->opacity(), 0);
+  EXPECT_EQ(b.hud.enemiesText->opacity(), 0);
 }
 
 // Blows on one target less than 0.3 s apart add up in one number, which grows with the sum;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "../battle/battle_fixture.h"
+#include "app/AdViewManager.h"
+#include "app/screen_buttons.h"
 #include "app/stagelv.h"
 #include "engine/input.h"
 #include "engine/store.h"
@@ -78,27 +80,82 @@ TEST_F(MenusTest, TitleShowsTheProfileAndWritesTheLevelKeysBack) {
   }
 }
 
-TEST_F(MenusTest, TitleButtonsByReachAndTheManual) {
+// Each title button answers on its whole face, 56 points tall (45 CSS pixels on a phone 390
+// wide), in the order play, ranking, other, manual; the thin gaps between faces answer nothing.
+TEST_F(MenusTest, TitleButtonsAnswerOnTheirWholeFacesAndTheManual) {
+  int rankings = 0, others = 0;
+  AdViewManager::DesktopPages pages;
+  pages.ranking = [&] { ++rankings; };
+  pages.other = [&] { ++others; };
+  AdViewManager::setDesktopPages(pages);
+  useRealPictureSizes();
   titlescene* title = show<titlescene>(titlescene::createScene());
   ASSERT_NE(title, nullptr);
-  // Between play (0.3h) and ranking (0.23h), off to the side: out of reach of both.
-  tap(0.5f * w + 90, 0.265f * h);
-  EXPECT_EQ(running<titlescene>(), title);
+  const eng::Sprite* column[] = {title->playButton, title->rankingButton, title->manualButton,
+                                 title->otherButton};
+  for (size_t i = 0; i < std::size(column); ++i) {
+    const eng::Rect face = screen_buttons::faceOf(*column[i]);
+    EXPECT_GE(face.height, 54.2f) << i;
+    if (i > 0) {
+      EXPECT_GT(screen_buttons::faceOf(*column[i - 1]).y, face.y + face.height) << i;
+    }
+  }
+  // A corner of each face (2 points in) presses it.
+  auto corner = [](const eng::Sprite* button, float sx, float sy) {
+    const eng::Rect f = screen_buttons::faceOf(*button);
+    return eng::Vec2{sx < 0 ? f.x + 2 : f.x + f.width - 2, sy < 0 ? f.y + 2 : f.y + f.height - 2};
+  };
+  tap(corner(title->rankingButton, -1, 1).x, corner(title->rankingButton, -1, 1).y);
+  tap(corner(title->otherButton, 1, -1).x, corner(title->otherButton, 1, -1).y);
+  EXPECT_EQ(rankings, 1);
+  EXPECT_EQ(others, 1);
+  // Between the ranking and manual faces, nothing.
+  const float gap = (screen_buttons::faceOf(*title->rankingButton).y +
+                     screen_buttons::faceOf(*title->manualButton).y + 56) /
+                    2;
+  tap(0.5f * w, gap);
+  EXPECT_EQ(rankings + others, 2);
   EXPECT_EQ(title->manualSprite->opacity(), 0);
-  // On the other button: the other button wins over the manual's wider reach.
-  tap(0.5f * w, 0.09f * h);
-  EXPECT_EQ(title->manualSprite->opacity(), 0);
-  // 35 points from the other button, 15 from the manual button: the manual opens.
-  tap(0.5f * w, 0.09f * h + 35);
+  // The manual's far corner opens it; with the manual shown, play only closes it.
+  const eng::Vec2 manual = corner(title->manualButton, 1, 1);
+  tap(manual.x, manual.y);
   EXPECT_EQ(title->manualSprite->opacity(), 255);
-  // With the manual shown, play only closes it.
-  tap(0.5f * w, 0.3f * h);
+  const eng::Vec2 play = corner(title->playButton, -1, -1);
+  tap(play.x, play.y);
   EXPECT_EQ(title->manualSprite->opacity(), 0);
   EXPECT_EQ(running<titlescene>(), title);
   // Now play leads to the stage select through the fade.
-  tap(0.5f * w, 0.3f * h);
+  tap(play.x, play.y);
   runFrames(100);
   EXPECT_NE(running<stage>(), nullptr);
+  AdViewManager::setDesktopPages({});
+}
+
+// Every unlocked stage tile answers on its face grown by a point (56 points tall), and a touch in
+// the gap between two tiles chooses neither.
+TEST_F(MenusTest, StageTilesAnswerOnTheirWholeFaces) {
+  for (const bool onGap : {false, true}) {
+    for (int k = 1; k <= stage::kTileCount; k += onGap ? 1 : 5) {
+      if (onGap && k == stage::kTileCount) break;
+      eng::store::close();
+      SetUp();
+      useRealPictureSizes();
+      eng::store::setInt("best", 10);
+      stagelv = 0;
+      stage* select = show<stage>(stage::createScene());
+      ASSERT_NE(select, nullptr);
+      runFrames(61 + 60);  // every tile in place
+      const eng::Rect face =
+          screen_buttons::faceOf(*select->stageTiles[static_cast<size_t>(k - 1)]);
+      ASSERT_NEAR(face.height, 54, 0.01f);
+      // The tile's lower left corner, or the middle of the gap under it.
+      const eng::Vec2 at =
+          onGap ? eng::Vec2{face.x + 150, face.y - 1.8f} : eng::Vec2{face.x - 0.5f, face.y - 0.5f};
+      tap(at.x, at.y);
+      EXPECT_EQ(stagelv, onGap ? 0 : (k <= 10 ? k : 11)) << "tile " << k << (onGap ? " gap" : "");
+      TearDown();
+    }
+  }
 }
 
 TEST_F(MenusTest, StageTilesUnlockByBestAndSlideIn) {

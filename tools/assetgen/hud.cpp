@@ -36,13 +36,18 @@ Canvas pauseButton() {
   return c;
 }
 
-// Technique banners: a band fading out at both ends behind the white technique name.
+// Technique banners: a band fading out at both ends behind the white technique name. An ordinary
+// enemy's, shown at the top of the screen, is clear by its 72 outermost pixels on either side
+// and fades over the 40 next to them (its longest name still on the solid band), so that it
+// stays off the pause button in the top right corner.
 Canvas banner(bool leader) {
   Canvas c(560, 90);
   Rgba core = leader ? hex(0x5a0a1a) : hex(0x0a1a4a);
   Rgba edge = leader ? hex(0xffc040) : hex(0x40d0ff);
+  const float clear = leader ? 0.0f : 72.0f;  // pixels left empty at each end
+  const float fade = leader ? 120.0f : 40.0f;
   c.paintAll([&](Vec p) {
-    float fadeX = std::clamp(std::min(p.x, 560 - p.x) / 120.0f, 0.0f, 1.0f);
+    float fadeX = std::clamp((std::min(p.x, 560 - p.x) - clear) / fade, 0.0f, 1.0f);
     float dy = std::fabs(p.y - 45) / 32;
     if (dy > 1) return Rgba{0, 0, 0, 0};
     Rgba col = mix(lighter(core, 0.15f), core, dy);
@@ -50,11 +55,11 @@ Canvas banner(bool leader) {
     return col;
   });
   for (float y : {13.0f, 77.0f}) {
-    Shape line = roundRect({280, y}, 260, 2, 2);
+    Shape line = roundRect({280, y}, 260 - clear, 2, 2);
     c.glow(line, 4, withAlpha(edge, 0.7f));
     c.fill(line, [&](Vec p) {
       return withAlpha(lighter(edge, 0.3f),
-                       std::clamp(std::min(p.x, 560 - p.x) / 100.0f, 0.f, 1.f));
+                       std::clamp((std::min(p.x, 560 - p.x) - clear) / 100.0f, 0.f, 1.f));
     });
   }
   if (leader)
@@ -110,12 +115,13 @@ Canvas levelUpEmblem() {
   c.inked(star(m, 16, 100, 80, 0), linear({0, 4}, {0, 204}, hex(0xfff4a0), hex(0xe07a10)), 3, kInk);
   c.inked(circle(m, 70), linear({0, 34}, {0, 174}, hex(0x3a2a8a), hex(0x12083a)), 4, kInk);
   c.fill(outlineOf(circle(m, 62), 3), hex(0xffd040, 0.8f));
-  // Ribbon with the words.
-  Shape ribbon = polygon({{14, 170}, {206, 170}, {196, 186}, {206, 202}, {14, 202}, {24, 186}});
-  c.inked(ribbon, linear({0, 170}, {0, 202}, hex(0xff5a4a), hex(0xa01020)), 3, kInk);
+  // Ribbon with the words, between the points in the middle and the body choice that stands
+  // below the emblem (and grows up to 45 pixels into it at its largest).
+  Shape ribbon = polygon({{14, 148}, {206, 148}, {197, 161}, {206, 174}, {14, 174}, {23, 161}});
+  c.inked(ribbon, linear({0, 148}, {0, 174}, hex(0xff5a4a), hex(0xa01020)), 3, kInk);
   CaptionStyle st = goldLetters(3);
   st.glowPx = 0;
-  drawCaption(c, {110, 186}, Face::Latin, 24, "LEVEL UP", st, 170);
+  drawCaption(c, {110, 161}, Face::Latin, 20, "LEVEL UP", st, 170);
   CaptionStyle small;
   small.top = hex(0xfff0c0);
   small.bottom = hex(0xffc040);
