@@ -686,15 +686,13 @@ void HelloWorld::showResults() {
   hud.resultsPlate->setPosition(besideButtons(*this, 0.5f, 0.705f));
   popIn(hud.resultsPlate, 1, 0);
 
-  std::string lines;
-  if (won) {
-    lines = captions::clearTime(hud.playFrames) + "   " + captions::bestTime(hud.bestFramesBefore);
-  } else {
-    lines = captions::howFar(stagelv, hud.kills, kEnemiesPerBattle);
-  }
-  lines += "\n" + captions::kills(hud.kills, kEnemiesPerBattle) + "   " +
-           captions::bestCombo(hud.bestChain) + "\n" +
-           captions::experienceGained(hud.experienceGained);
+  // A win: its time against the stage's best, then the kills; a defeat: how far it got.
+  std::string lines = won ? captions::clearTime(hud.playFrames) + "   " +
+                                captions::bestTime(hud.bestFramesBefore) + "\n" +
+                                captions::kills(hud.kills, kEnemiesPerBattle) + "   "
+                          : captions::howFar(stagelv, hud.kills, kEnemiesPerBattle) + "\n";
+  lines +=
+      captions::bestCombo(hud.bestChain) + "\n" + captions::experienceGained(hud.experienceGained);
   hud.resultsLines->setText(lines);
   hud.resultsLines->setPosition(besideButtons(*this, 0.5f, 0.64f));
   popIn(hud.resultsLines, s, 0.05f);

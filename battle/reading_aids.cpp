@@ -15,7 +15,7 @@ namespace {
 namespace act = eng::act;
 
 constexpr float kFramePoints = 104;          // a choice's frame across, whatever the choice's scale
-constexpr float kCaptionDrop = 64;           // a caption's centre below its choice's centre
+constexpr float kCaptionDrop = 70;           // a caption's centre below its choice's centre
 constexpr float kCaptionPoints = 20;         // caption text size
 constexpr eng::Size kCaptionPlate{150, 30};  // the dark plate under a caption, in points
 constexpr float kPauseWordPoints = 48;       // the PAUSE sign's text size
