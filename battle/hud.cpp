@@ -233,7 +233,7 @@ void HelloWorld::makeHud() {
   hud.healthBar = addSprite(top, bar.get(), {healthAt.x - 45, healthAt.y}, 1);
   hud.healthBar->setAnchor({0, 0.5f});
   hud.healthBar->setScaleY(12.0f / 16);
-  hud.healthText = addLabel(top, 14, healthAt, {0.5f, 0.5f}, 2);
+  hud.healthText = addLabel(top, 15, healthAt, {0.5f, 0.5f}, 2);
 
   // The leader's bar at the foot of the screen.
   const eng::Vec2 leaderAt{0.5f * w, 24};

@@ -219,6 +219,43 @@ TEST_F(HudTest, TheResultsPanelSetsTheClearTimeAgainstTheStagesBest) {
   }
 }
 
+// A heavy blow shakes the picture for a moment by moving the scene, never the camera or the
+// battle; with the shake off in the options nothing moves. The text size scales the display's
+// words and numbers.
+TEST_F(HudTest, TheShakeMovesOnlyThePictureAndTheOptionsTurnItOffAndSizeTheText) {
+  for (const bool shakeOn : {true, false}) {
+    SCOPED_TRACE(shakeOn ? "shake on" : "shake off");
+    settings::Values v;
+    v.screenShake = shakeOn;
+    v.textSize = shakeOn ? 100 : 150;
+    ASSERT_TRUE(settings::change(v));
+    HelloWorld& b = startPlay();
+    b.enemiesLeft = 20;
+    eng::Sprite* enemy = addUnit({300, 300});
+    const eng::Vec2 layerAt = b.position();
+    b.attackState = 1;
+    b.attackPower = 4;  // a charge-4 blow
+    b.impactPower = 30;
+    b.strikeEnemy(enemy);
+    bool moved = false;
+    for (int f = 0; f < 10; ++f) {
+      runFrames(1);
+      moved |= b.scene()->position() != eng::Vec2{0, 0};
+      EXPECT_EQ(b.position(), layerAt);
+      EXPECT_EQ(b.cameraX, 0);
+      EXPECT_EQ(b.cameraY, 0);
+    }
+    EXPECT_EQ(moved, shakeOn);
+    runFrames(20);
+    EXPECT_EQ(b.scene()->position(), (eng::Vec2{0, 0})) << "settled";
+    EXPECT_FLOAT_EQ(b.scene()->scale(), 1);
+    EXPECT_FLOAT_EQ(b.hud.enemiesText->scale(), v.textSize / 100.0f);
+    EXPECT_FLOAT_EQ(b.hud.healthText->scale(), v.textSize / 100.0f);
+    b.hudBlow(enemy, 10, false);
+    EXPECT_FLOAT_EQ(b.hud.numbers.back().label->fontSize(), 34 * v.textSize / 100.0f);
+  }
+}
+
 // WCAG's contrast ratio of two sRGB colours.
 double luminance(double r, double g, double b) {
   auto lin = [](double c) {

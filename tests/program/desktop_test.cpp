@@ -85,6 +85,10 @@ TEST_F(Desktop, ThePanelsTitleLeavesAndKeysOutsidePlayDoNothing) {
   const Json& buttons = shown[1]["screen"]["buttons"];
   ASSERT_EQ(buttons.items.size(), 3u);
   ASSERT_EQ(buttons[2].text, "title");
+  // Every button 44 CSS pixels tall or more where a phone 390 wide shows the screen (0.8125 CSS
+  // pixels a point).
+  for (const Json& each : shown[1]["screen"]["areas"].items)
+    EXPECT_GE(each[3].number * 390 / 480, 44);
   const Json& area = shown[1]["screen"]["areas"][2];
   const int x = static_cast<int>(area[0].number + area[2].number / 2);
   const int y = static_cast<int>(area[1].number + area[3].number / 2);
