@@ -418,11 +418,12 @@ int createTemporary(const std::string& target, std::string& name) {
 
 // Rewrites the file at `target` with `bytes` beside itself, synced and renamed over it. Only a
 // regular file is ever replaced. On failure returns the step that failed and sets *err.
-const char* writeDurably(const std::string& target, const std::string& bytes, int* err) {
+const char* writeDurably(const std::string& target, const std::string& bytes, int* err,
+                         bool makeFolder = true) {
   fs::path dir = fs::path(target).parent_path();
   if (dir.empty()) dir = ".";
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  if (makeFolder) fs::create_directories(dir, ec);
   struct stat st;
   const bool exists = ::lstat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return *err = S_ISLNK(st.st_mode) ? ELOOP : EINVAL, "check";
@@ -821,15 +822,20 @@ ReadResult readFile(const std::string& path, size_t limit, std::string& bytes, s
   return readProfile(target, bytes, why, limit);
 }
 
-bool replaceFile(const std::string& path, const std::string& bytes, std::string& why) {
+bool replaceFile(const std::string& path, const std::string& bytes, std::string& why,
+                 bool makeFolder) {
   // As for the profile: a link is written through, and only a regular file is replaced.
   const std::string target = followLinks(path);
   if (target.empty()) {
     why = "a loop of symbolic links";
     return false;
   }
+  if (struct stat st; ::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = std::string("it is ") + kindOf(st.st_mode);
+    return false;
+  }
   int err = 0;
-  if (const char* failedStep = writeDurably(target, bytes, &err)) {
+  if (const char* failedStep = writeDurably(target, bytes, &err, makeFolder)) {
     why = std::string(failedStep) + ": " + std::strerror(err);
     return false;
   }

@@ -94,9 +94,11 @@ enum class ReadResult { Absent, Read, NotAFile, Failed };
 // there), without opening anything that is not a regular file. Absent when there is no file;
 // NotAFile and Failed with the reason in `why`.
 ReadResult readFile(const std::string& path, size_t limit, std::string& bytes, std::string& why);
-// Replaces the file at `path` with `bytes`: beside itself, synced and renamed over it. False with
-// the step that failed and the reason in `why` ("rename: Permission denied").
-bool replaceFile(const std::string& path, const std::string& bytes, std::string& why);
+// Replaces the file at `path` with `bytes`: beside itself, synced and renamed over it, its folder
+// made first when `makeFolder` says. False with the step that failed and the reason in `why`
+// ("rename: Permission denied"), or what is at the path when it is no regular file.
+bool replaceFile(const std::string& path, const std::string& bytes, std::string& why,
+                 bool makeFolder = true);
 // Gives the file at `path` (links followed) the name PATH.WHY-N (PATH.damaged-N by default), the
 // first N free, without copying a byte; with `keep` it keeps its own name too where the folder
 // allows a file two names, so that it is there until it is replaced. The new name, or empty with

@@ -1,11 +1,12 @@
 // The program's command line: which flags there are, what they take, and the help text.
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "engine/store.h"
 #include "program/program.h"
 
 namespace program {
@@ -173,13 +174,21 @@ void say(const std::string& line) {
   std::fprintf(stderr, "mirajion: %s\n", line.c_str());
 }
 
-bool readWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return !in.bad();
+bool readScriptFile(const std::string& path, std::string& out, std::string& why) {
+  switch (eng::store::readFile(path, kMaxScriptBytes, out, why)) {
+    case eng::store::ReadResult::Absent:
+      why = std::strerror(ENOENT);
+      return false;
+    case eng::store::ReadResult::NotAFile:
+    case eng::store::ReadResult::Failed:
+      return false;
+    case eng::store::ReadResult::Read:
+      break;
+  }
+  if (out.size() <= kMaxScriptBytes) return true;
+  why = "it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+  out.clear();
+  return false;
 }
 
 }  // namespace program

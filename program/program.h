@@ -71,8 +71,12 @@ std::optional<std::string> findAssetDir(std::string* why);
 
 // One line on standard error, after the program's name.
 void say(const std::string& line);
-// The whole file into `out`; false when it cannot be read.
-bool readWholeFile(const std::string& path, std::string& out);
+// The largest script read: a recorded hour of play is a few megabytes.
+inline constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+// A script file's text into `out`: a regular file (links followed) of at most kMaxScriptBytes;
+// false with the reason in `why` for anything else (nothing there, a folder, a device, a FIFO,
+// a file too large).
+bool readScriptFile(const std::string& path, std::string& out, std::string& why);
 
 // ---------------------------------------------------------------------------------------------
 // Scripts (script.cpp)

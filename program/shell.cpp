@@ -36,9 +36,9 @@ bool Shell::start() {
 bool Shell::prepare() {
   const Options& options = options_;
   if (!options.scriptPath.empty()) {
-    std::string text;
-    if (!readWholeFile(options.scriptPath, text)) {
-      say("cannot read the script '" + options.scriptPath + "': " + std::strerror(errno));
+    std::string text, why;
+    if (!readScriptFile(options.scriptPath, text, why)) {
+      say("cannot read the script '" + options.scriptPath + "': " + why);
       return fail(2);
     }
     script_.emplace();
@@ -57,8 +57,8 @@ bool Shell::prepare() {
     say(why);
     return fail(1);
   }
-  if (!options.tracePath.empty() && !eng::trace::open(options.tracePath)) {
-    say("cannot write the trace '" + options.tracePath + "': " + std::strerror(errno));
+  if (!options.tracePath.empty() && !eng::trace::open(options.tracePath, &why)) {
+    say("cannot write the trace '" + options.tracePath + "': " + why);
     return fail(2);
   }
 
@@ -148,6 +148,8 @@ void Shell::finish() {
   recorder_.finish();
   // The entries waiting for the online board get a last try, a few seconds at most.
   board_client::finish(kBoardFinishSeconds);
+  // A trace cut short (said when it happened) is a run that did not do what it was asked.
+  if (eng::trace::failed() && status == 0) status = 1;
   if (!options_.headless) {
     if (!eng::store::flush()) status = 1;
     entry_.closed();

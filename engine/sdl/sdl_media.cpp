@@ -21,6 +21,7 @@
 
 #include "engine/log.h"
 #include "engine/picture_size.h"
+#include "engine/store.h"
 
 namespace eng::sdl {
 
@@ -312,6 +313,39 @@ bool Media::renderText(const std::string& text, const std::string& family, float
   return true;
 }
 
+namespace {
+
+// An SDL stream that appends what is written to a string.
+SDL_RWops* streamInto(std::string& bytes) {
+  SDL_RWops* stream = SDL_AllocRW();
+  if (!stream) return nullptr;
+  stream->type = SDL_RWOPS_UNKNOWN;
+  stream->hidden.unknown.data1 = &bytes;
+  stream->size = [](SDL_RWops* rw) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+  };
+  stream->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
+    // Only asking where the end is: the encoder writes straight through.
+    const auto end =
+        static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+    const bool atEnd = offset == 0 && whence != RW_SEEK_SET;
+    return atEnd || (whence == RW_SEEK_SET && offset == end) ? end : -1;
+  };
+  stream->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  stream->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) -> size_t {
+    auto* out = static_cast<std::string*>(rw->hidden.unknown.data1);
+    out->append(static_cast<const char*>(data), size * count);
+    return count;
+  };
+  stream->close = [](SDL_RWops* rw) -> int {
+    SDL_FreeRW(rw);
+    return 0;
+  };
+  return stream;
+}
+
+}  // namespace
+
 bool writePng(const Image& image, const std::string& path, std::string* error) {
   SDL_Surface* surface =
       SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
@@ -320,10 +354,20 @@ bool writePng(const Image& image, const std::string& path, std::string* error) {
     if (error) *error = SDL_GetError();
     return false;
   }
-  int rc = IMG_SavePNG(surface, path.c_str());
+  // Made whole in memory first, then written as the profile is (beside itself, every write
+  // checked, renamed into place): a full disk leaves no cut picture, a FIFO or a device at the
+  // path is not written at all.
+  std::string bytes;
+  SDL_RWops* stream = streamInto(bytes);
+  const int rc = stream ? IMG_SavePNG_RW(surface, stream, 1) : -1;
   SDL_FreeSurface(surface);
   if (rc != 0) {
-    if (error) *error = std::string("cannot write '") + path + "': " + IMG_GetError();
+    if (error) *error = std::string("cannot make the PNG: ") + IMG_GetError();
+    return false;
+  }
+  std::string why;
+  if (!store::replaceFile(path, bytes, why, false)) {
+    if (error) *error = why;
     return false;
   }
   return true;

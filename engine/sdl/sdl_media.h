@@ -38,7 +38,8 @@ class Media {
 inline constexpr float kLabelOutlineRadius = 1.75f;
 inline constexpr int kLabelOutlineMargin = 3;
 
-// Writes straight-alpha RGBA pixels (row 0 at the top) as a PNG; false with a reason.
+// Writes straight-alpha RGBA pixels (row 0 at the top) as a PNG, made whole before the file is
+// written beside itself and renamed into place (a regular file only); false with a reason.
 bool writePng(const Image& image, const std::string& path, std::string* error);
 
 }  // namespace eng::sdl
