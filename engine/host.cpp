@@ -2,6 +2,7 @@
 #include "engine/host.h"
 
 #include <cmath>
+#include <csignal>
 #include <utility>
 
 #include "engine/backend.h"
@@ -61,10 +62,13 @@ State& st() {
   return s;
 }
 
+// Set by stopSoon, from anywhere.
+volatile std::sig_atomic_t g_stopSoon = 0;
+
 // One pass of the loop; false once it has ended.
 bool pass(Backend& b) {
   State& s = st();
-  if (!b.pollEvents()) return false;
+  if (g_stopSoon || !b.pollEvents()) return false;
   if (b.pacing() == Pacing::Unpaced) {
     if (!s.gameFrame()) return false;
     b.showFrame(engine::runningScene(), true, 0, 0);
@@ -158,6 +162,10 @@ void run(std::function<bool()> gameFrame, std::function<void()> ended) {
   end(*b);
 }
 
+void stopSoon() {
+  g_stopSoon = 1;
+}
+
 bool running() {
   return st().running;
 }
@@ -165,6 +173,7 @@ bool running() {
 void reset() {
   State& s = st();
   s = State{};
+  g_stopSoon = 0;
 }
 
 }  // namespace eng::host

@@ -59,6 +59,8 @@ bool inBackground();
 // Returns once the loop has ended, except under the browser, where it returns at once and the
 // browser drives the passes from then on.
 void run(std::function<bool()> gameFrame, std::function<void()> ended = {});
+// Asks the loop to end after the pass it is in, in the background too. Safe in a signal handler.
+void stopSoon();
 // Whether a loop is running (under the browser, between run and its end).
 bool running();
 // The handlers and any loop forgotten (the end of a session).

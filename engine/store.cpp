@@ -36,6 +36,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -44,6 +45,7 @@
 
 #include "engine/decimal_text.h"
 #include "engine/log.h"
+#include "engine/temporary_folder.h"
 #include "engine/trace.h"
 #include "engine/user_dirs.h"
 
@@ -69,9 +71,9 @@ struct State {
   std::string path;  // empty: the default path
   std::map<std::string, Value> values;
   Mode mode = Mode::Own;
-  std::string target;   // the file written: the profile with its links followed, or the copy
-  int lockFd = -1;      // the lock on the profile, held while the store is open
-  std::string copyDir;  // the private copy's folder
+  std::string target;  // the file written: the profile with its links followed, or the copy
+  int lockFd = -1;     // the lock on the profile, held while the store is open
+  std::unique_ptr<TemporaryFolder> copyDir;  // the private copy's folder
   NotKept notKept = NotKept::kNone;
 };
 State g;
@@ -247,11 +249,10 @@ void removeLeftTemporaries(const std::string& target) {
 
 // The private copy a second program plays on: a fresh folder of its own.
 bool makeCopy() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/mirajion-copy-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return false;
-  g.copyDir = pattern;
-  g.target = pattern + "/profile";
+  auto folder = std::make_unique<TemporaryFolder>(kCopyFolderPrefix);
+  if (!folder->made()) return false;
+  g.target = (*folder / "profile").string();
+  g.copyDir = std::move(folder);
   return true;
 }
 
@@ -259,11 +260,7 @@ bool makeCopy() {
 void release() {
   dropLock();
   g.notKept = NotKept::kNone;
-  if (!g.copyDir.empty()) {
-    std::error_code ec;
-    fs::remove_all(g.copyDir, ec);
-  }
-  g.copyDir.clear();
+  g.copyDir.reset();
   g.target.clear();
   g.mode = Mode::Own;
   g.open = false;

@@ -12,6 +12,10 @@
 
 namespace eng::store {
 
+// The private copies played on when the profile cannot be owned are folders named so under the
+// temporary folder (see TemporaryFolder).
+inline constexpr const char* kCopyFolderPrefix = "mirajion-copy";
+
 // Where the store lives: $XDG_DATA_HOME/mirajion/profile (or ~/.local/share/...), or a path
 // given by the program. Opening happens on first use.
 void setPath(const std::string& path);

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     std::fputs(program::versionText().c_str(), stdout);
     return 0;
   }
+  program::catchStopSignals();
   eng::log::setVerbose(options.verbose);
   texts::setLanguage(
       texts::choose(options.language, settings::current().language, texts::fromEnvironment()));

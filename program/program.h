@@ -71,6 +71,13 @@ std::optional<std::string> findAssetDir(std::string* why);
 
 // One line on standard error, after the program's name.
 void say(const std::string& line);
+
+// The signals that ask a desktop run to stop (SIGTERM, SIGHUP, SIGINT), caught from now on: the
+// run ends after its frame as when the window is closed, its status 128 plus the signal's number.
+// A second one ends the program at once (stop_signals.cpp).
+void catchStopSignals();
+// The signal that asked the run to stop, or 0.
+int stopSignal();
 // The largest script read: a recorded hour of play is a few megabytes.
 inline constexpr size_t kMaxScriptBytes = size_t{64} << 20;
 // A script file's text into `out`: a regular file (links followed) of at most kMaxScriptBytes;

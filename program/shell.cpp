@@ -20,6 +20,7 @@ namespace program {
 
 namespace {
 constexpr double kBoardFinishSeconds = 5;
+constexpr const char* kAttractFolderPrefix = "mirajion-attract";
 }  // namespace
 
 Shell::Shell(Options options, Entry& entry) : options_(std::move(options)), entry_(entry) {}
@@ -62,9 +63,12 @@ bool Shell::prepare() {
     return fail(2);
   }
 
+  // Temporary profiles that runs killed before their end left behind.
+  eng::TemporaryFolder::removeLeftBehind(kAttractFolderPrefix);
+  eng::TemporaryFolder::removeLeftBehind(eng::store::kCopyFolderPrefix);
   // The attract mode plays on a profile of its own, gone at the end, unless one is given.
   if (options.autoplay && options.profilePath.empty()) {
-    attractProfile_ = std::make_unique<eng::TemporaryFolder>("mirajion-attract");
+    attractProfile_ = std::make_unique<eng::TemporaryFolder>(kAttractFolderPrefix);
     if (!attractProfile_->made()) {
       say("cannot make a temporary profile for the built-in player: " + attractProfile_->why());
       return fail(1);
@@ -150,6 +154,7 @@ void Shell::finish() {
   board_client::finish(kBoardFinishSeconds);
   // A trace cut short (said when it happened) is a run that did not do what it was asked.
   if (eng::trace::failed() && status == 0) status = 1;
+  if (const int signal = stopSignal()) status = 128 + signal;
   if (!options_.headless) {
     if (!eng::store::flush()) status = 1;
     entry_.closed();
