@@ -10,6 +10,7 @@
 
 #include "app/profile.h"
 #include "engine/decimal_text.h"
+#include "engine/log.h"
 #include "program/program.h"
 
 namespace program {
@@ -17,19 +18,7 @@ namespace program {
 namespace {
 
 // A token for an error message: bytes that would upset a terminal are shown as \xNN.
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "'";
-}
+using eng::log::quoted;
 
 bool parseInt(const std::string& s, int64_t& out) {
   const char* end = s.data() + s.size();
