@@ -14,7 +14,6 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/random.h"
-#include "engine/store.h"
 #include "program/program.h"
 
 namespace program::board_replay {
@@ -37,12 +36,6 @@ Recording& rec() {
 eng::Ref<eng::TouchListener>& listener() {
   static eng::Ref<eng::TouchListener> l;
   return l;
-}
-
-std::string number(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));  // reads back as the same float
-  return buf;
 }
 
 bool battleShowing() {
@@ -75,7 +68,8 @@ void input(const std::string& command) {
 }
 
 void touch(const char* command, const eng::Touch& t) {
-  input(std::string(command) + " " + number(t.location.x) + " " + number(t.location.y));
+  input(std::string(command) + " " + recordedNumber(t.location.x) + " " +
+        recordedNumber(t.location.y));
 }
 
 void begin() {
@@ -86,12 +80,7 @@ void begin() {
   r.bestBefore = profile::read(profile::kBest);
   r.timeBefore = profile::read(records::timeKey(stagelv));
   line("seed " + std::to_string(eng::random::seedOfState()));
-  for (const profile::IntKey& key : profile::kIntKeys)
-    if (eng::store::contains(key.name))
-      line(std::string("store ") + key.name + " " + std::to_string(profile::read(key)));
-  for (const profile::FloatKey& key : profile::kFloatKeys)
-    if (eng::store::contains(key.name))
-      line(std::string("store ") + key.name + " " + number(profile::read(key)));
+  r.text += recordedProfile();
   line("start battle " + std::to_string(stagelv));
 }
 

@@ -285,6 +285,12 @@ const std::string& replay();
 // ---------------------------------------------------------------------------------------------
 // Recording a window run as a script (record.cpp)
 
+// A touch point or a float key as a recording writes it (it reads back as the same float).
+std::string recordedNumber(float v);
+// The `store` lines that set a fresh profile's keys to what the store holds now (each line
+// ended).
+std::string recordedProfile();
+
 class Recorder {
  public:
   Recorder() = default;

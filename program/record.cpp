@@ -35,22 +35,35 @@ void Recorder::line(const std::string& text) {
   std::fflush(out_);  // a run that ends badly still leaves what it recorded
 }
 
-std::string Recorder::number(float v) {
+std::string recordedNumber(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));  // reads back as the same float
   return buf;
 }
 
+std::string recordedProfile() {
+  // As the game reads them: a value out of its key's range is recorded mended, as it is played.
+  std::string out;
+  for (const profile::IntKey& key : profile::kIntKeys)
+    if (eng::store::contains(key.name))
+      out += std::string("store ") + key.name + " " + std::to_string(profile::read(key)) + "\n";
+  for (const profile::FloatKey& key : profile::kFloatKeys)
+    if (eng::store::contains(key.name))
+      out += std::string("store ") + key.name + " " + recordedNumber(profile::read(key)) + "\n";
+  return out;
+}
+
+std::string Recorder::number(float v) {
+  return recordedNumber(v);
+}
+
 void Recorder::begin(uint64_t seed, const std::string& start, bool attract) {
   line("# recorded by mirajion; play it back on a fresh profile: --profile NEW-PATH");
   line("seed " + std::to_string(seed));
-  // As the game reads them: a value out of its key's range is recorded mended, as it is played.
-  for (const profile::IntKey& key : profile::kIntKeys)
-    if (eng::store::contains(key.name))
-      line(std::string("store ") + key.name + " " + std::to_string(profile::read(key)));
-  for (const profile::FloatKey& key : profile::kFloatKeys)
-    if (eng::store::contains(key.name))
-      line(std::string("store ") + key.name + " " + number(profile::read(key)));
+  if (std::string profile = recordedProfile(); !profile.empty()) {
+    profile.pop_back();  // line() ends it
+    line(profile);
+  }
   if (!start.empty()) line("start " + start);
   attract_ = attract;
   eng::input::setQueueWatcher([this](const eng::input::Queued& q) { queued(q); });
