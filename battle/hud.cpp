@@ -259,7 +259,7 @@ void HelloWorld::makeHud() {
   hud.effectsPlate = addPlate(top, {440, 176}, plate::Style::Panel, {0.5f * w, 130}, 0);
   hud.effectsPlate->setOpacity(0);
   for (size_t i = 0; i < hud.effects.size(); ++i) {
-    hud.effects[i] = addLabel(top, 19, {40, 196 - 44 * static_cast<float>(i)}, {0, 0.5f}, 2);
+    hud.effects[i] = addLabel(top, 18, {40, 196 - 44 * static_cast<float>(i)}, {0, 0.5f}, 2);
     hud.effects[i]->setOpacity(0);
   }
 
@@ -328,7 +328,16 @@ void showHealth(HelloWorld& b, Hud& hud, bool shown) {
   const float share = static_cast<float>(hp) / static_cast<float>(top);
   fillBar(hud.healthBar, share, 90);
   hud.healthText->setText(std::to_string(hp));
-  hud.healthText->setScale(textScale());
+  // The bar, its case and its number grow downward from under the pause button with the text.
+  const float size = textScale();
+  const float y = 0.94f * b.visibleSize.height - 35 - 10 * size;
+  hud.healthFrame->setScale(1, size);
+  hud.healthBar->setScaleY(12.0f / 16 * size);
+  hud.healthText->setScale(size);
+  for (eng::Node* node :
+       {static_cast<eng::Node*>(hud.healthFrame), static_cast<eng::Node*>(hud.healthBar),
+        static_cast<eng::Node*>(hud.healthText)})
+    node->setPosition(node->x(), y);
   if (share >= kLowHealth) {
     hud.healthBar->setColor(colourBlindSafe() ? kHealthySafe : kHealthy);
     return;
@@ -476,7 +485,8 @@ void showEffects(HelloWorld& b, Hud& hud) {
 
   hud.effects[3]->setText(
       captions::bodyEffect(static_cast<int>(profile::keysOf(profile::Skill::Body).step)));
-  const float s = std::min(textScale(), 1.25f);  // the longest line fills the plate at 125 %
+  // The longest line fills the plate at 115 %: the larger sizes stop there.
+  const float s = std::min(textScale(), 1.15f);
   for (eng::Label* line : hud.effects) line->setScale(s);
 }
 
@@ -525,7 +535,14 @@ void HelloWorld::hudFrame() {
   setOpacities({hud.enemiesText, hud.enemiesPlate}, playing ? 255 : 0);
   if (playing) {
     hud.enemiesText->setText(captions::enemiesLeft(enemiesLeft, kEnemiesPerBattle));
-    hud.enemiesText->setScale(textScale());
+    // Plate and count grow with the text size from the screen's corner.
+    const float size = textScale();
+    const eng::Vec2 at{4 + 40 * size, visibleSize.height - 5 - 27 * size};
+    for (eng::Node* node :
+         {static_cast<eng::Node*>(hud.enemiesText), static_cast<eng::Node*>(hud.enemiesPlate)}) {
+      node->setScale(size);
+      node->setPosition(at);
+    }
   }
   showEdgeArrows(*this, hud, playing);
   showAim(*this, hud);
@@ -682,7 +699,8 @@ int HelloWorld::nextStageAfterThis() const {
 void HelloWorld::showResults() {
   if (!hud.screen) return;
   const bool won = playerSprite->opacity() == 255;  // a beaten hero has faded out
-  const float s = textScale();
+  // The panel holds its lines up to 115 % of their size: the larger sizes stop there.
+  const float s = std::min(textScale(), 1.15f);
   hud.resultsPlate->setPosition(besideButtons(*this, 0.5f, 0.705f));
   popIn(hud.resultsPlate, 1, 0);
 

@@ -43,10 +43,13 @@ void placeOnChoice(eng::Sprite* choice, float choiceScale, eng::Sprite* frame, e
   frame->setPosition(centre);
   frame->setScale(kFramePoints / (static_cast<float>(frame->contentSize().width) * choiceScale));
   const float drop = (captionAbove ? -kCaptionDrop : kCaptionDrop) / choiceScale;
+  // The captions grow with the text size up to 120 %, where the boost and bound plates come
+  // next to the body choice between them.
+  const float text = std::min(textScale(), 1.2f);
   caption->setPosition({centre.x, centre.y - drop});
-  caption->setScale(textScale() / choiceScale);
+  caption->setScale(text / choiceScale);
   plate->setPosition(caption->position());
-  plate->setScale(textScale() / choiceScale);
+  plate->setScale(text / choiceScale);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(HudTest, TheHealthBarFollowsTheHerosHitPoints) {
 // in another colour than one dealt; the colour-blind colours are another pair.
 TEST_F(HudTest, BlowsCloseTogetherMergeIntoOneGrowingNumber) {
   HelloWorld& b = startPlay();
-  eng::Sprite* enemy = addUnit({300, 300});
+  eng::Sprite* enemy = addUnit({300, 300}, 3, 100000);  // lives through every blow here
   auto settled = [&](const Hud::Number& n) {
     runFrames(12);  // past its pop
     return n.label->scaleX();
@@ -153,8 +153,8 @@ TEST_F(HudTest, BlowsCloseTogetherMergeIntoOneGrowingNumber) {
   // Another target never merges; a taken blow shows its minus, larger, in red.
   b.hudBlow(b.playerSprite, 100, true);
   ASSERT_EQ(b.hud.numbers.size(), 3u);
-  const Hud::Number& taken = b.hud.numbers[2];
-  const Hud::Number& dealt = b.hud.numbers[1];
+  const Hud::Number taken = b.hud.numbers[2];  // copies: the list grows below
+  const Hud::Number dealt = b.hud.numbers[1];
   EXPECT_EQ(taken.label->text(), "-100");
   EXPECT_GT(settled(taken), dealt.label->scaleX());
   EXPECT_NE(taken.label->color(), dealt.label->color());
@@ -165,8 +165,8 @@ TEST_F(HudTest, BlowsCloseTogetherMergeIntoOneGrowingNumber) {
   runFrames(20);  // nothing left to merge into
   b.hudBlow(enemy, 5, false);
   b.hudBlow(b.playerSprite, 5, true);
-  const Hud::Number& safeDealt = b.hud.numbers[b.hud.numbers.size() - 2];
-  const Hud::Number& safeTaken = b.hud.numbers.back();
+  const Hud::Number safeDealt = b.hud.numbers[b.hud.numbers.size() - 2];
+  const Hud::Number safeTaken = b.hud.numbers.back();
   EXPECT_NE(safeDealt.label->color(), dealt.label->color());
   EXPECT_NE(safeTaken.label->color(), taken.label->color());
   EXPECT_NE(safeTaken.label->color(), safeDealt.label->color());
@@ -231,7 +231,7 @@ TEST_F(HudTest, TheShakeMovesOnlyThePictureAndTheOptionsTurnItOffAndSizeTheText)
     ASSERT_TRUE(settings::change(v));
     HelloWorld& b = startPlay();
     b.enemiesLeft = 20;
-    eng::Sprite* enemy = addUnit({300, 300});
+    eng::Sprite* enemy = addUnit({300, 300}, 3, 100000);  // lives through every blow here
     const eng::Vec2 layerAt = b.position();
     b.attackState = 1;
     b.attackPower = 4;  // a charge-4 blow
