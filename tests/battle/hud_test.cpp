@@ -219,6 +219,30 @@ TEST_F(HudTest, TheResultsPanelSetsTheClearTimeAgainstTheStagesBest) {
   }
 }
 
+// An enemy out of sight has an arrow at the screen's edge pointing at it; one in sight has none.
+TEST_F(HudTest, EdgeArrowsPointAtEnemiesOutOfSight) {
+  HelloWorld& b = startPlay();
+  b.enemiesLeft = 20;
+  addUnit({240, 300}, 3, 1000);                    // in sight
+  addUnit({240 + 900, 300}, 3, 1000);              // far right
+  addUnit({240, 300 + 800}, tags::kLeader, 1000);  // above
+  runFrames(1);
+  std::vector<const eng::Sprite*> shown;
+  for (const eng::Sprite* arrow : b.hud.edgeArrows)
+    if (arrow->opacity() > 0) shown.push_back(arrow);
+  ASSERT_EQ(shown.size(), 2u);
+  // Where the line from the screen's centre (240, 360) to the enemy meets the edge, 22 points in,
+  // turned along that line.
+  const eng::Vec2 right{900, 300 - 360};
+  EXPECT_NEAR(shown[0]->x(), 480 - 22, 0.01f) << "at the right edge";
+  EXPECT_NEAR(shown[0]->y(), 360 + right.y * (218 / right.x), 0.01f);
+  EXPECT_NEAR(shown[0]->rotation(), -std::atan2(right.y, right.x) * 57.2957795f, 0.01f);
+  EXPECT_NEAR(shown[1]->x(), 240, 0.01f);
+  EXPECT_NEAR(shown[1]->y(), 720 - 22, 0.01f) << "at the top edge";
+  EXPECT_NEAR(shown[1]->rotation(), -90, 0.01f) << "pointing up";
+  EXPECT_GT(shown[1]->scale(), shown[0]->scale()) << "a leader's is larger";
+}
+
 // A heavy blow shakes the picture for a moment by moving the scene, never the camera or the
 // battle; with the shake off in the options nothing moves. The text size scales the display's
 // words and numbers.
