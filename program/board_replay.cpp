@@ -86,8 +86,10 @@ void begin() {
 
 }  // namespace
 
-void install() {
+void install(bool attract) {
   rec() = Recording{};
+  // The built-in player's battles are nobody's to list.
+  if (attract) return;
   battle_start::setWatcher(begin);
   listener() = eng::TouchListener::create();
   listener()->swallow = false;  // it only watches

@@ -191,7 +191,7 @@ void install(bool attract) {
       .highScore = [] { board_replay::bestRaised(); },
       .reviewPage = !std::string(MIRAJION_PROJECT_PAGE).empty(),
   });
-  board_replay::install();
+  board_replay::install(attract);
   eng::audio::suspend(false);
   screens::applyVolumes();
 }

@@ -265,8 +265,9 @@ std::string current();
 
 namespace board_replay {
 // Records every battle from its set-up (the board client gets the won ones that raised the best
-// stage or beat the stage's time); the desktop's install and uninstall call these.
-void install();
+// stage or beat the stage's time), except in the attract mode; the desktop's install and
+// uninstall call these.
+void install(bool attract);
 void uninstall();
 // What the desktop's handlers hear, as the battle's replay keeps it.
 void key(eng::input::Key key);

@@ -86,6 +86,19 @@ TEST_F(BoardClient, AnEntryMadeOfflineWaitsBesideTheProfileAndGoesOnceTheBoardAn
   EXPECT_EQ(readFile(dir / "board-outbox"), "");
 }
 
+TEST_F(BoardClient, TheBuiltInPlayersWinsAreNotSent) {
+  auto server = serve();
+  settings(server->port());
+  const fs::path script = write("attract.txt", "frames 12000\n"), trace = dir / "attract.trace";
+  const program_run::Result r =
+      run({"--autoplay", "--headless", "--script", script.string(), "--profile",
+           (dir / "profile").string(), "--trace", trace.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(readFile(trace).find("\"key\":\"time1\""), std::string::npos) << "no battle was won";
+  EXPECT_EQ(server->get("/api/boards/1").json["entries"].items.size(), 0u);
+  EXPECT_FALSE(fs::exists(dir / "board-outbox"));
+}
+
 TEST_F(BoardClient, RankingShowsTheBoardWithThePlayersOwnRowMarked) {
   if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "needs xvfb-run";
   std::optional<Replay> fast = played(*this, strongHeroScript(11, 400));
