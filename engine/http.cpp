@@ -72,7 +72,12 @@ bool finish(double seconds) {
                             std::chrono::duration<double>(seconds));
   for (;;) {
     deliver();
-    if (st().waiting.empty()) return true;
+    if (st().waiting.empty()) {
+      // The requests' threads and clients go now, while the program still runs, not among the
+      // static destructors after the TLS library has been torn down.
+      detail::stopAll();
+      return true;
+    }
     std::unique_lock lock(st().mutex);
     if (!st().replied.wait_until(lock, deadline, [] { return !st().arrivals.empty(); })) {
       lock.unlock();
