@@ -600,8 +600,10 @@ void Panel::buildRecords() {
                                               : r.extraFrames),
           {to, rowY}, 19, kWhite, 1);
   }
-  button("board", text("records.board"), {x, 150}, kButton, [] { open(Kind::Board); });
-  button("back", text("back"), {x, 90}, kButton, [this] { back(); });
+  // The online board beside Back, clear of the times above.
+  const eng::Size half{200, kButton.height};
+  button("back", text("back"), {x - 110, 90}, half, [this] { back(); });
+  button("board", text("records.board"), {x + 110, 90}, half, [] { open(Kind::Board); });
 }
 
 void Panel::buildAbout() {

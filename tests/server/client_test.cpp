@@ -120,7 +120,7 @@ TEST_F(BoardClient, RankingShowsTheBoardWithThePlayersOwnRowMarked) {
   // In a window the frames take their real time, so the board's replies come in meanwhile.
   const fs::path script = write("ranking.txt",
                                 "start title\nframes 150\ntap 240 166\nframes 30\n"
-                                "tap 240 150\nframes 180\ndump\n");
+                                "tap 350 90\nframes 180\ndump\n");
   const program_run::Result r =
       finish(start({"xvfb-run", "-a", MIRAJION_BINARY, "--script", script.string(), "--profile",
                     (dir / "profile").string()},
