@@ -18,6 +18,7 @@
 
 #include "bench/gl_surface.h"
 #include "bench/scenes.h"
+#include "engine/picture_fill.h"
 #include "engine/sdl/sdl_draw.h"
 #include "engine/sdl/sdl_media.h"
 
@@ -140,7 +141,7 @@ void BM_DrawBattle(benchmark::State& state) {
     const int w = q.texture->width(), h = q.texture->height();
     return q.particle && w <= 256 && h <= 256 &&
            q.dst.w / static_cast<float>(std::max(w, h)) >= 1.5f &&
-           eng::sdl::softPicture(q.texture->pixels().data(), w, h, eng::sdl::kSoftLevels);
+           eng::fill::softPicture(q.texture->pixels().data(), w, h, eng::fill::kSoftLevels);
   };
   enum class Size { Same, Half, Double };
   auto sizeFor = [&](const Quad& q) {
@@ -152,8 +153,8 @@ void BM_DrawBattle(benchmark::State& state) {
     if (uploaded.count(key)) continue;
     int w = q.texture->width(), h = q.texture->height();
     std::vector<uint8_t> pixels = q.texture->pixels();
-    if (key.second == Size::Half) pixels = eng::sdl::halvedPixels(pixels.data(), w, h);
-    if (key.second == Size::Double) pixels = eng::sdl::doubledPixels(pixels.data(), w, h);
+    if (key.second == Size::Half) pixels = eng::fill::halvedPixels(pixels.data(), w, h);
+    if (key.second == Size::Double) pixels = eng::fill::doubledPixels(pixels.data(), w, h);
     if (key.second == Size::Half) w /= 2, h /= 2;
     if (key.second == Size::Double) w *= 2, h *= 2;
     SDL_Texture* tex =

@@ -61,19 +61,6 @@ class SceneRenderer final : public Renderer {
   int targetWidth_ = 0, targetHeight_ = 0;
 };
 
-// The RGBA pixels of a w x h picture (w and h even) at half its size, each texel the mean of the
-// four it stands for: what the renderer samples a picture drawn at half its size or less from.
-std::vector<uint8_t> halvedPixels(const uint8_t* rgba, int w, int h);
-// True when no two neighbouring texels (across or down) differ by more than `levels`, their
-// colour weighed by their alpha (what a texel adds to a drawing), nor in their alpha.
-bool softPicture(const uint8_t* rgba, int w, int h, int levels);
-// How soft a particle's picture must be to be drawn enlarged from its double-size copy.
-constexpr int kSoftLevels = 32;
-// The RGBA pixels of a w x h picture at twice its size, each texel the filtered sample (bilinear,
-// edges clamped) of the picture at its centre: what the renderer samples an enlarged soft
-// particle from, at the nearest texel.
-std::vector<uint8_t> doubledPixels(const uint8_t* rgba, int w, int h);
-
 // Chooses the number of threads the software GL (Mesa's llvmpipe) rasterises with, unless the
 // user has (LP_NUM_THREADS): twice the cores this process may run on, at most 16. With the
 // driver's own choice, one a core, the scheduler now and then puts two of them on one core and

@@ -1,7 +1,8 @@
 // Scene drawing with WebGL: GPU copies of textures made on first use (a picture from a file goes
-// straight from the browser's decoded copy to the GPU) and freed with the texture or with the
-// renderer, whichever goes first; quads gathered into one vertex buffer per batch of one texture
-// and blend mode, drawn with one shared index buffer; quads wholly off the target skipped.
+// straight from the browser's decoded copy to the GPU, and its pixels are read back from there
+// once, for the fill savings' decisions) and freed with the texture or with the renderer,
+// whichever goes first; quads gathered into one vertex buffer per batch of one texture and blend
+// mode, drawn with one shared index buffer; quads wholly off the target skipped.
 #include "engine/web/web_draw.h"
 
 #include <emscripten.h>
@@ -12,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/node.h"
+#include "engine/picture_fill.h"
 #include "engine/texture.h"
 
 namespace eng::web {
@@ -81,15 +83,78 @@ struct GlRenderer::GpuCopy {
   GLuint texture;
   Texture* owner;
   GlRenderer* renderer;
+  // Where the picture is not clear, and whether it is opaque throughout.
+  fill::Bounds bounds;
+  bool opaque = false;
+  // The half-size copy, or 0, and its bounds (in the whole picture's texels).
+  GLuint half = 0;
+  fill::Bounds halfBounds;
+  // The double-size copy sampled at the nearest texel, or 0 (same bounds as the picture).
+  GLuint doubled = 0;
 
+  void destroyTextures() const {
+    for (GLuint t : {texture, half, doubled})
+      if (t) glDeleteTextures(1, &t);
+  }
   // The texture cache's destructor hook: the texture is going, so is its copy.
   static void release(void* handle) {
     auto* copy = static_cast<GpuCopy*>(handle);
     copy->renderer->copies_.erase(copy);
-    glDeleteTextures(1, &copy->texture);
+    copy->destroyTextures();
     delete copy;
   }
 };
+
+namespace {
+
+// A new texture bound to TEXTURE_2D: edges clamped, filtered or at the nearest texel.
+GLuint newTexture(bool nearest) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+
+GLuint upload(const uint8_t* rgba, int w, int h, bool nearest) {
+  GLuint texture = newTexture(nearest);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return texture;
+}
+
+void setNearest(GLuint texture, bool nearest) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+// The texels of a w x h texture, byte for byte as uploaded (row 0 at the top), through a
+// framebuffer it is attached to; false when the GL cannot read it so.
+bool readTexture(GLuint texture, int w, int h, std::vector<uint8_t>& out) {
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    out.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glDeleteFramebuffers(1, &framebuffer);
+  return complete;
+}
+
+}  // namespace
 
 Rect letterbox(Size design, float w, float h) {
   if (design.width <= 0 || design.height <= 0) return {0, 0, w, h};
@@ -161,7 +226,7 @@ GlRenderer::GlRenderer() {
 GlRenderer::~GlRenderer() {
   for (GpuCopy* copy : copies_) {
     copy->owner->gpuHandle = nullptr;
-    glDeleteTextures(1, &copy->texture);
+    copy->destroyTextures();
     delete copy;
   }
   if (white_) glDeleteTextures(1, &white_);
@@ -175,63 +240,96 @@ bool GlRenderer::ready(std::string* error) const {
   return program_ != 0;
 }
 
-GLuint GlRenderer::gpuCopy(Texture* t) {
-  if (!t || t->width() <= 0 || t->height() <= 0) return 0;
+GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool particle) {
+  if (!t || t->width() <= 0 || t->height() <= 0) return nullptr;
   if (auto* copy = static_cast<GpuCopy*>(t->gpuHandle)) {
-    if (copy->renderer == this) return copy->texture;
+    if (copy->renderer == this) return copy;
     GpuCopy::release(copy);  // made for another renderer
     t->gpuHandle = nullptr;
   }
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  // Any size of picture: no mipmaps, edges clamped.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const int w = t->width(), h = t->height();
   const std::string path = engine::assetPath(t->fileName());
-  int w = 0, h = 0;
+  int fw = 0, fh = 0;
   Backend* b = engine::backend();
-  const bool fromFile = !t->placeholder() && b && b->readImageSize(path, w, h) && w == t->width() &&
-                        h == t->height() && web_upload_picture(path.c_str());
-  if (!fromFile) {
-    // Pixels that no longer decode leave the copy clear (WebGL clears a texture given none).
-    const std::vector<uint8_t>& pixels = t->pixels();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.empty() ? nullptr : pixels.data());
+  GLuint texture = 0;
+  // A picture from a file: the browser's decoded copy goes to the GPU as it is, and is read back
+  // from there for the decisions below.
+  std::vector<uint8_t> read;
+  const uint8_t* pixels = nullptr;
+  if (!t->placeholder() && b && b->readImageSize(path, fw, fh) && fw == w && fh == h) {
+    texture = newTexture(false);
+    if (web_upload_picture(path.c_str()) && readTexture(texture, w, h, read)) {
+      pixels = read.data();
+    } else {
+      glDeleteTextures(1, &texture);
+      texture = 0;
+    }
+  }
+  if (!texture) {
+    const std::vector<uint8_t>& own = t->pixels();
+    if (own.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
+      // Pixels that no longer decode: a clear copy, of which nothing is drawn, so that the file is
+      // not read again on every frame.
+      static const uint8_t kClear[4] = {0, 0, 0, 0};
+      auto* copy = new GpuCopy{upload(kClear, 1, 1, false), t, this, {}, false, 0, {}, 0};
+      copies_.insert(copy);
+      t->gpuHandle = copy;
+      return copy;
+    }
+    pixels = own.data();
+    texture = upload(pixels, w, h, false);
+  }
+  const fill::Facts facts = fill::factsOf(pixels, w, h);
+  if (facts.nearest) setNearest(texture, true);
+  auto* copy = new GpuCopy{texture, t, this, facts.bounds, facts.opaque, 0, {}, 0};
+  if (fill::wantsHalf(pixelsPerTexel, w, h)) {
+    const std::vector<uint8_t> small = fill::halvedPixels(pixels, w, h);
+    const fill::Facts half = fill::factsOf(small.data(), w / 2, h / 2);
+    copy->half = upload(small.data(), w / 2, h / 2, half.nearest);
+    copy->halfBounds = fill::scaled(half.bounds, 2);
+  }
+  if (particle && fill::wantsDouble(pixelsPerTexel, pixels, w, h)) {
+    const std::vector<uint8_t> large = fill::doubledPixels(pixels, w, h);
+    copy->doubled = upload(large.data(), 2 * w, 2 * h, true);
   }
   // The GPU copy is the one drawn from now on; a picture from a file can be read again if needed.
   t->releasePixels();
-  auto* copy = new GpuCopy{texture, t, this};
   copies_.insert(copy);
   t->gpuHandle = copy;
-  return texture;
+  return copy;
 }
 
 Vec2 GlRenderer::toPixels(Vec2 p) const {
   return {originX_ + p.x * scaleX_, originY_ + (designHeight_ - p.y) * scaleY_};
 }
 
-void GlRenderer::batch(GLuint texture, bool additive) {
-  if (texture != batchTexture_ || additive != batchAdditive_ ||
+void GlRenderer::batch(GLuint texture, Blend blend) {
+  if (texture != batchTexture_ || blend != batchBlend_ ||
       vertices_.size() + 4 > static_cast<size_t>(kMaxQuads) * 4) {
     flush();
     batchTexture_ = texture;
-    batchAdditive_ = additive;
+    batchBlend_ = blend;
   }
 }
 
 void GlRenderer::flush() {
   if (vertices_.empty()) return;
   glBindTexture(GL_TEXTURE_2D, batchTexture_ ? batchTexture_ : white_);
-  // Straight-alpha pictures: normal blending, or light added for additive particles; the
-  // canvas is opaque, so its alpha is left as it is.
-  if (batchAdditive_)
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-  else
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // Straight-alpha pictures: copied (opaque ones), normal blending, or light added for additive
+  // particles; the canvas is opaque, so its alpha is left as it is.
+  switch (batchBlend_) {
+    case Blend::None:
+      glDisable(GL_BLEND);
+      break;
+    case Blend::Normal:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case Blend::Additive:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      break;
+  }
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
                vertices_.data(), GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6), GL_UNSIGNED_SHORT,
@@ -249,33 +347,68 @@ void GlRenderer::quad(const Vec2 (&p)[4], float u0, float v0, float u1, float v1
 void GlRenderer::drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
                              int opacity) {
   if (opacity <= 0 || size.width == 0 || size.height == 0) return;
-  const Vec2 corners[4] = {toPixels(tr.apply({0, size.height})),
+  {
+    // A picture wholly off the target is not even made a GPU copy of.
+    const Vec2 whole[4] = {toPixels(tr.apply({0, size.height})),
                            toPixels(tr.apply({size.width, size.height})),
                            toPixels(tr.apply({size.width, 0})), toPixels(tr.apply({0, 0}))};
+    if (offTarget(whole, targetWidth_, targetHeight_)) return;
+  }
+  const float pixelsPerTexel = fill::pixelsPerTexel(tr, scaleX_, scaleY_, size, src);
+  GpuCopy* copy = gpuCopy(t, pixelsPerTexel);
+  if (!copy) return;
+  const bool small = copy->half && fill::drawsHalf(pixelsPerTexel);
+  fill::Cut cut;
+  if (!fill::cut(src, size, small ? copy->halfBounds : copy->bounds, cut)) return;
+  const Rect& shown = cut.shown;
+  const float l = shown.x, r = shown.x + shown.width, b = shown.y, tp = shown.y + shown.height;
+  const Vec2 corners[4] = {toPixels(tr.apply({l, tp})), toPixels(tr.apply({r, tp})),
+                           toPixels(tr.apply({r, b})), toPixels(tr.apply({l, b}))};
   if (offTarget(corners, targetWidth_, targetHeight_)) return;
-  GLuint texture = gpuCopy(t);
-  if (!texture) return;
-  float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
-  batch(texture, false);
-  quad(corners, src.x / tw, src.y / th, (src.x + src.width) / tw, (src.y + src.height) / th,
-       {tint.r, tint.g, tint.b, static_cast<uint8_t>(std::min(opacity, 255))});
+  const float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
+  const auto alpha = static_cast<uint8_t>(std::min(opacity, 255));
+  batch(small ? copy->half : copy->texture,
+        copy->opaque && alpha == 255 ? Blend::None : Blend::Normal);
+  quad(corners, cut.texels.x / tw, cut.texels.y / th, (cut.texels.x + cut.texels.width) / tw,
+       (cut.texels.y + cut.texels.height) / th, {tint.r, tint.g, tint.b, alpha});
 }
 
 void GlRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
                               bool additive) {
   if (color.a == 0 || size <= 0) return;
-  Vec2 c = toPixels(centre);
-  float half = size / 2 * scaleX_;
+  const Vec2 c = toPixels(centre);
+  const float half = size / 2 * scaleX_;
   // Clockwise on screen: a positive turn in the target's y-down pixels.
-  float rad = rotation * std::numbers::pi_v<float> / 180;
-  float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
-  const Vec2 corners[4] = {{c.x - cs + sn, c.y - sn - cs},
-                           {c.x + cs + sn, c.y + sn - cs},
-                           {c.x + cs - sn, c.y + sn + cs},
-                           {c.x - cs - sn, c.y - sn + cs}};
+  const float rad = rotation * std::numbers::pi_v<float> / 180;
+  const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
+  auto at = [&](float u, float v) {
+    const float lx = 2 * u - 1, ly = 2 * v - 1;
+    return Vec2{c.x + lx * cs - ly * sn, c.y + lx * sn + ly * cs};
+  };
+  {
+    const Vec2 whole[4] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+    if (offTarget(whole, targetWidth_, targetHeight_)) return;
+  }
+  // Target pixels a texel spans.
+  const float pixelsPerTexel =
+      t ? 2 * half / static_cast<float>(std::max({t->width(), t->height(), 1})) : 1;
+  GpuCopy* copy = gpuCopy(t, pixelsPerTexel, true);
+  GLuint texture = copy ? copy->texture : 0;
+  if (copy && copy->doubled && fill::drawsDouble(pixelsPerTexel)) texture = copy->doubled;
+  // The part of the picture that is not clear, as texture coordinates and as the particle's own.
+  float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+  if (copy) {
+    if (copy->bounds.empty()) return;  // clear everywhere
+    const float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
+    u0 = static_cast<float>(copy->bounds.x0) / tw;
+    u1 = static_cast<float>(copy->bounds.x1) / tw;
+    v0 = static_cast<float>(copy->bounds.y0) / th;
+    v1 = static_cast<float>(copy->bounds.y1) / th;
+  }
+  const Vec2 corners[4] = {at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
   if (offTarget(corners, targetWidth_, targetHeight_)) return;
-  batch(gpuCopy(t), additive);
-  quad(corners, 0, 0, 1, 1, color);
+  batch(texture, additive ? Blend::Additive : Blend::Normal);
+  quad(corners, u0, v0, u1, v1, color);
 }
 
 void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targetHeight,
@@ -314,7 +447,7 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
                              {area.x + area.width, area.y},
                              {area.x + area.width, area.y + area.height},
                              {area.x, area.y + area.height}};
-    batch(0, false);
+    batch(0, Blend::Normal);
     quad(corners, 0, 0, 1, 1, {0, 0, 0, alpha});
     flush();
   }

@@ -1,6 +1,7 @@
 // Draws the scene graph with WebGL (through Emscripten's GL layer): textured quads gathered into
-// batches of one texture and blend mode (normal, or additive for particles), the design area
-// (y up) mapped into a letterboxed pixel rectangle (y down), and the fade on top.
+// batches of one texture and blend mode (none for opaque pictures, normal, or additive for
+// particles), the design area (y up) mapped into a letterboxed pixel rectangle (y down), and the
+// fade on top. The fill savings are the window's renderer's (engine/picture_fill.h).
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -38,14 +39,17 @@ class GlRenderer final : public Renderer {
                     bool additive) override;
 
   struct GpuCopy;
+  enum class Blend { None, Normal, Additive };
 
  private:
   struct Vertex {
     float x, y, u, v;
     uint8_t r, g, b, a;
   };
-  GLuint gpuCopy(Texture* t);
-  void batch(GLuint texture, bool additive);
+  // The texture's GPU copy, made on its first draw, when it is drawn with a texel over this many
+  // target pixels (which decides its half- and double-size copies, as the window's renderer does).
+  GpuCopy* gpuCopy(Texture* t, float pixelsPerTexel, bool particle = false);
+  void batch(GLuint texture, Blend blend);
   void flush();
   void quad(const Vec2 (&corners)[4], float u0, float v0, float u1, float v1, Color4 c);
   Vec2 toPixels(Vec2 p) const;
@@ -56,7 +60,7 @@ class GlRenderer final : public Renderer {
   std::unordered_set<GpuCopy*> copies_;
   std::vector<Vertex> vertices_;
   GLuint batchTexture_ = 0;
-  bool batchAdditive_ = false;
+  Blend batchBlend_ = Blend::Normal;
   float scaleX_ = 1, scaleY_ = 1, originX_ = 0, originY_ = 0, designHeight_ = 0;
   int targetWidth_ = 0, targetHeight_ = 0;
 };

@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "engine/node.h"
+#include "engine/picture_fill.h"
 #include "engine/sdl/sdl_draw.h"
 #include "engine/texture.h"
 
@@ -233,7 +234,7 @@ TEST_F(SceneDrawTest, PicturesDrawnSmallComeFromTheirHalfSizeCopy) {
 
   const int w = cut->width() / 2, h = cut->height() / 2;
   const std::vector<uint8_t> half =
-      halvedPixels(blockPicture(false, 4)->pixels().data(), cut->width(), cut->height());
+      fill::halvedPixels(blockPicture(false, 4)->pixels().data(), cut->width(), cut->height());
   const float dw = static_cast<float>(cut->width()) * scale;
   const float dh = static_cast<float>(cut->height()) * scale;
   const std::vector<uint8_t> reference = drawnBySdl(
@@ -270,7 +271,7 @@ TEST_F(SceneDrawTest, ParticlesEnlargedLookAsSdlFiltersThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Texture* t = c.picture.get();
-    ASSERT_EQ(softPicture(t->pixels().data(), t->width(), t->height(), 16), c.within > 2);
+    ASSERT_EQ(fill::softPicture(t->pixels().data(), t->width(), t->height(), 16), c.within > 2);
     Ref<Particle> particle = make<Particle>(t, 0.0f);
     const std::vector<uint8_t> ours = draw(particle.get());
     EXPECT_GT(lit(ours), 200);
