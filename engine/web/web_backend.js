@@ -49,9 +49,11 @@ Module.web = (function () {
   };
 
   // Uploads the decoded picture into the texture bound to TEXTURE_2D, byte for byte.
+  web.drawnPictures = new Set();  // the pictures uploaded for drawing so far, for the tests
   web.uploadPicture = function (path) {
     const b = pictures.get(path);
     if (!b) return false;
+    web.drawnPictures.add(path);
     GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
     GLctx.pixelStorei(GLctx.UNPACK_COLORSPACE_CONVERSION_WEBGL, GLctx.NONE);
     GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, b);

@@ -16,9 +16,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const root = normalize(join(here, '..', '..'));
 export const site = process.env.MIRAJION_SITE || join(root, 'build', 'web', 'site');
 
-// Serves the site folder on 127.0.0.1 at a free port.
-export async function serveSite() {
-  const server = createServer(siteHandler(site));
+// Serves a site folder (the built one unless told) on 127.0.0.1 at a free port.
+export async function serveSite(folder = site) {
+  const server = createServer(siteHandler(folder));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
 }
