@@ -5,7 +5,9 @@
 #include <SDL_image.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/assetgen/audio.h"
@@ -22,7 +24,7 @@ void Out::jpg(const Canvas& c, const std::string& name, int quality) {
 
 void Out::mp3(const std::string& name, const std::vector<float>& left,
               const std::vector<float>& right, int kbps) {
-  if (!writeMp3(path(name), left, right, kbps)) ++failures_;
+  if (!writeMp3(path(name), left, right, mp3Kbps_ > 0 ? mp3Kbps_ : kbps)) ++failures_;
 }
 
 void Out::text(const std::string& name, const std::string& contents) {
@@ -42,14 +44,28 @@ void Out::fail(const std::string& message) {
 
 int runGroup(int argc, char** argv, void (*body)(Out& out, const std::string& only)) {
   std::string dir, only;
+  int kbps = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       dir = argv[++i];
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only = argv[++i];
+    } else if (std::strcmp(argv[i], "--mp3-kbps") == 0 && i + 1 < argc) {
+      // The bitrates an MPEG-1 layer III stream can have, from 32 to 320.
+      char* end = nullptr;
+      const long v = std::strtol(argv[++i], &end, 10);
+      static constexpr long kRates[] = {32,  40,  48,  56,  64,  80,  96,
+                                        112, 128, 160, 192, 224, 256, 320};
+      if (*end != '\0' || std::find(std::begin(kRates), std::end(kRates), v) == std::end(kRates)) {
+        std::fprintf(stderr, "%s: --mp3-kbps takes an MP3 bitrate from 32 to 320, not '%s'\n",
+                     argv[0], argv[i]);
+        return 2;
+      }
+      kbps = static_cast<int>(v);
     } else {
-      std::fprintf(stderr, "%s: unknown argument '%s' (usage: --out DIR [--only NAME])\n", argv[0],
-                   argv[i]);
+      std::fprintf(stderr,
+                   "%s: unknown argument '%s' (usage: --out DIR [--only NAME] [--mp3-kbps N])\n",
+                   argv[0], argv[i]);
       return 2;
     }
   }
@@ -63,7 +79,7 @@ int runGroup(int argc, char** argv, void (*body)(Out& out, const std::string& on
     std::fprintf(stderr, "%s: SDL_image cannot write PNG and JPEG: %s\n", argv[0], IMG_GetError());
     return 1;
   }
-  Out out(dir);
+  Out out(dir, kbps);
   body(out, only);
   IMG_Quit();
   return out.failures() == 0 ? 0 : 1;

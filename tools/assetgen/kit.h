@@ -12,7 +12,9 @@ namespace gen {
 
 class Out {
  public:
-  explicit Out(std::string dir) : dir_(std::move(dir)) {}
+  // mp3Kbps: when above 0, every MP3 is written at this bitrate in place of its own (the browser
+  // build's copies of the music).
+  explicit Out(std::string dir, int mp3Kbps = 0) : dir_(std::move(dir)), mp3Kbps_(mp3Kbps) {}
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   void png(const Canvas& c, const std::string& name);
   void jpg(const Canvas& c, const std::string& name, int quality = 88);
@@ -25,11 +27,13 @@ class Out {
 
  private:
   std::string dir_;
+  int mp3Kbps_;
   int failures_ = 0;
 };
 
-// Parses `--out DIR` (and an optional `--only NAME` passed to the body), prepares the image
-// writers, runs the body and returns the process exit status.
+// Parses `--out DIR` (and an optional `--only NAME` passed to the body, and `--mp3-kbps N` for
+// every MP3's bitrate), prepares the image writers, runs the body and returns the process exit
+// status.
 int runGroup(int argc, char** argv, void (*body)(Out& out, const std::string& only));
 
 // Property-list dictionary of reals, integers and strings, in the order they are added.
