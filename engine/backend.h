@@ -120,6 +120,11 @@ class Backend {
   virtual bool decodesAhead() const { return false; }
   // Called on such a thread (never the main one) after its last loadImage, before it ends.
   virtual void imageThreadDone() {}
+  // A backend that decodes pictures in the background by itself (the browser's): preload hands
+  // it each picture a screen is about to use whose size it read with readImageSize, so that the
+  // decoding (and the download, when the file has not come yet) starts at once. Its renderer draws
+  // nothing of a picture until its pixels are there, and what the game sees never waits for them.
+  virtual void decodeSoon(Texture& picture) { (void)picture; }
   // Text as a white-on-transparent image, in the best installed font for the family name
   // that covers every character of the text.
   virtual bool renderText(const std::string& text, const std::string& fontName, float size,
@@ -177,6 +182,9 @@ class Backend {
     (void)interval;
     if (stepped) present(scene);
   }
+  // The game's steps wait while this is true (the page, while its screen shows pictures whose
+  // files are still on their way): the clock owes nothing meanwhile, as while the app is away.
+  virtual bool holdsSteps() { return false; }
   // Browser pacing: the browser calls `pass` at each animation frame until stopPasses.
   virtual void drivePasses(std::function<void()> pass) { (void)pass; }
   virtual void stopPasses() {}

@@ -83,6 +83,7 @@ bool pass(Backend& b) {
     return true;
   }
   bool more = true, stepped = false;
+  if (b.holdsSteps()) s.clock.hold(start);
   while (more && s.clock.take()) {
     more = s.gameFrame();
     stepped = true;

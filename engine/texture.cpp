@@ -405,10 +405,10 @@ void preload(const std::vector<std::string>& fileNames) {
     sizeOnly[i] = decoded[i].ok && decoded[i].sizeOnly;
     insert(missing[i], std::move(decoded[i]));
   }
-  if (!b->decodesAhead()) return;
-  // Their pixels decoded on worker threads in the order asked: the new pictures, of which only
-  // the size was read, and the ones a scene change let go since they were last drawn (they
-  // would otherwise be decoded at their first draw, on the main thread, as the scene starts).
+  // Their pixels decoded ahead of their first draw in the order asked: the new pictures, of which
+  // only the size was read, and the ones a scene change let go since they were last drawn (they
+  // would otherwise be decoded at their first draw, on the main thread, as the scene starts). On
+  // worker threads, or by a backend that decodes in the background by itself.
   std::vector<std::shared_ptr<Ahead>> ahead;
   for (const std::string& f : asked) {
     Texture* t = cache().at(f).get();
@@ -417,6 +417,10 @@ void preload(const std::vector<std::string>& fileNames) {
     const bool letGo = at == missing.end() && t->readFromFile() && !t->hasPixels() &&
                        !t->gpuHandle && !t->decodedAhead();
     if (!fresh && !letGo) continue;
+    if (!b->decodesAhead()) {
+      b->decodeSoon(*t);
+      continue;
+    }
     ahead.push_back(std::make_shared<Ahead>(engine::assetPath(f)));
     t->setPixelsAhead(ahead.back());
   }

@@ -18,7 +18,7 @@ case "$set_name" in
   *) echo "tools/install-web-deps.sh: unknown set '$set_name' (build or test)" >&2; exit 2 ;;
 esac
 
-packages=(emscripten dpkg-dev cmake ninja-build)
+packages=(emscripten dpkg-dev cmake ninja-build optipng)
 [ "$set_name" = test ] && packages+=(chromium)
 # Node.js runs emscripten's tools and the browser tests; a node already installed (from any
 # source) is used as it is.

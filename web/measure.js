@@ -238,6 +238,11 @@ async function firstVisit(server) {
       await new Promise((r) => setTimeout(r, 1000));
       quiet = arrivals.length === before ? quiet + 1 : 0;
     }
+    const downloads = await page.evaluate(() => mirajion.downloads || []);
+    for (const d of downloads.slice(0, 6))
+      console.error(`  ${d.name}: ${(d.bytes / 1e6).toFixed(3)} MB from ${(d.from / 1000).toFixed(2)} to ` +
+                    `${((d.to ?? NaN) / 1000).toFixed(2)} s`);
+    console.error(`  stage 1 tapped at ${(tappedAt / 1000).toFixed(2)} s`);
     return {first, firstBytes: bytesBy(first), select: selectAt, battle: battleAt - tappedAt,
             battleAt, total};
   } finally {
@@ -246,7 +251,7 @@ async function firstVisit(server) {
 }
 
 async function network(runs) {
-  const server = await serveSite(site);
+  const server = await serveSite(site, {caching: false});
   try {
     const visits = [];
     for (let i = 0; i < runs; ++i) {

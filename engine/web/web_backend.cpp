@@ -14,6 +14,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/node.h"
+#include "engine/picture_size.h"
 #include "engine/web/web_draw.h"
 
 namespace eng {
@@ -64,6 +65,9 @@ EM_JS(void, web_fit_canvas, (int* w, int* h), {
 EM_JS(void, web_record_frame, (double workMs, double intervalMs),
       { Module.web.recordFrame(workMs, intervalMs); });
 EM_JS(void, web_first_frame, (), { Module.web.firstFrame(); });
+// The files the screen waits for, one a line (empty: none).
+EM_JS(void, web_wait_for, (const char* paths), { Module.web.waitFor(UTF8ToString(paths)); });
+EM_JS(void, web_undrawn, (int count), { Module.web.undrawn = count; });
 
 EM_JS(void, web_preload_effect, (const char* path),
       { Module.web.preloadEffect(UTF8ToString(path)); });
@@ -115,6 +119,7 @@ struct WebBackend::State {
   bool hidden = false;
   bool drewFirstFrame = false;
   bool fingerDown = false;
+  std::string waitingFor;  // the files the screen waits for, as last told to the page
 };
 
 WebBackend* currentWebBackend() {
@@ -201,10 +206,27 @@ void WebBackend::showFrame(Scene* scene, bool stepped, double passStart, double 
   (void)stepped;  // every animation frame draws: the browser shows what was drawn in it
   present(scene);
   web_record_frame((seconds() - passStart) * 1000.0, interval * 1000.0);
-  if (!s.drewFirstFrame) {
+  if (!s.drawer) {
+    if (!s.drewFirstFrame) web_first_frame();
+    s.drewFirstFrame = true;
+    return;
+  }
+  std::string waiting;
+  for (const std::string& path : s.drawer->missing()) waiting += path + "\n";
+  if (waiting != s.waitingFor) {
+    s.waitingFor = waiting;
+    web_wait_for(waiting.c_str());
+  }
+  web_undrawn(s.drawer->undrawn());
+  // The first frame the page shows: the first with every picture on it drawn.
+  if (!s.drewFirstFrame && s.drawer->undrawn() == 0) {
     s.drewFirstFrame = true;
     web_first_frame();
   }
+}
+
+bool WebBackend::holdsSteps() {
+  return state_->drawer && !state_->drawer->missing().empty();
 }
 
 void WebBackend::pointer(int phase, float x, float y, float cssWidth, float cssHeight) {
@@ -271,7 +293,11 @@ bool WebBackend::loadImage(const std::string& path, Image& out) {
 }
 
 bool WebBackend::readImageSize(const std::string& path, int& width, int& height) {
-  return web_picture_size(path.c_str(), &width, &height);
+  return web_picture_size(path.c_str(), &width, &height) || readPictureSize(path, width, height);
+}
+
+void WebBackend::decodeSoon(Texture& picture) {
+  if (state_->drawer) state_->drawer->prepare(&picture);
 }
 
 bool WebBackend::renderText(const std::string& text, const std::string& fontName, float size,

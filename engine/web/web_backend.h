@@ -31,6 +31,10 @@ class WebBackend final : public Backend {
   void drivePasses(std::function<void()> pass) override;
   void stopPasses() override;
   void showFrame(Scene* scene, bool stepped, double passStart, double interval) override;
+  // While the screen shows pictures whose files have not come yet, the steps wait for them (the
+  // page shows how much is still to come): the game never goes on with a part of its screen
+  // missing.
+  bool holdsSteps() override;
 
   // What the page's pointer and visibility events call (through the exported C functions): the
   // page hidden and shown are the app going to the background and coming back.
@@ -41,7 +45,9 @@ class WebBackend final : public Backend {
 
   // --- Backend
   bool loadImage(const std::string& path, Image& out) override;
+  // From the site's index (the file may not have come yet), else from the file's head.
   bool readImageSize(const std::string& path, int& width, int& height) override;
+  void decodeSoon(Texture& picture) override;
   bool renderText(const std::string& text, const std::string& fontName, float size,
                   Image& out) override;
   AudioDevice& audio() override;

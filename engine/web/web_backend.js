@@ -1,32 +1,96 @@
 // The browser's side of the web backend, placed before the compiled program's own code: pictures
-// decoded by the browser before the program starts, labels drawn with the browser's text
+// decoded by the browser when the game first needs them, labels drawn with the browser's text
 // rendering, Web Audio, pointer input on the canvas, the profile mirrored into the browser's
-// storage, and the page's share. The C++ side (engine/web) reaches it through Module.web.
+// storage, and the page's share. The C++ side (engine/web) reaches it through Module.web. The
+// page's loader (web/loader.js) puts the game's files under /assets as they come, and tells,
+// through mirajion.files, which are still on their way.
 Module.web = (function () {
   'use strict';
   const web = {};
 
-  // --- pictures: every PNG and JPEG under /assets decoded once, before main runs, so that the
-  // program's synchronous picture loads find them ready.
-  const pictures = new Map();  // path -> ImageBitmap (straight alpha, as the file has it)
-
-  function decodePictures() {
-    const jobs = [];
-    for (const name of FS.readdir('/assets')) {
-      if (!/\.(png|jpe?g)$/i.test(name)) continue;
-      const path = '/assets/' + name;
-      const type = /\.png$/i.test(name) ? 'image/png' : 'image/jpeg';
-      const blob = new Blob([FS.readFile(path)], {type});
-      jobs.push(createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'})
-                    .then((bitmap) => pictures.set(path, bitmap),
-                          () => {}));  // an undecodable file: the program says so when it asks
+  // What the page's loader knows of the game's files; without one, every file is here already.
+  const files = () => (window.mirajion && window.mirajion.files) || null;
+  const inFileSystem = (path) => {
+    try {
+      FS.stat(path);
+      return true;
+    } catch (e) {
+      return false;
     }
+  };
+
+  // --- pictures: decoded by the browser when the game first asks for them (a screen's set-up
+  // asks ahead of its first draw), uploaded to the GPU and let go; a script's run decodes every
+  // picture before main, so that its screenshots find them ready.
+  const pictures = new Map();  // path -> {bitmap (straight alpha, as the file has it), failed}
+
+  function decode(path) {
+    const known = pictures.get(path);
+    if (known) return known;
+    const p = {bitmap: null, failed: false, job: null};
+    pictures.set(path, p);
+    const type = /\.png$/i.test(path) ? 'image/png' : 'image/jpeg';
+    const blob = new Blob([FS.readFile(path)], {type});
+    p.job = createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'})
+                .then((bitmap) => {
+                  if (pictures.get(path) === p) p.bitmap = bitmap;
+                  else bitmap.close();  // let go while it was decoded
+                }, () => {
+                  p.failed = true;  // the program says so when it draws it
+                });
+    return p;
+  }
+
+  function decodeEveryPicture() {
+    const jobs = [];
+    for (const name of FS.readdir('/assets'))
+      if (/\.(png|jpe?g)$/i.test(name)) jobs.push(decode('/assets/' + name).job);
     return Promise.all(jobs);
   }
 
+  // 0: its file has not come yet, 1: being decoded, 2: decoded, 3: it cannot be (not decodable,
+  // or no such file). Asking starts the decoding; a picture being drawn has its file fetched next
+  // (one a screen will draw comes in its turn).
+  web.pictureState = function (path, drawing) {
+    const p = pictures.get(path);
+    if (p) return p.bitmap ? 2 : p.failed ? 3 : 1;
+    if (!inFileSystem(path)) {
+      const f = files();
+      if (f && f.known(path)) {
+        if (drawing) f.want(path);
+        awaited.add(path);
+        return 0;
+      }
+      return 3;
+    }
+    decode(path);
+    return 1;
+  };
+
+  // Pictures asked for before their files came: decoded as soon as they come.
+  const awaited = new Set();
+  web.filesArrived = function () {
+    for (const path of awaited)
+      if (inFileSystem(path)) {
+        awaited.delete(path);
+        decode(path);
+      }
+  };
+
+  // The decoded copy is not needed any more (on the GPU now, or the texture let go).
+  web.dropPicture = function (path) {
+    awaited.delete(path);
+    const p = pictures.get(path);
+    if (p && p.bitmap) p.bitmap.close();
+    pictures.delete(path);
+  };
+
   web.pictureSize = function (path) {
-    const b = pictures.get(path);
-    return b ? [b.width, b.height] : null;
+    const f = files();
+    const size = f && f.size(path);
+    if (size) return size;
+    const p = pictures.get(path);
+    return p && p.bitmap ? [p.bitmap.width, p.bitmap.height] : null;
   };
 
   let scratch = null;  // a 2D canvas for reading pixels back
@@ -37,9 +101,9 @@ Module.web = (function () {
     return scratch.getContext('2d', {willReadFrequently: true});
   }
 
-  // The picture's pixels into the program's memory at ptr (w * h * 4 bytes).
+  // The picture's pixels into the program's memory at ptr (w * h * 4 bytes), when it is decoded.
   web.picturePixels = function (path, ptr) {
-    const b = pictures.get(path);
+    const b = pictures.get(path) && pictures.get(path).bitmap;
     if (!b) return false;
     const g = scratchContext(b.width, b.height);
     g.clearRect(0, 0, b.width, b.height);
@@ -51,7 +115,7 @@ Module.web = (function () {
   // Uploads the decoded picture into the texture bound to TEXTURE_2D, byte for byte.
   web.drawnPictures = new Set();  // the pictures uploaded for drawing so far, for the tests
   web.uploadPicture = function (path) {
-    const b = pictures.get(path);
+    const b = pictures.get(path) && pictures.get(path).bitmap;
     if (!b) return false;
     web.drawnPictures.add(path);
     GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
@@ -154,11 +218,22 @@ Module.web = (function () {
     return audio.context;
   }
 
-  function decode(path) {
+  // A sound whose file has not come yet is decoded when it comes.
+  function decodeSound(path) {
     const ctx = context();
     if (!ctx) return null;
     const known = audio.buffers.get(path);
     if (known) return known;
+    const f = files();
+    if (!inFileSystem(path) && f && f.known(path)) {
+      const job = f.arrival(path).then(() => {
+        if (audio.buffers.get(path) !== job) return null;  // let go meanwhile
+        audio.buffers.delete(path);
+        return decodeSound(path);
+      });
+      audio.buffers.set(path, job);
+      return job;
+    }
     let bytes;
     try {
       bytes = FS.readFile(path);
@@ -187,13 +262,13 @@ Module.web = (function () {
   };
 
   web.preloadEffect = function (path) {
-    decode(path);
+    decodeSound(path);
   };
 
   web.playEffect = function (id, path, loop, pan, gain) {
     const ctx = context();
     if (!ctx) return;
-    const b = decode(path);
+    const b = decodeSound(path);
     if (!ready(b)) return;  // still decoding: this one is not heard
     const source = ctx.createBufferSource();
     source.buffer = b;
@@ -235,7 +310,7 @@ Module.web = (function () {
   }
 
   web.preloadMusic = function (path) {
-    if (decode(path)) keepTrack(path);
+    if (decodeSound(path)) keepTrack(path);
   };
 
   function startMusic() {
@@ -258,7 +333,7 @@ Module.web = (function () {
 
   web.playMusic = function (path, loop) {
     web.stopMusic(false);
-    const job = decode(path);
+    const job = decodeSound(path);
     if (!job) return;
     keepTrack(path);
     const m = {path, loop: !!loop, source: null};
@@ -494,12 +569,23 @@ Module.web = (function () {
     if (web.onExit) web.onExit(status);
   };
 
-  // Main runs once the packed assets are in the file system and their pictures are decoded.
+  // The files the screen waits for (one a line, empty for none), for the page's bar; and how
+  // many pictures the last frame drew nothing of (waiting for their files or being decoded).
+  web.waitFor = function (paths) {
+    const f = files();
+    if (f) f.waitFor(paths ? paths.split('\n').filter(Boolean) : null);
+  };
+  web.undrawn = 0;
+  web.picturesPending = () => web.undrawn;
+
+  // Main runs once the loader has put the first files in the file system (a run dependency of its
+  // own); a script's run has every file, and every picture decoded, first.
   Module.noInitialRun = true;
   const pageReady = Module.onRuntimeInitialized;
   Module.onRuntimeInitialized = function () {
     if (pageReady) pageReady();
-    decodePictures().then(() => {
+    const ready = Module.everythingFirst ? decodeEveryPicture() : Promise.resolve();
+    ready.then(() => {
       web.picturesDecodedAt = performance.now();
       callMain(Module.arguments || []);
     });

@@ -62,9 +62,15 @@ GLuint compile(GLenum kind, const char* source, std::string* error) {
   return shader;
 }
 
-// The picture of a texture read from an asset file: its decoded copy in the browser.
+// The picture of a texture read from an asset file: its decoded copy in the browser, uploaded
+// into the texture bound to TEXTURE_2D once the state says it is there (2); before that its file
+// has not come (0) or it is being decoded (1); 3: it cannot be decoded. Asking starts the
+// decoding, and, for a picture being drawn, moves its file to the front of the downloads.
+EM_JS(int, web_picture_state, (const char* path, bool drawing),
+      { return Module.web.pictureState(UTF8ToString(path), drawing); });
 EM_JS(bool, web_upload_picture, (const char* path),
       { return Module.web.uploadPicture(UTF8ToString(path)); });
+EM_JS(void, web_drop_picture, (const char* path), { Module.web.dropPicture(UTF8ToString(path)); });
 
 // True when all four corners lie beyond one edge of the target.
 bool offTarget(const Vec2 (&p)[4], int w, int h) {
@@ -80,7 +86,7 @@ bool offTarget(const Vec2 (&p)[4], int w, int h) {
 }  // namespace
 
 struct GlRenderer::GpuCopy {
-  GLuint texture;
+  GLuint texture;  // 0 while the picture is being decoded (or its file has not come)
   Texture* owner;
   GlRenderer* renderer;
   // Where the picture is not clear, and whether it is opaque throughout.
@@ -91,10 +97,13 @@ struct GlRenderer::GpuCopy {
   fill::Bounds halfBounds;
   // The double-size copy sampled at the nearest texel, or 0 (same bounds as the picture).
   GLuint doubled = 0;
+  // The file of a picture the browser decodes, while it does.
+  std::string pending;
 
   void destroyTextures() const {
     for (GLuint t : {texture, half, doubled})
       if (t) glDeleteTextures(1, &t);
+    if (!pending.empty()) web_drop_picture(pending.c_str());
   }
   // The texture cache's destructor hook: the texture is going, so is its copy.
   static void release(void* handle) {
@@ -240,30 +249,71 @@ bool GlRenderer::ready(std::string* error) const {
   return program_ != 0;
 }
 
-GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool particle) {
-  if (!t || t->width() <= 0 || t->height() <= 0) return nullptr;
+namespace {
+// True for a texture whose pixels are a picture file's, which the browser decodes.
+bool fromFile(const Texture* t) {
+  return t->readFromFile() && !t->placeholder();
+}
+}  // namespace
+
+GlRenderer::GpuCopy* GlRenderer::pendingCopy(Texture* t, const std::string& path) {
   if (auto* copy = static_cast<GpuCopy*>(t->gpuHandle)) {
     if (copy->renderer == this) return copy;
     GpuCopy::release(copy);  // made for another renderer
     t->gpuHandle = nullptr;
   }
-  const int w = t->width(), h = t->height();
+  auto* copy = new GpuCopy{0, t, this, {}, false, 0, {}, 0, path};
+  copies_.insert(copy);
+  t->gpuHandle = copy;
+  return copy;
+}
+
+void GlRenderer::prepare(Texture* t) {
+  if (!t || !fromFile(t) || t->gpuHandle) return;
   const std::string path = engine::assetPath(t->fileName());
-  int fw = 0, fh = 0;
-  Backend* b = engine::backend();
-  GLuint texture = 0;
-  // A picture from a file: the browser's decoded copy goes to the GPU as it is, and is read back
-  // from there for the decisions below.
+  pendingCopy(t, path);
+  web_picture_state(path.c_str(), false);
+}
+
+GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool particle) {
+  if (!t || t->width() <= 0 || t->height() <= 0) return nullptr;
+  GpuCopy* copy = static_cast<GpuCopy*>(t->gpuHandle);
+  if (copy && copy->renderer != this) {
+    GpuCopy::release(copy);  // made for another renderer
+    t->gpuHandle = copy = nullptr;
+  }
+  if (copy && copy->texture) return copy;
+  const int w = t->width(), h = t->height();
+  // A picture from a file: drawn once the browser has decoded it; its decoded copy goes to the GPU
+  // as it is, and is read back from there for the decisions below.
   std::vector<uint8_t> read;
   const uint8_t* pixels = nullptr;
-  if (!t->placeholder() && b && b->readImageSize(path, fw, fh) && fw == w && fh == h) {
-    texture = newTexture(false);
-    if (web_upload_picture(path.c_str()) && readTexture(texture, w, h, read)) {
-      pixels = read.data();
-    } else {
-      glDeleteTextures(1, &texture);
-      texture = 0;
+  GLuint texture = 0;
+  std::string path;
+  if (fromFile(t)) {
+    path = engine::assetPath(t->fileName());
+    copy = pendingCopy(t, path);
+    switch (web_picture_state(path.c_str(), true)) {
+      case 0:
+        missing_.push_back(path);
+        ++undrawn_;
+        return nullptr;
+      case 1:
+        ++undrawn_;
+        return nullptr;
+      case 2:
+        texture = newTexture(false);
+        if (web_upload_picture(path.c_str()) && readTexture(texture, w, h, read)) {
+          pixels = read.data();
+        } else {
+          glDeleteTextures(1, &texture);
+          texture = 0;
+        }
+        break;
+      default:
+        break;  // it does not decode: the texture says so and draws clear
     }
+    copy->pending.clear();
   }
   if (!texture) {
     const std::vector<uint8_t>& own = t->pixels();
@@ -281,7 +331,14 @@ GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool 
   }
   const fill::Facts facts = fill::factsOf(pixels, w, h);
   if (facts.nearest) setNearest(texture, true);
-  auto* copy = new GpuCopy{texture, t, this, facts.bounds, facts.opaque, 0, {}, 0};
+  if (!copy) {
+    copy = new GpuCopy{0, t, this, {}, false, 0, {}, 0, {}};
+    copies_.insert(copy);
+    t->gpuHandle = copy;
+  }
+  copy->texture = texture;
+  copy->bounds = facts.bounds;
+  copy->opaque = facts.opaque;
   if (fill::wantsHalf(pixelsPerTexel, w, h)) {
     const std::vector<uint8_t> small = fill::halvedPixels(pixels, w, h);
     const fill::Facts half = fill::factsOf(small.data(), w / 2, h / 2);
@@ -294,8 +351,7 @@ GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool 
   }
   // The GPU copy is the one drawn from now on; a picture from a file can be read again if needed.
   t->releasePixels();
-  copies_.insert(copy);
-  t->gpuHandle = copy;
+  if (!path.empty()) web_drop_picture(path.c_str());  // the browser's decoded copy
   return copy;
 }
 
@@ -414,6 +470,8 @@ void GlRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rotatio
 void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targetHeight,
                            float fade) {
   if (!program_) return;
+  missing_.clear();
+  undrawn_ = 0;
   const Rect area =
       letterbox(design, static_cast<float>(targetWidth), static_cast<float>(targetHeight));
   targetWidth_ = targetWidth;

@@ -1,7 +1,8 @@
 // Draws the scene graph with WebGL (through Emscripten's GL layer): textured quads gathered into
 // batches of one texture and blend mode (none for opaque pictures, normal, or additive for
 // particles), the design area (y up) mapped into a letterboxed pixel rectangle (y down), and the
-// fade on top. The fill savings are the window's renderer's (engine/picture_fill.h).
+// fade on top. The fill savings are the window's renderer's (engine/picture_fill.h). Pictures
+// from files are decoded by the browser when first asked for and draw nothing until they are.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -33,6 +34,14 @@ class GlRenderer final : public Renderer {
   // Reads back the bound framebuffer of the given pixel size (rows top first, opaque).
   static void readBack(int width, int height, Image& out);
 
+  // Starts the browser decoding a picture from a file ahead of its first draw (fetching its file
+  // first when it has not come). Until it is decoded, its draws draw nothing.
+  void prepare(Texture* t);
+  // The pictures the last drawScene drew nothing of because their files have not come yet, and
+  // how many it drew nothing of in all (those and the ones being decoded).
+  const std::vector<std::string>& missing() const { return missing_; }
+  int undrawn() const { return undrawn_; }
+
   void drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
                    int opacity) override;
   void drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
@@ -49,6 +58,8 @@ class GlRenderer final : public Renderer {
   // The texture's GPU copy, made on its first draw, when it is drawn with a texel over this many
   // target pixels (which decides its half- and double-size copies, as the window's renderer does).
   GpuCopy* gpuCopy(Texture* t, float pixelsPerTexel, bool particle = false);
+  // The copy waiting for a picture from a file to be decoded (made on the first ask).
+  GpuCopy* pendingCopy(Texture* t, const std::string& path);
   void batch(GLuint texture, Blend blend);
   void flush();
   void quad(const Vec2 (&corners)[4], float u0, float v0, float u1, float v1, Color4 c);
@@ -58,6 +69,8 @@ class GlRenderer final : public Renderer {
   GLint scaleUniform_ = -1;
   std::string error_;
   std::unordered_set<GpuCopy*> copies_;
+  std::vector<std::string> missing_;
+  int undrawn_ = 0;
   std::vector<Vertex> vertices_;
   GLuint batchTexture_ = 0;
   Blend batchBlend_ = Blend::Normal;

@@ -335,6 +335,21 @@ Canvas icon(int size = 256) {
   return c;
 }
 
+// The browser's maskable home-screen icon: the night sky to every edge and the hero within the
+// middle four-fifths, the circle every mask shape keeps.
+Canvas maskableIcon(int size) {
+  const float k = static_cast<float>(size) / 256;
+  Canvas c(size, size);
+  c.fill(roundRect({128 * k, 128 * k}, 128 * k, 128 * k, 0),
+         linear({0, 0}, {0, 256 * k}, hex(0x3a2a8a), hex(0x120a30)));
+  Canvas sky(size, size);
+  starfield(sky, 5, 40, 256 * k);
+  c.draw(sky, 0, 0, 0.8f);
+  const float scale = 0.7f;
+  hero::draw(c, hero::dashing(), {128 * k - scale * 120 * k, 128 * k - scale * 84 * k}, scale * k);
+  return c;
+}
+
 void body(Out& out, const std::string& only) {
   bool all = only.empty();
   bool found = false;
@@ -365,6 +380,10 @@ void body(Out& out, const std::string& only) {
       found = true;
       out.png(icon(size), only);
     }
+  if (only == "icon-maskable-512.png") {
+    found = true;
+    out.png(maskableIcon(512), only);
+  }
   for (const ButtonLook& b : kButtons)
     if (all || only == b.file) {
       found = true;

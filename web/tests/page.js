@@ -2,7 +2,7 @@
 // headless with WebGL through SwiftShader, and a phone-sized touch page on it.
 import {createServer} from 'node:http';
 import {mkdtemp, rm} from 'node:fs/promises';
-import {existsSync} from 'node:fs';
+import {existsSync, readFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, extname, normalize, dirname} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -16,11 +16,23 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const root = normalize(join(here, '..', '..'));
 export const site = process.env.MIRAJION_SITE || join(root, 'build', 'web', 'site');
 
-// Serves a site folder (the built one unless told) on 127.0.0.1 at a free port.
-export async function serveSite(folder = site) {
-  const server = createServer(siteHandler(folder));
+// Serves a site folder (the built one unless told) on 127.0.0.1 at a free port, with the cache
+// headers tools/web --serve sends unless told otherwise (siteHandler's options); the folder can be
+// changed while it runs (a new version of the site at the same address). `hold(path)`, when given,
+// may return a promise the answer to that path waits for (a slow link, as a test lays it out).
+export async function serveSite(folder = site, {hold = null, ...options} = {}) {
+  let handler = siteHandler(folder, {caching: true, ...options});
+  const server = createServer(async (req, res) => {
+    const waited = hold?.(new URL(req.url, 'http://x').pathname);
+    if (waited) await waited;
+    handler(req, res);
+  });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => server.close(),
+    serve: (other) => (handler = siteHandler(other, {caching: true, ...options})),
+  };
 }
 
 // The chromium on PATH (or MIRAJION_CHROMIUM).
@@ -86,5 +98,11 @@ export async function runScript(browser, url, script, extraArgs = []) {
 }
 
 export function siteBuilt() {
-  return existsSync(join(site, 'index.html')) && existsSync(join(site, 'mirajion.wasm'));
+  return existsSync(join(site, 'index.html')) && existsSync(join(site, 'sw.js'));
+}
+
+// The site's index, as the page's loader reads it from index.html.
+export function siteIndex(folder = site) {
+  const page = readFileSync(join(folder, 'index.html'), 'utf8');
+  return JSON.parse(/<script id="site" type="application\/json">(.*?)<\/script>/s.exec(page)[1]);
 }
