@@ -185,10 +185,21 @@
     document.body.appendChild(script);
   });
 
+  // --- a new version: said once, on its first start
+  try {
+    const seen = localStorage.getItem('mirajion-page:version');
+    if (seen !== site.version) {
+      localStorage.setItem('mirajion-page:version', site.version);
+      if (seen) mirajion.firstFrame.then(() => mirajion.note('Updated', 2500));
+    }
+  } catch (e) {
+    // no storage: nothing to compare with
+  }
+
   // --- once the whole site is here: the service worker, which keeps it for offline visits
   function allHere() {
     mirajion.allFilesAt = performance.now();
-    if ('serviceWorker' in navigator && !window.mirajionNoWorker)
+    if ('serviceWorker' in navigator)
       navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`mirajion: no offline copy: ${e.message || e}`));
   }
 })();

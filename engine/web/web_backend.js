@@ -438,19 +438,9 @@ Module.web = (function () {
 
   // --- the host's share: the Web Share sheet where the browser has one, else the clipboard
   // with a short note on screen.
-  function note(text) {
-    let el = document.getElementById('mirajion-note');
-    if (!el) {
-      el = document.createElement('div');
-      el.id = 'mirajion-note';
-      el.setAttribute('role', 'status');
-      document.body.appendChild(el);
-    }
-    el.textContent = text;
-    el.classList.add('shown');
-    clearTimeout(note.timer);
-    note.timer = setTimeout(() => el.classList.remove('shown'), 1600);
-  }
+  // A short line on the page (the page's own, web/index.html).
+  const note = (text) => (window.mirajion && window.mirajion.note ? window.mirajion.note(text, 1600)
+                                                                   : console.log(text));
 
   function copyByCommand(text) {
     const area = document.createElement('textarea');

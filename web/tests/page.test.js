@@ -1,0 +1,197 @@
+// The page a player meets, in a real browser at phone size with touch: the bar before the title,
+// the game waiting for files on their way, what a new player's first screens need, the offline
+// copy and a new version taking its place.
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {serveSite, launchBrowser, openGame, siteBuilt, siteIndex, site, root, phone} from './page.js';
+
+let browser;
+
+before(async () => {
+  assert.ok(siteBuilt(), 'build the site first (tools/web)');
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+const dump = async (page) => JSON.parse((await page.evaluate(() => mirajion.dump())) || '{}');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Design points (origin bottom-left) to the page's CSS pixels through the letterbox.
+function toPage(viewport, x, y) {
+  const scale = Math.min(viewport.width / 480, viewport.height / 720);
+  const ox = (viewport.width - 480 * scale) / 2, oy = (viewport.height - 720 * scale) / 2;
+  return {x: ox + x * scale, y: oy + (720 - y) * scale};
+}
+const bar = (page) => page.evaluate(() => {
+  const box = document.getElementById('loading');
+  return box.hidden ? null : box.querySelector('.label').textContent;
+});
+
+test('a bar in bytes until the title, and the game waits while its screen lacks a file', async () => {
+  const index = siteIndex();
+  // Every download waits until the test lets it go: the title's pack first.
+  const gates = new Map();
+  for (const item of index.items) {
+    let open;
+    const shut = new Promise((resolve) => (open = resolve));
+    gates.set(`/${item.url}`, {name: item.name, shut, open});
+  }
+  const release = (name) => [...gates.values()].find((g) => g.name === name).open();
+  const server = await serveSite(site, {hold: (path) => gates.get(path)?.shut});
+  try {
+    // The bar is on the page itself, well within its first 100 KB.
+    assert.ok(statSync(join(site, 'index.html')).size < 100_000);
+    assert.match(readFileSync(join(site, 'index.html'), 'utf8'), /id="loading" role="progressbar"/);
+    const page = await openGame(browser, server.url);
+    const title = index.items[0];
+    const program = index.program.js.bytes + index.program.wasm.bytes;
+    await page.waitForFunction(() => /\/ 0\.\d MB/.test(document.querySelector('#loading .label').textContent));
+    const before = await bar(page);
+    assert.equal(before.split(' / ')[1], `${((program + title.bytes) / 1e6).toFixed(1)} MB`,
+                 'it counts the program and the title pack');
+    assert.equal(await page.evaluate(() => mirajion.firstFrameAt), null);
+
+    release('title');
+    await page.evaluate(() => mirajion.firstFrame);
+    assert.equal(await bar(page), null, 'the bar goes with the first frame');
+    assert.equal((await dump(page)).scene, 'title');
+
+    // Play, with the stage select's pack still on its way: the screen waits, and says for what.
+    const play = toPage(phone, 240, 216);
+    await page.touchscreen.tap(play.x, play.y);
+    await page.waitForFunction(() => !document.getElementById('loading').hidden, {timeout: 20000});
+    const select = index.items.find((i) => i.name === 'select');
+    assert.match(await bar(page), new RegExp(`/ ${(select.bytes / 1e6).toFixed(1)} MB$`));
+    const stopped = await dump(page);
+    await sleep(600);
+    assert.equal((await dump(page)).frame, stopped.frame, 'the game went on without its pictures');
+    assert.equal(stopped.scene, 'stage');
+
+    release('select');
+    await page.waitForFunction(() => JSON.parse(mirajion.dump()).stage?.stageReady === 99, {timeout: 20000});
+    assert.equal(await bar(page), null);
+    // Nothing drawn so far came from beyond the two packs.
+    const allowed = new Set([...index.items[0].files, ...select.files].map(([n]) => `/assets/${n}`));
+    const drawn = await page.evaluate(() => [...Module.web.drawnPictures]);
+    assert.deepEqual(drawn.filter((p) => !allowed.has(p)), []);
+    for (const g of gates.values()) g.open();
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    for (const g of gates.values()) g.open();
+    server.close();
+  }
+});
+
+test('a new player\'s title, stage select and first battle draw only what the first packs hold', async () => {
+  // Played in the page's own loop (a script's run draws only its screenshots), small and at one
+  // device pixel a point to be quick: Play, stage 1, the built-in player to the end buttons.
+  const index = siteIndex();
+  const upTo = index.items.findIndex((i) => i.name === 'battle-end');
+  const first = new Set(index.items.slice(0, upTo + 1).flatMap((i) => i.files.map(([n]) => `/assets/${n}`)));
+  const server = await serveSite();
+  try {
+    const page = await openGame(browser, server.url, {
+      args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
+      files: {'/run/script.txt': 'seed 7\nframes 30\ntap 240 216\nframes 200\ntap 240 684\n' +
+                                 'autoplay on\nframes 2800\nquit\n'},
+      viewport: {width: 160, height: 240, deviceScaleFactor: 1, isMobile: true, hasTouch: true},
+    });
+    await page.waitForFunction(() => mirajion.exitStatus !== null, {timeout: 240000, polling: 1000});
+    assert.equal((await dump(page)).store.best, 1, 'the battle was won');
+    const drawn = await page.evaluate(() => [...Module.web.drawnPictures]);
+    assert.ok(drawn.includes('/assets/back.jpg') && drawn.includes('/assets/stageb.png'));
+    assert.deepEqual(drawn.filter((p) => !first.has(p)), [], 'drawn from beyond battle-end');
+    await page.close();
+  } finally {
+    server.close();
+  }
+});
+
+// The site as the next release would have it: one picture's file changed (bytes after a JPEG's
+// end, which every decoder leaves alone), built by the same tool into `out`.
+function nextRelease(out) {
+  const assets = mkdtempSync(join(tmpdir(), 'mirajion-assets-'));
+  try {
+    cpSync(join(root, 'build', 'dev', 'assets'), assets, {recursive: true});
+    appendFileSync(join(assets, 'laststage.jpg'), 'next release');
+    execFileSync('node', [join(root, 'web', 'site.mjs'), '--program', join(root, 'build', 'web', 'build'),
+                          '--assets', assets, '--music', join(root, 'build', 'dev', 'web-music'),
+                          '--icons', join(root, 'build', 'dev', 'web-icons'),
+                          '--screenshots', join(root, 'build', 'web', 'screenshots'), '--out', out,
+                          '--cache', join(root, 'build', 'web', 'optimized')], {stdio: 'ignore'});
+  } finally {
+    rmSync(assets, {recursive: true, force: true});
+  }
+}
+
+test('offline once the site is kept; a new version replaces the old one whole, and says so once', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'mirajion-sites-'));
+  const [one, two] = [join(dir, 'one'), join(dir, 'two')];
+  cpSync(site, one, {recursive: true});
+  nextRelease(two);
+  const asked = [];
+  const server = await serveSite(one, {log: (path) => asked.push(path)});
+  try {
+    const page = await openGame(browser, server.url);
+    await page.evaluate(() => mirajion.firstFrame);
+    // Everything come, then kept by the service worker, which takes the page over.
+    await page.waitForFunction(() => mirajion.allFilesAt !== undefined, {timeout: 60000});
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 60000});
+    const v1 = siteIndex(one).version, v2 = siteIndex(two).version;
+    assert.notEqual(v1, v2);
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [`mirajion-${v1}`]);
+
+    // No network at all: the page and every file from the kept copy.
+    asked.length = 0;
+    await page.setOfflineMode(true);
+    await page.reload();
+    await page.evaluate(() => mirajion.firstFrame);
+    await page.waitForFunction(() => mirajion.allFilesAt !== undefined, {timeout: 60000});
+    assert.equal((await dump(page)).scene, 'title');
+    assert.deepEqual(asked, [], 'the offline visit reached the server');
+    await page.setOfflineMode(false);
+
+    // The next release at the same address: kept whole beside the old one, then in its place.
+    server.serve(two);
+    asked.length = 0;
+    await page.reload();
+    await page.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === `mirajion-${v}`),
+                               {timeout: 60000, polling: 500}, v2);
+    const before = new Set(readFileSync(join(one, 'sw.js'), 'utf8').match(/"[^"]+"/g));
+    const fetched = asked.filter((p) => /\.[0-9a-f]{10}\./.test(p));
+    assert.ok(fetched.length > 0, 'the changed pack was fetched');
+    assert.deepEqual(fetched.filter((p) => before.has(`"${p.slice(1)}"`)), [], 'an unchanged file was fetched again');
+    const kept = await page.evaluate(async (v) => {
+      const cache = await caches.open(`mirajion-${v}`);
+      return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1) || './');
+    }, v2);
+    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(join(two, 'sw.js'), 'utf8'))[1]);
+    assert.deepEqual([...new Set(kept)].sort(), [...files].sort(), 'the new copy is the new version, whole');
+
+    // Its first start says so; the next one does not.
+    await page.reload();
+    await page.evaluate(() => mirajion.firstFrame);
+    assert.equal(JSON.parse(await page.evaluate(() => document.getElementById('site').textContent)).version, v2);
+    const shown = () => page.evaluate(() => {
+      const note = document.getElementById('mirajion-note');
+      return note && note.classList.contains('shown') ? note.textContent : null;
+    });
+    assert.equal(await shown(), 'Updated');
+    await page.reload();
+    await page.evaluate(() => mirajion.firstFrame);
+    await sleep(300);
+    assert.equal(await shown(), null);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    server.close();
+    rmSync(dir, {recursive: true, force: true});
+  }
+});
