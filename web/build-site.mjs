@@ -14,6 +14,7 @@ import {copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSy
 import {basename, dirname, extname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {promisify} from 'node:util';
+import {gzipSync} from 'node:zlib';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const run = promisify(execFile);
@@ -178,10 +179,17 @@ async function build(o) {
   const pictures = {};
   for (const n of names) if (/\.(png|jpe?g)$/i.test(n)) pictures[n] = pictureSize(bytesOf(n), n);
 
+  // The program's code, also gzip-compressed: a browser that can decompress a stream (nearly all
+  // of them) fetches the compressed copy, from any host (a plain one compresses nothing).
   const program = {};
+  const programFiles = {gzip: [], plain: []};
   for (const ext of ['js', 'wasm']) {
     const bytes = readFileSync(join(o.program, `mirajion.${ext}`));
-    program[ext] = {url: write(hashedName(`mirajion.${ext}`, bytes), bytes), bytes: bytes.length};
+    const packed = gzipSync(bytes, {level: 9});
+    program[ext] = {url: write(hashedName(`mirajion.${ext}`, bytes), bytes), bytes: bytes.length,
+                    gzip: {url: write(`${hashedName(`mirajion.${ext}`, bytes)}.gz`, packed), bytes: packed.length}};
+    programFiles.plain.push(program[ext].url);
+    programFiles.gzip.push(program[ext].gzip.url);
   }
 
   // The page's own files, under fixed names (they are asked for again on every visit).
@@ -208,16 +216,22 @@ async function build(o) {
                             () => `<script id="site" type="application/json">${inline(JSON.stringify(site))}</script>`);
   if (html === page) fail('index.html has no loader or site index to fill in');
   writeFileSync(join(o.out, 'index.html'), html);
-  // Kept offline: the page, its manifest and icons, and every hashed file.
-  const kept = ['./', 'manifest.webmanifest', ...icons, ...outputs];
+  // Kept offline: the page, its manifest and icons, every hashed file but the program, and the
+  // program's code in the form the browser fetches.
+  const program_ = [...programFiles.gzip, ...programFiles.plain];
+  const kept = ['./', 'manifest.webmanifest', ...icons, ...outputs.filter((n) => !program_.includes(n))];
   const sw = worker.replace("const VERSION = 'unbuilt';", () => `const VERSION = '${version}';`)
-                   .replace('const FILES = [];', () => `const FILES = ${JSON.stringify(kept)};`);
-  if (!sw.includes(version) || !sw.includes('icon-192.png')) fail('sw.js has no VERSION or FILES to fill in');
+                   .replace('const FILES = [];', () => `const FILES = ${JSON.stringify(kept)};`)
+                   .replace('const PROGRAM = {gzip: [], plain: []};',
+                            () => `const PROGRAM = ${JSON.stringify(programFiles)};`);
+  if (!sw.includes(version) || !sw.includes('icon-192.png') || !sw.includes(program.wasm.url))
+    fail('sw.js has no VERSION, FILES or PROGRAM to fill in');
   writeFileSync(join(o.out, 'sw.js'), sw);
 
-  const total = [...outputs, 'index.html', 'sw.js', 'manifest.webmanifest', ...icons]
+  const total = [...kept.filter((n) => n !== './' && !programFiles.plain.includes(n)), ...programFiles.gzip,
+                 'index.html', 'sw.js']
                     .reduce((sum, n) => sum + readFileSync(join(o.out, n)).length, 0);
-  const first = program.js.bytes + program.wasm.bytes + items[0].bytes + html.length;
+  const first = program.js.gzip.bytes + program.wasm.gzip.bytes + items[0].bytes + html.length;
   console.error(`site ${version} in ${o.out}: ${(total / 1e6).toFixed(2)} MB kept offline, ` +
                 `${(first / 1e6).toFixed(2)} MB before the title (${items.length} downloads)`);
 }

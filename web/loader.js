@@ -149,14 +149,20 @@
     size: (path) => site.pictures[path.slice(assetDir.length)] || null,
   };
 
-  // --- the program: its code and its first files before main; a script's run has everything
+  // --- the program: its code and its first files before main; a script's run has everything.
+  // The code comes gzip-compressed to a browser that can decompress a stream (from any host: a
+  // plain one compresses nothing).
   const args = window.mirajionArgs || [];
   const everythingFirst = args.includes('--script');
-  const program = {js: {...site.program.js, received: 0}, wasm: {...site.program.wasm, received: 0}};
+  const packed = 'DecompressionStream' in window;
+  const code = (part) => ({...(packed ? part.gzip : part), received: 0});
+  const unpack = async (bytes) => !packed ? bytes : new Uint8Array(
+      await new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
+  const program = {js: code(site.program.js), wasm: code(site.program.wasm)};
   const first = everythingFirst ? items : [items[0]];
   waitingFor = [program.js, program.wasm, ...first];
   showBar();
-  const wasm = download(program.wasm);
+  const wasm = download(program.wasm).then(unpack);
   const firstFiles = Promise.all(first.map(fetchItem));
   Module.everythingFirst = everythingFirst;
   Module.instantiateWasm = (imports, receive) => {
@@ -179,7 +185,7 @@
     showBar();
     fetchRest();
   });
-  download(program.js).then((bytes) => {
+  download(program.js).then(unpack).then((bytes) => {
     const script = document.createElement('script');
     script.textContent = new TextDecoder().decode(bytes);
     document.body.appendChild(script);

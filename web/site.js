@@ -13,7 +13,7 @@ export const types = {
 };
 const compressible = new Set(['.html', '.js', '.wasm', '.webmanifest']);
 // Files named after their contents (name.HASH.ext) never change: a browser may keep them for good.
-export const hashed = (file) => /\.[0-9a-f]{10}\.[a-z0-9]+$/.test(file);
+export const hashed = (file) => /\.[0-9a-f]{10}\.[a-z0-9.]+$/.test(file);
 
 // Answers requests with the files of a site folder (index.html for the root), and nothing
 // outside it (a sibling folder whose name starts with the site's is outside too); a path that

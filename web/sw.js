@@ -6,15 +6,19 @@
 // hash of their contents, and the page itself is only kept when it is this version's.
 const VERSION = 'unbuilt';
 const FILES = [];
+// The program's code comes compressed to a browser that can decompress a stream, as it is to one
+// that cannot: only the form this browser's page fetches is kept.
+const PROGRAM = {gzip: [], plain: []};
 const CACHE = `mirajion-${VERSION}`;
+const KEPT = [...FILES, ...('DecompressionStream' in self ? PROGRAM.gzip : PROGRAM.plain)];
 // Files under fixed names (the page, its manifest and icons) are fetched anew for each version;
 // the others are named after their contents, and any version's copy is the same file.
-const hashed = (url) => /\.[0-9a-f]{10}\.[a-z0-9]+$/.test(url);
+const hashed = (url) => /\.[0-9a-f]{10}\.[a-z0-9.]+$/.test(url);
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    const jobs = FILES.map(async (url) => {
+    const jobs = KEPT.map(async (url) => {
       if (await cache.match(url)) return;  // the page kept it while it fetched it
       const kept = hashed(url) && (await caches.match(url));
       if (kept) return cache.put(url, kept);

@@ -315,15 +315,19 @@ GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool 
     }
     copy->pending.clear();
   }
+  if (!copy) {
+    copy = new GpuCopy{0, t, this, {}, false, 0, {}, 0, {}};
+    copies_.insert(copy);
+    t->gpuHandle = copy;
+  }
   if (!texture) {
     const std::vector<uint8_t>& own = t->pixels();
     if (own.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
       // Pixels that no longer decode: a clear copy, of which nothing is drawn, so that the file is
       // not read again on every frame.
       static const uint8_t kClear[4] = {0, 0, 0, 0};
-      auto* copy = new GpuCopy{upload(kClear, 1, 1, false), t, this, {}, false, 0, {}, 0};
-      copies_.insert(copy);
-      t->gpuHandle = copy;
+      copy->texture = upload(kClear, 1, 1, false);
+      if (!path.empty()) web_drop_picture(path.c_str());
       return copy;
     }
     pixels = own.data();
@@ -331,11 +335,6 @@ GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool 
   }
   const fill::Facts facts = fill::factsOf(pixels, w, h);
   if (facts.nearest) setNearest(texture, true);
-  if (!copy) {
-    copy = new GpuCopy{0, t, this, {}, false, 0, {}, 0, {}};
-    copies_.insert(copy);
-    t->gpuHandle = copy;
-  }
   copy->texture = texture;
   copy->bounds = facts.bounds;
   copy->opaque = facts.opaque;

@@ -50,7 +50,7 @@ test('a bar in bytes until the title, and the game waits while its screen lacks 
     assert.match(readFileSync(join(site, 'index.html'), 'utf8'), /id="loading" role="progressbar"/);
     const page = await openGame(browser, server.url);
     const title = index.items[0];
-    const program = index.program.js.bytes + index.program.wasm.bytes;
+    const program = index.program.js.gzip.bytes + index.program.wasm.gzip.bytes;  // compressed
     await page.waitForFunction(() => /\/ 0\.\d MB/.test(document.querySelector('#loading .label').textContent));
     const before = await bar(page);
     assert.equal(before.split(' / ')[1], `${((program + title.bytes) / 1e6).toFixed(1)} MB`,
@@ -121,7 +121,7 @@ function nextRelease(out) {
   try {
     cpSync(join(root, 'build', 'dev', 'assets'), assets, {recursive: true});
     appendFileSync(join(assets, 'laststage.jpg'), 'next release');
-    execFileSync('node', [join(root, 'web', 'site.mjs'), '--program', join(root, 'build', 'web', 'build'),
+    execFileSync('node', [join(root, 'web', 'build-site.mjs'), '--program', join(root, 'build', 'web', 'build'),
                           '--assets', assets, '--music', join(root, 'build', 'dev', 'web-music'),
                           '--icons', join(root, 'build', 'dev', 'web-icons'),
                           '--screenshots', join(root, 'build', 'web', 'screenshots'), '--out', out,
@@ -172,8 +172,10 @@ test('offline once the site is kept; a new version replaces the old one whole, a
       const cache = await caches.open(`mirajion-${v}`);
       return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1) || './');
     }, v2);
-    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(join(two, 'sw.js'), 'utf8'))[1]);
-    assert.deepEqual([...new Set(kept)].sort(), [...files].sort(), 'the new copy is the new version, whole');
+    const worker = readFileSync(join(two, 'sw.js'), 'utf8');
+    const files = [...JSON.parse(/const FILES = (\[.*\]);/.exec(worker)[1]),
+                   ...JSON.parse(/const PROGRAM = (\{.*\});/.exec(worker)[1]).gzip];
+    assert.deepEqual([...new Set(kept)].sort(), files.sort(), 'the new copy is the new version, whole');
 
     // Its first start says so; the next one does not.
     await page.reload();
