@@ -8,8 +8,9 @@
 //   language auto
 //   reduce-flashing auto
 //   text-size 125
-// Numbers are decimal integers; mute, fullscreen, colour-blind-colours and screen-shake are 0 or
-// 1; language is auto, ja or en; reduce-flashing is auto, 0 or 1; text-size is 100, 125 or 150.
+// Numbers are decimal integers; mute, fullscreen, colour-blind-colours, screen-shake and
+// vibration are 0 or 1; language is auto, ja or en; reduce-flashing is auto, 0 or 1; text-size
+// is 100, 125 or 150.
 // board-url, board-name (its spaces written as '+') and board-player are there once set.
 // The window keys are written only once the window's state is known.
 #include "app/settings.h"
@@ -76,6 +77,8 @@ const NumberKey kNumberKeys[] = {
      [](Values& v, int n) { v.colourBlindColours = n != 0; }},
     {"screen-shake", Group::None, 0, 1, [](const Values& v) { return int{v.screenShake}; },
      [](Values& v, int n) { v.screenShake = n != 0; }},
+    {"vibration", Group::None, 0, 1, [](const Values& v) { return int{v.vibration}; },
+     [](Values& v, int n) { v.vibration = n != 0; }},
 };
 
 // The text size nearest to a percentage inside the range (the smaller of two as near).

@@ -1,5 +1,5 @@
 // The player's settings: sound volumes, mute, the window's state, the language and the comfort
-// options (flashing, text size, damage colours, screen shake). They live in
+// options (flashing, text size, damage colours, screen shake, vibration). They live in
 // their own small file beside the other desktop configuration, apart from the profile, and are
 // read once, on first use. Every value has a range; a value outside it is taken at the nearest
 // end (with a warning naming the key), and a file that does not read at all is set aside and
@@ -42,6 +42,7 @@ struct Values {
   bool colourBlindColours =
       false;                // damage dealt and taken in colours told apart without red-green
   bool screenShake = true;  // the screen shakes a little on heavy blows
+  bool vibration = true;    // a phone vibrates a little on a blow taken and an enemy beaten
   // The online board: its address ("" : local records only; on the page, the page's own site),
   // the display name the player chose there ("": none yet) and the id that marks the player's
   // own rows (made once).

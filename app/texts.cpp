@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/engine.h"
+
 namespace texts {
 namespace {
 
@@ -64,6 +66,7 @@ Language language() {
 
 void setLanguage(Language language) {
   current = language;
+  eng::engine::setTextLanguage(language == Language::English ? "en" : "ja");
 }
 
 const char* get(Text text) {

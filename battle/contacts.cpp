@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
+#include "engine/haptics.h"
 #include "engine/random.h"
 
 namespace {
@@ -20,6 +21,8 @@ constexpr double kHardContactSpeed = 25.0;
 
 constexpr eng::Color3 kDamageDealt{0, 255, 0};
 constexpr eng::Color3 kDamageTaken{255, 0, 0};
+// A phone's vibration on a blow taken (where the player has them on).
+constexpr int kBlowTakenPulseMs = 40;
 
 bool isEnemy(const eng::Node* node) {
   return node->tag() == tags::kEnemy || node->tag() == tags::kLeader;
@@ -211,6 +214,7 @@ void HelloWorld::strikePlayer() {
                             callStep(&HelloWorld::damage1)}));
     const int left = hp->value - blow;
     hudBlowTaken(blow, left < 1);
+    eng::haptics::pulse(kBlowTakenPulseMs);
     if (left >= 1) {
       hp->value = left;
       return;
@@ -231,6 +235,7 @@ void HelloWorld::strikePlayer() {
   const int reduced = blow / 10;
   showFloatingNumber(playerSprite->position(), std::to_string(reduced), kDamageTaken);
   hudBlowTaken(reduced, false);
+  eng::haptics::pulse(kBlowTakenPulseMs);
   eng::audio::playEffect("receive.mp3");
   sparkAt(*this, playerSprite->position());
   hp->value = std::max(1, hp->value - reduced);

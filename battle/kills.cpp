@@ -6,12 +6,15 @@
 #include "app/stagelv.h"
 #include "battle/HelloWorld.h"
 #include "engine/audio.h"
+#include "engine/haptics.h"
 
 namespace {
 
 // A kill chain's slots stay 2.0 s and fade over 0.25 s; a kill inside that keeps the chain.
 constexpr float kSlotShownSeconds = 2.0f;
 constexpr float kSlotFadeSeconds = 0.25f;
+// A phone's vibration on an enemy beaten (where the player has them on), shorter than a blow's.
+constexpr int kKillPulseMs = 20;
 
 // Experience base per stage level of the kind the enemy shows, as an ordinary enemy or as a
 // leader; 0 for a unit of no kind.
@@ -32,6 +35,7 @@ void display(eng::Node* node) {
 // Called by the contact handler for each enemy whose hit points drop below 1.
 void HelloWorld::defeatEnemy(eng::Node* enemy, eng::PhysicsBody* body) {
   eng::Ref<eng::Node> keep(enemy);
+  eng::haptics::pulse(kKillPulseMs);
   expGain = experiencePerStage(*this, enemy) * stagelv;
 
   // The chain is read back from the slots still showing; slot 10 only ever ends one.

@@ -160,6 +160,16 @@ class Backend {
   // The system asks for less motion (a browser's prefers-reduced-motion); false where it cannot
   // say.
   virtual bool prefersReducedMotion() const { return false; }
+  // Whether a fullscreen switch works here (the window's always does; a browser may have none).
+  virtual bool canFullscreen() const { return true; }
+  // The device is played by touch alone (a phone, a tablet): the screens name no keys.
+  virtual bool touchOnly() const { return false; }
+  // The player's profile and settings are kept in the browser's storage for the site, not in
+  // files on the disk (whose paths the about page shows).
+  virtual bool keepsFilesInBrowser() const { return false; }
+  // A short vibration of the device (engine/haptics.h), where it has one.
+  virtual bool canVibrate() const { return false; }
+  virtual void vibrate(int milliseconds) { (void)milliseconds; }
 
   // --- The platform under the host loop (engine/host.h). The defaults are a platform with no
   // window and no events of its own, run as fast as possible (headless, null).

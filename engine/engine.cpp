@@ -37,6 +37,7 @@ struct State {
   std::unique_ptr<View> view;
   Backend* backend = nullptr;
   std::string assetDir;
+  std::string textLanguage;
   double frameInterval = 1.0 / 60.0;
   uint64_t frame = 0;
   bool loopRunning = true;
@@ -269,6 +270,12 @@ void setAssetDir(const std::string& dir) {
 }
 const std::string& assetDir() {
   return st().assetDir;
+}
+void setTextLanguage(const std::string& tag) {
+  st().textLanguage = tag;
+}
+const std::string& textLanguage() {
+  return st().textLanguage;
 }
 std::string assetPath(const std::string& file) {
   if (st().assetDir.empty() || (!file.empty() && file[0] == '/')) return file;

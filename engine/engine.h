@@ -92,6 +92,10 @@ Backend* backend();
 void setAssetDir(const std::string& dir);
 const std::string& assetDir();
 std::string assetPath(const std::string& file);
+// The language the game's texts are in now, as a language tag ("ja", "en"; empty until the game
+// says), for a backend that shows it around the game (the page's own language).
+void setTextLanguage(const std::string& tag);
+const std::string& textLanguage();
 // Drops the scenes, listeners and caches (end of program, between tests).
 void reset();
 }  // namespace engine

@@ -18,6 +18,7 @@
 #include "engine/audio.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
+#include "engine/haptics.h"
 #include "engine/store.h"
 
 namespace screens {
@@ -90,8 +91,30 @@ constexpr Entry kTexts[] = {
      "地面をタップ：ブースト\n"
      "Esc / P：一時停止　M：ミュート　矢印・Enter：メニュー\n"
      "F11：フルスクリーン　F3：フレーム時間"},
+    // On a device played by touch alone: no keys.
+    {"about.controls.touch",
+     "Drag and release: launch the hero\n"
+     "Touch an enemy: lock it as the bolts' target\n"
+     "Tap the hero: fire bolts\n"
+     "Tap the ground: boost marker\n"
+     "The pause button: pause\n"
+     "Back: the screen before",
+     "ドラッグ＆リリース：発進\n"
+     "敵にタッチ：ボルトの標的にロック\n"
+     "自分をタップ：ボルト発射\n"
+     "地面をタップ：ブースト\n"
+     "一時停止ボタン：一時停止\n"
+     "戻る：前の画面へ"},
     {"about.profile", "Profile", "プロフィール"},
     {"about.settings", "Settings", "設定"},
+    {"about.browser",
+     "Progress and settings are kept in this browser,\n"
+     "for this site only: clearing the site's data\n"
+     "in the browser clears them too.",
+     "進行と設定はこのブラウザーに、このサイトの\n"
+     "データとして保存されます。ブラウザーでサイトの\n"
+     "データを消すと、それも消えます。"},
+    {"vibration", "Vibration", "振動"},
     {"copied", "Copied", "コピーしました"},
     {"no-review", "Not available on this build", "このビルドでは使えません"},
     {"quit-hint", "Esc again to quit", "もう一度 Esc で終了"},
@@ -231,6 +254,7 @@ void applyVolumes() {
 void applySettings() {
   applyVolumes();
   const settings::Values& v = settings::current();
+  eng::haptics::setEnabled(v.vibration);
   if (eng::Backend* backend = eng::engine::backend())
     if (backend->fullscreen() != v.fullscreen) backend->setFullscreen(v.fullscreen);
 }
@@ -459,9 +483,14 @@ void Panel::buildOptions() {
     applySettings();
     rebuild();
   };
-  // Ten rows, 58 points apart: the sound, the window, the language, then the comfort options.
+  // Ten rows, 58 points apart: the sound, the window, the language, then the comfort options; the
+  // fullscreen switch only where it works, and the vibration's where the device vibrates (eleven
+  // rows a little closer).
+  eng::Backend* backend = eng::engine::backend();
+  const bool fullscreen = !backend || backend->canFullscreen();
+  const bool vibration = eng::haptics::available();
   const eng::Size small{56, kButton.height}, wide{340, kButton.height};
-  constexpr float kRow = 58;
+  const float kRow = fullscreen && vibration ? 52 : 58;
   float y = 590;
   auto volumeRow = [&](const char* name, int value, int settings::Values::*field) {
     label(text(name), {70, y}, 22, kDim, 0);
@@ -485,8 +514,9 @@ void Panel::buildOptions() {
   auto onOff = [](bool on) { return text(on ? "on" : "off"); };
   wideButton("mute", text("mute") + ": " + onOff(v.mute),
              [change] { change([](settings::Values& s) { s.mute = !s.mute; }); });
-  wideButton("fullscreen", text("fullscreen") + ": " + onOff(v.fullscreen),
-             [change] { change([](settings::Values& s) { s.fullscreen = !s.fullscreen; }); });
+  if (fullscreen)
+    wideButton("fullscreen", text("fullscreen") + ": " + onOff(v.fullscreen),
+               [change] { change([](settings::Values& s) { s.fullscreen = !s.fullscreen; }); });
   // The language changes at once for these screens and for every screen made from now on; the
   // screen under the panel keeps the words it was made with.
   wideButton("language", text("language") + ": " + languageText(v.language), [change] {
@@ -517,6 +547,9 @@ void Panel::buildOptions() {
   });
   wideButton("shake", text("shake") + ": " + onOff(v.screenShake),
              [change] { change([](settings::Values& s) { s.screenShake = !s.screenShake; }); });
+  if (vibration)
+    wideButton("vibration", text("vibration") + ": " + onOff(v.vibration),
+               [change] { change([](settings::Values& s) { s.vibration = !s.vibration; }); });
   // Starting over is offered away from a battle, which would go on writing the old progress.
   if (eng::Scene* scene = eng::engine::runningScene();
       scene && std::string_view(scene->sceneName()) != "battle") {
@@ -612,9 +645,15 @@ void Panel::buildAbout() {
   label("ミラジオン  mirajion", {x, 585}, 26, kWhite);
   label(text("about.version") + " " + MIRAJION_VERSION, {x, 550}, 20, kDim);
   label(text("about.licence"), {x, 522}, 20, kDim);
-  label(text("about.controls"), {x, 440}, 17, kWhite);
-  label(text("about.profile") + ":\n" + inPanelWidth(eng::store::path()), {x, 318}, 15, kDim);
-  label(text("about.settings") + ":\n" + inPanelWidth(settings::path()), {x, 258}, 15, kDim);
+  eng::Backend* backend = eng::engine::backend();
+  label(text(backend && backend->touchOnly() ? "about.controls.touch" : "about.controls"), {x, 440},
+        17, kWhite);
+  if (backend && backend->keepsFilesInBrowser()) {
+    label(text("about.browser"), {x, 290}, 15, kDim);
+  } else {
+    label(text("about.profile") + ":\n" + inPanelWidth(eng::store::path()), {x, 318}, 15, kDim);
+    label(text("about.settings") + ":\n" + inPanelWidth(settings::path()), {x, 258}, 15, kDim);
+  }
   button("options", text("options"), {x, 175}, kButton, [] { open(Kind::Options); });
   button("back", text("back"), {x, 110}, kButton, [this] { back(); });
 }

@@ -12,6 +12,7 @@
 #include "engine/audio.h"
 #include "engine/backend.h"
 #include "engine/engine.h"
+#include "engine/haptics.h"
 #include "engine/store.h"
 #include "menus/screens.h"
 #include "menus/stage.h"
@@ -87,6 +88,19 @@ void onEscape() {
   }
   if (stage* select = screenLayer<stage>()) select->leaveForTitle();
 }
+
+}  // namespace
+
+Back backTarget() {
+  if (screens::Panel::current()) return Back::Panel;
+  if (screenLayer<HelloWorld>()) return Back::Battle;
+  if (titlescene* title = screenLayer<titlescene>())
+    return title->manualShown() ? Back::Manual : Back::None;
+  if (screenLayer<stage>()) return Back::StageSelect;
+  return Back::None;
+}
+
+namespace {
 
 void onKey(eng::input::Key key) {
   using eng::input::Key;
@@ -194,6 +208,7 @@ void install(bool attract) {
   board_replay::install(attract);
   eng::audio::suspend(false);
   screens::applyVolumes();
+  eng::haptics::setEnabled(settings::current().vibration);
 }
 
 void uninstall() {
@@ -203,6 +218,7 @@ void uninstall() {
   eng::input::setFocusHandler(nullptr);
   eng::audio::setPlayerVolumes(1, 1);
   eng::audio::suspend(false);
+  eng::haptics::setEnabled(true);
 }
 
 void inBackground(bool background) {

@@ -247,6 +247,12 @@ void uninstall();
 void inBackground(bool background);
 // After each game frame: a battle that began gets its record keeper.
 void afterFrame();
+// What Esc would go back from on the screen now: a panel (which has its own Back button), the
+// battle (which Esc pauses and resumes), the manual or the stage select (which have none), or
+// nothing (the title, where Esc twice quits). The page shows a back button for the last two and
+// takes the browser's Back as an Esc wherever there is something to go back from.
+enum class Back { None, Panel, Battle, Manual, StageSelect };
+Back backTarget();
 }  // namespace desktop
 
 // ---------------------------------------------------------------------------------------------

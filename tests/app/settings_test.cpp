@@ -86,7 +86,8 @@ TEST_F(SettingsTest, ChangedValuesAreWrittenAndReadBackByTheNextRun) {
   ASSERT_TRUE(settings::change(fresh));
   EXPECT_EQ(readFile(file_),
             "# mirajion settings\nmusic-volume 1\neffects-volume 100\nmute 0\nfullscreen 0\n"
-            "text-size 100\ncolour-blind-colours 0\nscreen-shake 1\nlanguage auto\n"
+            "text-size 100\ncolour-blind-colours 0\nscreen-shake 1\nvibration 1\n"
+            "language auto\n"
             "reduce-flashing auto\n");
   EXPECT_EQ(reread(), fresh);
   // Each comfort option on its own, either way, reads back as it was set.
