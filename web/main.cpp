@@ -87,6 +87,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void mirajion_web_draw() {
     g_shell->session().backend->present(eng::engine::runningScene());
 }
 
+// What the browser's Back (and the page's back button) would go back from now, for the page:
+// 0 nothing (the title: Back leaves the page), 1 a panel, 2 the battle, 3 the manual, 4 the
+// stage select.
+extern "C" EMSCRIPTEN_KEEPALIVE int mirajion_web_back_target() {
+  if (!g_shell || !g_shell->session().app) return 0;
+  return static_cast<int>(program::desktop::backTarget());
+}
+
 int main(int argc, char** argv) {
   program::Options options;
   if (auto error = program::parseCommandLine({argv + 1, argv + argc}, options)) {

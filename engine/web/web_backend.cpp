@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/host.h"
 #include "engine/input.h"
@@ -51,6 +52,13 @@ EM_JS(bool, web_prefers_reduced_motion, (), {
   return !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
 });
 EM_JS(void, web_set_silent, (bool silent), { Module.web.silent = !!silent; });
+EM_JS(bool, web_can_fullscreen, (), { return Module.web.canFullscreen(); });
+EM_JS(bool, web_fullscreen, (), { return Module.web.fullscreen(); });
+EM_JS(void, web_set_fullscreen, (bool on), { Module.web.setFullscreen(!!on); });
+EM_JS(bool, web_touch_only, (), { return Module.web.touchOnly(); });
+EM_JS(bool, web_can_vibrate, (), { return Module.web.canVibrate(); });
+EM_JS(void, web_vibrate, (int ms), { Module.web.vibrate(ms); });
+EM_JS(void, web_set_language, (const char* tag), { Module.web.setLanguage(UTF8ToString(tag)); });
 EM_JS(bool, web_attach_canvas, (const char* selector), {
   const canvas = document.querySelector(UTF8ToString(selector));
   if (!canvas) return false;
@@ -120,6 +128,7 @@ struct WebBackend::State {
   bool drewFirstFrame = false;
   bool fingerDown = false;
   std::string waitingFor;  // the files the screen waits for, as last told to the page
+  std::string language;    // the page's language, as last told
 };
 
 WebBackend* currentWebBackend() {
@@ -204,6 +213,10 @@ void WebBackend::showFrame(Scene* scene, bool stepped, double passStart, double 
   // A silent run plays a script as fast as it can and draws only its screenshots.
   if (s.silent) return;
   (void)stepped;  // every animation frame draws: the browser shows what was drawn in it
+  if (engine::textLanguage() != s.language) {
+    s.language = engine::textLanguage();
+    web_set_language(s.language.c_str());
+  }
   present(scene);
   web_record_frame((seconds() - passStart) * 1000.0, interval * 1000.0);
   if (!s.drawer) {
@@ -259,10 +272,21 @@ void WebBackend::visibility(bool hidden) {
   State& s = *state_;
   if (hidden == s.hidden) return;
   s.hidden = hidden;
-  if (hidden)
+  // A hidden page has lost the player's attention as a window that loses the focus has: the
+  // battle comes back paused.
+  if (hidden) {
+    input::queueFocus(false);
     host::enterBackground();
-  else
+  } else {
     host::enterForeground();
+    input::queueFocus(true);
+  }
+}
+
+void WebBackend::key(int code) {
+  using input::Key;
+  static constexpr Key kKeys[] = {Key::Escape, Key::P, Key::M};
+  if (code >= 0 && code < static_cast<int>(std::size(kKeys))) input::pressKey(kKeys[code]);
 }
 
 void WebBackend::contextRestored() {
@@ -374,6 +398,34 @@ bool WebBackend::prefersReducedMotion() const {
   return web_prefers_reduced_motion();
 }
 
+bool WebBackend::canFullscreen() const {
+  return web_can_fullscreen();
+}
+
+bool WebBackend::fullscreen() const {
+  return web_fullscreen();
+}
+
+void WebBackend::setFullscreen(bool on) {
+  web_set_fullscreen(on);
+}
+
+bool WebBackend::touchOnly() const {
+  return web_touch_only();
+}
+
+bool WebBackend::keepsFilesInBrowser() const {
+  return true;
+}
+
+bool WebBackend::canVibrate() const {
+  return !state_->silent && web_can_vibrate();
+}
+
+void WebBackend::vibrate(int milliseconds) {
+  if (!state_->silent) web_vibrate(milliseconds);
+}
+
 }  // namespace eng
 
 // The page's events, called from web_backend.js.
@@ -386,5 +438,8 @@ EMSCRIPTEN_KEEPALIVE void mirajion_web_visibility(int hidden) {
 }
 EMSCRIPTEN_KEEPALIVE void mirajion_web_context_restored() {
   if (eng::WebBackend* b = eng::currentWebBackend()) b->contextRestored();
+}
+EMSCRIPTEN_KEEPALIVE void mirajion_web_key(int code) {
+  if (eng::WebBackend* b = eng::currentWebBackend()) b->key(code);
 }
 }

@@ -40,6 +40,9 @@ class WebBackend final : public Backend {
   // page hidden and shown are the app going to the background and coming back.
   void pointer(int phase, float x, float y, float cssWidth, float cssHeight);
   void visibility(bool hidden);
+  // A key of the page's keyboard (0 Escape, 1 P, 2 M; the browser's Back and the page's back
+  // button are an Escape too).
+  void key(int code);
   // The canvas's WebGL context came back after the browser took it: the drawing starts over.
   void contextRestored();
 
@@ -60,6 +63,16 @@ class WebBackend final : public Backend {
   void setClipboardText(const std::string& text) override;
   // The browser's prefers-reduced-motion media query.
   bool prefersReducedMotion() const override;
+  // The Fullscreen API, where the browser has one.
+  bool canFullscreen() const override;
+  bool fullscreen() const override;
+  void setFullscreen(bool on) override;
+  // A coarse pointer and no fine one: a phone or a tablet.
+  bool touchOnly() const override;
+  bool keepsFilesInBrowser() const override;
+  // navigator.vibrate, where the browser has it (a silent run vibrates nothing).
+  bool canVibrate() const override;
+  void vibrate(int milliseconds) override;
 
   struct State;
 

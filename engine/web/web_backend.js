@@ -396,11 +396,30 @@ Module.web = (function () {
     const s = storage();
     if (!m || !s) return 'EACCES';
     try {
-      s.setItem(m.prefix + path.slice(m.folder.length + 1), text);
+      const key = m.prefix + path.slice(m.folder.length + 1);
+      s.setItem(key, text);
+      if (key === 'mirajion:profile') askToKeep(text);
       return null;
     } catch (e) {
       return e && e.name === 'QuotaExceededError' ? 'ENOSPC' : 'EACCES';
     }
+  }
+  // Once the profile holds progress (a stage cleared, a level gained), the browser is asked, once,
+  // to keep the site's storage when it runs short of room rather than clear it.
+  web.keepAsked = false;
+  function askToKeep(text) {
+    if (web.keepAsked || !navigator.storage || !navigator.storage.persist) return;
+    if (!/^best int [1-9]|^lv int ([2-9]|[1-9]\d)/m.test(text)) return;
+    web.keepAsked = true;
+    try {
+      if (localStorage.getItem('mirajion-page:kept')) return;
+      localStorage.setItem('mirajion-page:kept', 'asked');
+    } catch (e) {
+      return;
+    }
+    navigator.storage.persisted()
+        .then((kept) => kept || navigator.storage.persist())
+        .catch(() => false);
   }
   function watchWrites() {
     const rename = FS.rename;
@@ -548,6 +567,39 @@ Module.web = (function () {
       t.interval.shift();
     }
   };
+
+  // --- the device: full screen, touch, vibration, the page's language, the keyboard
+  const root = document.documentElement;
+  web.canFullscreen = () => !!(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+  web.fullscreen = () => !!(document.fullscreenElement || document.webkitFullscreenElement);
+  web.setFullscreen = function (on) {
+    if (!web.canFullscreen() || on === web.fullscreen()) return;
+    // Asked for within a touch's reach (the options' button): the browser lets it go full screen.
+    const done = on ? (root.requestFullscreen || root.webkitRequestFullscreen).call(root, {navigationUI: 'hide'})
+                    : (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    if (done && done.catch) done.catch(() => {});  // refused: the page stays as it is
+  };
+  const media = (query) => !!(window.matchMedia && window.matchMedia(query).matches);
+  web.touchOnly = () => media('(pointer: coarse)') && !media('(any-pointer: fine)');
+  web.canVibrate = () => typeof navigator.vibrate === 'function' && web.touchOnly();
+  web.vibrations = 0;  // for the tests
+  web.vibrate = function (ms) {
+    if (web.hidden || !web.canVibrate()) return;
+    ++web.vibrations;
+    navigator.vibrate(ms);
+  };
+  web.setLanguage = function (tag) {
+    if (tag) root.lang = tag;
+  };
+  // Esc, P and M as the desktop has them (0, 1, 2 for the program).
+  window.addEventListener('keydown', (e) => {
+    const code = {Escape: 0, p: 1, P: 1, m: 2, M: 2}[e.key];
+    if (code === undefined || e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
+    if (!Module._mirajion_web_key) return;  // before the program has started
+    e.preventDefault();
+    Module._mirajion_web_key(code);
+  });
+  web.key = (code) => Module._mirajion_web_key(code);
 
   // Set by the page: called once, when the first frame has been drawn, and when a run ends.
   web.onFirstFrame = null;

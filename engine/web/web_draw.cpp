@@ -21,6 +21,8 @@ namespace eng::web {
 namespace {
 
 constexpr int kMaxQuads = 16384;  // 65536 vertices: every index fits 16 bits
+// How bright the scene's background is in the bars, of 255.
+constexpr float kBarBrightness = 90;
 
 const char* kVertexShader = R"(
 attribute vec2 position;
@@ -422,10 +424,70 @@ void GlRenderer::drawTexture(Texture* t, Rect src, Size size, const Transform& t
   if (offTarget(corners, targetWidth_, targetHeight_)) return;
   const float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
   const auto alpha = static_cast<uint8_t>(std::min(opacity, 255));
-  batch(small ? copy->half : copy->texture,
-        copy->opaque && alpha == 255 ? Blend::None : Blend::Normal);
-  quad(corners, cut.texels.x / tw, cut.texels.y / th, (cut.texels.x + cut.texels.width) / tw,
-       (cut.texels.y + cut.texels.height) / th, {tint.r, tint.g, tint.b, alpha});
+  const GLuint texture = small ? copy->half : copy->texture;
+  const float u0 = cut.texels.x / tw, v0 = cut.texels.y / th;
+  const float u1 = (cut.texels.x + cut.texels.width) / tw,
+              v1 = (cut.texels.y + cut.texels.height) / th;
+  if (backdrop_.seeking && alpha == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255)
+    noteBackdrop(texture, corners, u0, v0, u1, v1);
+  batch(texture, copy->opaque && alpha == 255 ? Blend::None : Blend::Normal);
+  quad(corners, u0, v0, u1, v1, {tint.r, tint.g, tint.b, alpha});
+}
+
+void GlRenderer::noteBackdrop(GLuint texture, const Vec2 (&p)[4], float u0, float v0, float u1,
+                              float v1) {
+  // Upright (corners 0-1 and 3-2 across, 0-3 and 1-2 down) and over the whole design area.
+  constexpr float kSlack = 0.5f;
+  const bool upright = std::fabs(p[0].y - p[1].y) < kSlack && std::fabs(p[3].y - p[2].y) < kSlack &&
+                       std::fabs(p[0].x - p[3].x) < kSlack && std::fabs(p[1].x - p[2].x) < kSlack;
+  if (!upright) return;
+  const float x0 = std::min(p[0].x, p[1].x), x1 = std::max(p[0].x, p[1].x);
+  const float y0 = std::min(p[0].y, p[3].y), y1 = std::max(p[0].y, p[3].y);
+  if (x0 > area_.x + kSlack || x1 < area_.x + area_.width - kSlack || y0 > area_.y + kSlack ||
+      y1 < area_.y + area_.height - kSlack)
+    return;
+  backdrop_.found = true;
+  backdrop_.seeking = false;
+  backdrop_.texture = texture;
+  std::copy(std::begin(p), std::end(p), backdrop_.corners);
+  backdrop_.u0 = u0, backdrop_.v0 = v0, backdrop_.u1 = u1, backdrop_.v1 = v1;
+}
+
+void GlRenderer::drawBars(float fade) {
+  const float w = static_cast<float>(targetWidth_), h = static_cast<float>(targetHeight_);
+  const Rect& a = area_;
+  // The bars: above and below the design area, or left and right of it (whole pixels, so that
+  // they meet the area's scissor edge to edge).
+  const auto ax0 = static_cast<GLint>(std::floor(a.x)), ay0 = static_cast<GLint>(std::floor(a.y));
+  const auto ax1 = static_cast<GLint>(std::ceil(a.x + a.width));
+  const auto ay1 = static_cast<GLint>(std::ceil(a.y + a.height));
+  const GLint tw = targetWidth_, th = targetHeight_;
+  struct Bar {
+    GLint x, y, w, h;  // y down
+  };
+  const Bar bars[] = {{0, 0, tw, ay0},
+                      {0, ay1, tw, th - ay1},
+                      {0, ay0, ax0, ay1 - ay0},
+                      {ax1, ay0, tw - ax1, ay1 - ay0}};
+  if (!backdrop_.found || (ax0 <= 0 && ay0 <= 0 && ax1 >= tw && ay1 >= th)) return;
+  // Enlarged about the design area's middle until the area would fill the target.
+  const float k = std::max(w / std::max(a.width, 1.0f), h / std::max(a.height, 1.0f));
+  const Vec2 middle{a.x + a.width / 2, a.y + a.height / 2};
+  Vec2 corners[4];
+  for (int i = 0; i < 4; ++i)
+    corners[i] = {middle.x + (backdrop_.corners[i].x - middle.x) * k,
+                  middle.y + (backdrop_.corners[i].y - middle.y) * k};
+  // Dimmed to well under the game's own brightness, and faded with it.
+  const auto level =
+      static_cast<uint8_t>(std::lround(kBarBrightness * (1 - std::clamp(fade, 0.0f, 1.0f))));
+  for (const Bar& b : bars) {
+    if (b.w <= 0 || b.h <= 0) continue;
+    glScissor(b.x, th - b.y - b.h, b.w, b.h);
+    batch(backdrop_.texture, Blend::None);
+    quad(corners, backdrop_.u0, backdrop_.v0, backdrop_.u1, backdrop_.v1,
+         {level, level, level, 255});
+    flush();
+  }
 }
 
 void GlRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
@@ -489,14 +551,18 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
   originX_ = area.x;
   originY_ = area.y;
   designHeight_ = design.height;
-  // Nothing reaches the bars: the arena is wider than the screen.
+  // Nothing of the scene reaches the bars: the arena is wider than the screen.
+  area_ = area;
   glEnable(GL_SCISSOR_TEST);
   const auto left = static_cast<GLint>(std::floor(area.x));
   const auto top = static_cast<GLint>(std::floor(area.y));
   glScissor(left, targetHeight - top - static_cast<GLint>(std::ceil(area.height)),
             static_cast<GLsizei>(std::ceil(area.width)),
             static_cast<GLsizei>(std::ceil(area.height)));
+  backdrop_ = {};
+  backdrop_.seeking = true;
   if (scene) drawTree(scene, *this);
+  backdrop_.seeking = false;
   flush();
   if (fade > 0) {
     const auto alpha = static_cast<uint8_t>(std::lround(std::clamp(fade, 0.0f, 1.0f) * 255));
@@ -513,6 +579,7 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
     drawTree(overlay, *this);
     flush();
   }
+  drawBars(fade);
   glDisable(GL_SCISSOR_TEST);
   batchTexture_ = 0;
 }

@@ -26,7 +26,9 @@ class GlRenderer final : public Renderer {
   bool ready(std::string* error) const;
 
   // Clears the bound framebuffer (of the given pixel size) to black and draws the scene with the
-  // design area letterboxed in it, then the fade (0 clear to 1 black) over the design area.
+  // design area letterboxed in it, then the fade (0 clear to 1 black) over the design area. The
+  // bars beside it show the scene's background picture, enlarged about the middle of the design
+  // area until it fills the target, dimmed: nothing of the game beyond the design area is shown.
   void drawScene(Scene* scene, Size design, int targetWidth, int targetHeight, float fade);
   // Draws the scene at the design size into an offscreen target and reads it back (rows top
   // first, opaque).
@@ -71,6 +73,19 @@ class GlRenderer final : public Renderer {
   std::unordered_set<GpuCopy*> copies_;
   std::vector<std::string> missing_;
   int undrawn_ = 0;
+  // The scene's background, for the bars: the first picture of the scene drawn upright at full
+  // opacity over the whole design area (its texture, its corners in target pixels, its texture
+  // coordinates).
+  struct Backdrop {
+    bool seeking = false, found = false;
+    GLuint texture = 0;
+    Vec2 corners[4];
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  } backdrop_;
+  Rect area_;
+  void noteBackdrop(GLuint texture, const Vec2 (&corners)[4], float u0, float v0, float u1,
+                    float v1);
+  void drawBars(float fade);
   std::vector<Vertex> vertices_;
   GLuint batchTexture_ = 0;
   Blend batchBlend_ = Blend::Normal;

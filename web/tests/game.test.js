@@ -423,9 +423,13 @@ test('the page around the game: a full-screen button, no scrolling, zooming or s
   await page.waitForFunction(() => document.fullscreenElement === document.documentElement, {timeout: 5000});
   await page.click('#fullscreen');
   await page.waitForFunction(() => !document.fullscreenElement, {timeout: 5000});
-  // A window of the game's own shape has no bar to hold the button: it is not laid over the game.
+  // In a bar beside the game while one has room; at the game's own shape, in its bottom corner,
+  // away from the screens' own buttons at the top.
+  assert.ok(await page.evaluate(() => document.getElementById('fullscreen').getBoundingClientRect().bottom) <
+            (phone.height - 720 * phone.width / 480) / 2, 'in the bar above the game');
   await page.setViewport({width: 480, height: 720, deviceScaleFactor: 1});
-  await page.waitForFunction(() => document.getElementById('fullscreen').hidden);
+  await page.waitForFunction(() => document.getElementById('fullscreen').getBoundingClientRect().top > 600);
+  assert.equal(await page.evaluate(() => document.getElementById('fullscreen').hidden), false);
   await page.close();
 });
 

@@ -197,3 +197,195 @@ test('offline once the site is kept; a new version replaces the old one whole, a
     rmSync(dir, {recursive: true, force: true});
   }
 });
+
+// Waits until the dump of the moment holds.
+const until = async (page, holds, what, ms = 30000) => {
+  const end = Date.now() + ms;
+  for (;;) {
+    const d = await dump(page);
+    if (holds(d)) return d;
+    if (Date.now() > end) assert.fail(`${what} (last: ${JSON.stringify(d).slice(0, 300)})`);
+    await sleep(50);
+  }
+};
+const tapAt = (page, x, y) => {
+  const at = toPage(phone, x, y);
+  return page.touchscreen.tap(at.x, at.y);
+};
+const backShown = (page) => page.evaluate(() => !document.getElementById('back').hidden);
+
+test('a way back from every screen Esc leaves: the page\'s back button and the browser\'s Back', async () => {
+  const server = await serveSite();
+  try {
+    const page = await openGame(browser, server.url);
+    await page.evaluate(() => mirajion.firstFrame);
+    const onTitle = (d) => d.scene === 'title' && !d.screen && d.nodes.manualSprite.opacity === 0;
+    await until(page, onTitle, 'no title');
+    assert.equal(await backShown(page), false, 'the title has nothing to go back from');
+    const ways = {
+      button: () => page.click('#back'),
+      browser: () => page.evaluate(() => history.back()),
+    };
+    for (const [way, goBack] of Object.entries(ways)) {
+      // The stage select and the manual have no Back of their own: the page's button shows.
+      await tapAt(page, 240, 230);
+      await until(page, (d) => d.scene === 'stage' && d.stage.stageReady === 99, 'no stage select');
+      assert.equal(await backShown(page), true);
+      await goBack();
+      await until(page, onTitle, `${way}: the stage select did not go back to the title`);
+      await tapAt(page, 240, 115);
+      await until(page, (d) => d.nodes.manualSprite.opacity === 255, 'no manual');
+      await page.waitForFunction(() => !document.getElementById('back').hidden);
+      await goBack();
+      await until(page, onTitle, `${way}: the manual did not close`);
+    }
+    // The records and the about page have their own Back; the browser's Back closes them too.
+    for (const [y, name] of [[172, 'records'], [57, 'about']]) {
+      await tapAt(page, 240, y);
+      await until(page, (d) => d.screen?.name === name, `no ${name}`);
+      assert.equal(await backShown(page), false, `${name} has a Back button of its own`);
+      await page.evaluate(() => history.back());
+      await until(page, onTitle, `the browser's Back did not close ${name}`);
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    server.close();
+  }
+});
+
+test('a hidden tab comes back to its battle paused under the pause panel', async () => {
+  const server = await serveSite();
+  try {
+    const page = await openGame(browser, server.url, {
+      args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
+      files: {'/run/script.txt': 'seed 5\nstart battle 1\nframes 1000000\n'},
+    });
+    await until(page, (d) => d.battle?.battlePhase === 98, 'the battle never started', 60000);
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await sleep(300);
+    await setHidden(false);
+    const d = await until(page, (x) => x.screen?.name === 'pause', 'no pause panel');
+    assert.equal(d.battle.battlePhase, 97, 'the battle is paused');
+    const frame = d.frame;
+    await sleep(500);
+    assert.equal((await dump(page)).battle.battlePhase, 97, 'it stays paused until the player resumes');
+    assert.ok((await dump(page)).frame > frame, 'the frames go on under the panel');
+    await page.close();
+  } finally {
+    server.close();
+  }
+});
+
+test('the bars show the scene\'s own background dimmed; a phone on its side is told to turn it', async () => {
+  const server = await serveSite();
+  try {
+    const page = await openGame(browser, server.url);
+    await page.evaluate(() => mirajion.firstFrame);
+    await sleep(300);
+    // The canvas's pixels (its buffer is kept): the middle of the bar above the game, and the
+    // game's top rows below it.
+    const sample = () => page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const g = new OffscreenCanvas(c.width, c.height).getContext('2d');
+      g.drawImage(c, 0, 0);
+      const scale = Math.min(c.width / 480, c.height / 720);
+      const top = Math.floor((c.height - 720 * scale) / 2);
+      const mean = (y0, y1) => {
+        const d = g.getImageData(0, y0, c.width, y1 - y0).data;
+        let sum = 0;
+        for (let i = 0; i < d.length; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
+        return sum / (d.length / 4) / 3;
+      };
+      return {top, bar: mean(Math.floor(top / 4), Math.floor(top / 2)), game: mean(top + 4, top + 40)};
+    });
+    const s = await sample();
+    assert.ok(s.top > 100, 'a tall phone has a bar above the game');
+    assert.ok(s.bar > 3, `the bar is not black (${s.bar})`);
+    assert.ok(s.bar < s.game * 0.6, `the bar is dimmer than the game (${s.bar} against ${s.game})`);
+
+    const turn = () => page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+    assert.equal(await turn(), 'none');
+    await page.setViewport({width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+                            isLandscape: true});
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+    assert.match(await page.evaluate(() => document.getElementById('turn').innerText), /Turn your phone upright/);
+    assert.equal((await dump(page)).scene, 'title', 'the game goes on, letterboxed');
+    await page.close();
+  } finally {
+    server.close();
+  }
+});
+
+test('touch-only texts, the page\'s language, storage kept once there is progress, vibration', async () => {
+  const server = await serveSite();
+  try {
+    // The player's storage asked to be kept once, when the profile first holds progress.
+    const page = await openGame(browser, server.url, {
+      args: ['--script', '/run/script.txt'],
+      files: {'/run/script.txt': 'store best 2\nframes 5\n'},
+    });
+    await page.evaluateOnNewDocument(() => {
+      window.keepAsked = 0;
+      const persist = navigator.storage.persist.bind(navigator.storage);
+      navigator.storage.persist = () => (++window.keepAsked, persist());
+    });
+    await page.reload();
+    assert.equal(await page.evaluate(() => mirajion.exited), 0);
+    assert.equal(await page.evaluate(() => window.keepAsked), 1);
+    await page.reload();
+    assert.equal(await page.evaluate(() => mirajion.exited), 0);
+    assert.equal(await page.evaluate(() => window.keepAsked), 0, 'asked again');
+
+    // The player's page: English from the browser, the about page without keys or paths.
+    await page.evaluateOnNewDocument(() => {
+      window.mirajionArgs = [];
+      window.mirajionFiles = {};
+    });
+    await page.reload();
+    await page.evaluate(() => mirajion.firstFrame);
+    await page.waitForFunction(() => document.documentElement.lang === 'en');
+    await tapAt(page, 240, 57);
+    const about = await until(page, (d) => d.screen?.name === 'about', 'no about page');
+    const lines = about.screen.lines.join('\n');
+    assert.match(lines, /Tap the hero: fire bolts/);
+    assert.match(lines, /kept in this browser/);
+    assert.doesNotMatch(lines, /Esc|F11|F3|\/profile|\/config/);
+    // The options: the language switch turns the page's language too.
+    await tapAt(page, 240, about.screen.areas[about.screen.buttons.indexOf('options')][1] + 20);
+    const options = await until(page, (d) => d.screen?.name === 'options', 'no options');
+    const language = options.screen.areas[options.screen.buttons.indexOf('language')];
+    await tapAt(page, language[0] + language[2] / 2, language[1] + language[3] / 2);
+    await page.waitForFunction(() => document.documentElement.lang === 'ja');
+    await page.close();
+
+    // A battle on the phone: the kills vibrate; with the option off, nothing does. The settings
+    // are the site's, in the browser's storage (the options above kept theirs there).
+    const battle = async (settings) => {
+      const setUp = await browser.newPage();
+      await setUp.goto(`${server.url}manifest.webmanifest`);
+      await setUp.evaluate((text) => localStorage.setItem('mirajion-config:settings', text), settings);
+      await setUp.close();
+      const p = await openGame(browser, server.url, {
+        args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
+        files: {'/run/script.txt': 'seed 7\nstart battle 1\nautoplay on\nframes 1200\nquit\n'},
+      });
+      await p.waitForFunction(() => mirajion.exitStatus !== null, {timeout: 120000, polling: 500});
+      const d = await dump(p);
+      const counted = await p.evaluate(() => Module.web.vibrations);
+      await p.close();
+      return {killed: 20 - d.battle.enemiesLeft, counted};
+    };
+    const on = await battle('# mirajion settings\nvibration 1\n');
+    assert.ok(on.killed > 0, 'nothing was beaten');
+    assert.ok(on.counted >= on.killed, `${on.counted} vibrations for ${on.killed} enemies beaten`);
+    const off = await battle('# mirajion settings\nvibration 0\n');
+    assert.equal(off.counted, 0);
+  } finally {
+    server.close();
+  }
+});
