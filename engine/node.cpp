@@ -20,11 +20,12 @@ namespace eng {
 
 namespace {
 unsigned g_arrivals = 0;  // order of adding, for draw-order ties
+uint64_t g_serials = 0;   // the serials given so far (nodes are made on the main thread only)
 }  // namespace
 
 // ---------------------------------------------------------------- Node
 
-Node::Node() : internal_(new Internal) {}
+Node::Node() : serial_(++g_serials), internal_(new Internal) {}
 
 Node::~Node() {
   input::nodeDestroyed(this);

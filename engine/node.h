@@ -4,6 +4,7 @@
 // object; acting on it has no visible effect.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,10 @@ class Node : public Object {
   void setColor(Color3 c) { color_ = c; }
   bool visible() const { return visible_; }
   void setVisible(bool v) { visible_ = v; }
+
+  // A number no other node of this run has had: it names a node to something that watches it
+  // without holding it (an address can come back for another node once this one is gone).
+  uint64_t serial() const { return serial_; }
 
   // --- hierarchy
   int tag() const { return tag_; }
@@ -142,6 +147,7 @@ class Node : public Object {
   int opacity_ = 255;
   Color3 color_;
   bool visible_ = true;
+  uint64_t serial_;
   int tag_ = -1;
   int z_ = 0;
   unsigned arrival_ = 0;

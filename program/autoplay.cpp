@@ -74,6 +74,16 @@ struct BattleView {
   Vec2 toScreen(Vec2 arena) const { return arena - camera(); }
   Vec2 player() const { return b.playerSprite->position(); }
 
+  // The battle's unit with this serial, or null (beaten, or 0).
+  eng::Node* withSerial(uint64_t serial) const {
+    if (!b.unitArray || serial == 0) return nullptr;
+    for (int i = 0; i < b.unitArray->count(); ++i) {
+      auto* node = b.unitArray->atAs<eng::Node>(i);
+      if (node && node->serial() == serial) return node;
+    }
+    return nullptr;
+  }
+
   // Enemies and leaders still in the arena.
   std::vector<eng::Node*> foes() const {
     std::vector<eng::Node*> out;
@@ -162,7 +172,7 @@ void Player::send(const Planned& event) {
 void Player::letGo() {
   if (fingerDown_) send({Phase::Cancelled, lastPoint_});
   plan_.clear();
-  launchTarget_ = nullptr;
+  launchTarget_ = 0;
   fingerDown_ = false;
 }
 
@@ -182,7 +192,7 @@ void Player::beforeFrame() {
     if (fingerDown_ && layer) send({Phase::Cancelled, lastPoint_});
     fingerDown_ = false;
     plan_.clear();
-    launchTarget_ = nullptr;
+    launchTarget_ = 0;
     screen_ = layer;
     noticedChoices_ = noticedButtons_ = false;
     rest(20, 45);  // a person takes in a new screen first
@@ -206,7 +216,7 @@ void Player::beforeFrame() {
     }
   }
   send(next);
-  if (plan_.empty()) launchTarget_ = nullptr;
+  if (plan_.empty()) launchTarget_ = 0;
 }
 
 void Player::decide() {
@@ -383,7 +393,7 @@ void Player::planLaunch(HelloWorld& b, eng::Node* target) {
   const Vec2 centre{kScreenW / 2, kScreenH / 2};
   const Vec2 jitter{dice_.between(-20, 20), dice_.between(-20, 20)};
   launchStart_ = clampToScreen(centre + jitter - d * roomAlong(centre + jitter, d * -1.0f));
-  launchTarget_ = target;
+  launchTarget_ = target->serial();
   const int charge = highestCharge(b.yl);
 
   plan_.push_back({Phase::Began, launchStart_});
@@ -422,7 +432,7 @@ void Player::planLaunch(HelloWorld& b, eng::Node* target) {
 // the direction from the hero to the target as they stand now.
 Vec2 Player::launchEnd(HelloWorld& b) {
   const BattleView view{b};
-  eng::Node* target = launchTarget_;
+  eng::Node* target = view.withSerial(launchTarget_);
   if (!target || !target->parent()) target = view.nearest(view.foes(), false);
   if (!target) return lastPoint_;
   const Vec2 d = unit(target->position() - view.player());

@@ -8,7 +8,6 @@
 
 #include "engine/geometry.h"
 #include "engine/input.h"
-#include "engine/object.h"
 
 class HelloWorld;
 class titlescene;
@@ -97,9 +96,12 @@ class Player {
   bool noticedChoices_ = false;
   bool noticedButtons_ = false;
 
-  // The launch being dragged: where it started, what it is aimed at.
+  // The launch being dragged: where it started, what it is aimed at (the target's serial, 0 for
+  // none). The player holds no node of the game: one it held would outlive its beating, and the
+  // battle would not go on as it does without the player's eye on it (a recording of the run
+  // would replay to another end).
   eng::Vec2 launchStart_;
-  eng::Ref<eng::Node> launchTarget_;
+  uint64_t launchTarget_ = 0;
   // Whether a marker was just dropped for the next launch to fly through; whether (and on which
   // frame) the player fired at the mark now shown.
   bool markerPlanted_ = false;

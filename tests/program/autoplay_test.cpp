@@ -161,6 +161,38 @@ TEST_F(AutoplayBattle, TakingTheFingerBackOverThePauseButtonPressesNothing) {
   EXPECT_FALSE(b.paused());
 }
 
+// The player acts on a battle through its touches alone: queued on the same frames without it,
+// they play the battle to the same state, as a recording of the attract mode is played back. (A
+// player that kept a beaten target in being moved its body out of the physics world otherwise.)
+TEST_F(AutoplayBattle, ItsTouchesAloneReplayTheBattleItPlayed) {
+  using Queued = eng::input::Queued;
+  for (const uint64_t seed : {3, 4, 11}) {
+    SCOPED_TRACE("player seed " + std::to_string(seed));
+    TearDown();
+    SetUp();
+    std::vector<std::pair<uint64_t, Queued>> touches;
+    eng::input::setQueueWatcher(
+        [&](const Queued& q) { touches.emplace_back(eng::engine::frame(), q); });
+    startBattle(4);
+    autoplay::Player player(seed);
+    play(player, 60 * 60);
+    eng::input::setQueueWatcher(nullptr);
+    const std::string played = program::dumpLine();
+
+    TearDown();
+    SetUp();
+    startBattle(4);
+    size_t next = 0;
+    for (int i = 0; i < 60 * 60; ++i) {
+      for (; next < touches.size() && touches[next].first == eng::engine::frame(); ++next)
+        eng::input::queue(touches[next].second.phase, touches[next].second.location);
+      runFrames(1);
+    }
+    EXPECT_GT(touches.size(), 500u);
+    EXPECT_EQ(program::dumpLine(), played);
+  }
+}
+
 // The script runner on a scene the player has nothing to do on: only the script touches.
 bool runBlankScene(GameApplication&, int64_t, std::string*) {
   eng::engine::runScene(eng::Scene::create());

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint64_t kGoldenDumpHash = 0x5cb164fe56e13f7c;
-constexpr uint64_t kGoldenTraceHash = 0x0b44df570e9f3ee8;
+constexpr uint64_t kGoldenDumpHash = 0xd96c56fe5b8c1dc2;
+constexpr uint64_t kGoldenTraceHash = 0x2f41299b24299cb8;
 
 // The nodes the game adds beside its own display.
 bool addedNode(std::string_view name) {
@@ -110,7 +110,7 @@ std::string hex(uint64_t value) {
 class Golden : public e2e::ProgramRuns {};
 
 TEST_F(Golden, TheFixedRunDumpsAndTracesAsItAlwaysHas) {
-  std::string script = "seed 1\nstart battle 10\nautoplay on\n";
+  std::string script = "seed 2\nstart battle 10\nautoplay on\n";
   for (int i = 0; i < 60; ++i) script += "wait 5\ndump\n";
   const e2e::fs::path trace = dir / "trace.jsonl";
   const e2e::Result r = runHeadless(script, "golden", "profile", {"--trace", trace.string()});
