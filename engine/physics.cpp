@@ -227,12 +227,15 @@ struct PhysicsWorld::Impl {
     auto* a = static_cast<PhysicsBody*>(cpShapeGetUserData(sa));
     auto* b = static_cast<PhysicsBody*>(cpShapeGetUserData(sb));
     if (!a || !b) return cpFalse;  // destroyed earlier in this substep
+    // Taken out of the world or disabled earlier in this substep: the body leaves with the
+    // substep, as a destroyed one does, and meets nothing new on its way out.
+    auto* self = static_cast<PhysicsWorld*>(cpSpaceGetUserData(space));
+    if (!a->enabled_ || !b->enabled_ || a->world_ != self || b->world_ != self) return cpFalse;
     bool collide = (a->category_ & b->collision_) && (b->category_ & a->collision_);
     bool test = (a->category_ & b->contactTest_) && (b->category_ & a->contactTest_);
-    auto* world = static_cast<PhysicsWorld*>(cpSpaceGetUserData(space));
-    if (test && world->contactBegin_) {
+    if (test && self->contactBegin_) {
       Contact c{a, b, a->node_, b->node_};
-      bool keep = world->contactBegin_(c);
+      bool keep = self->contactBegin_(c);
       // The callback may have destroyed either body; an ignored contact is then harmless.
       if (!keep) return cpFalse;
     }
@@ -245,7 +248,8 @@ struct PhysicsWorld::Impl {
 PhysicsBody::PhysicsBody() : impl_(std::make_unique<Impl>()) {
   impl_->body = newBody();
   cpBodySetUserData(impl_->body, this);
-  // A body destroyed during a step keeps gravity on and loses its cap until it is buried.
+  // A body destroyed during a step moves by its own gravity and cap until it is buried, as one
+  // taken out of the world does until the step ends: what stays sees no difference.
   cpBodySetVelocityUpdateFunc(impl_->body, &physics_pairs::velocityStep);
 }
 
@@ -254,8 +258,6 @@ PhysicsBody::~PhysicsBody() {
   if (impl_->queuedIn) impl_->queuedIn->impl_->dequeue(this);
   for (cpShape* s : impl_->shapes) cpShapeSetUserData(s, nullptr);
   cpBodySetUserData(impl_->body, nullptr);
-  impl_->state().gravity = true;
-  impl_->state().velocityLimit = INFINITY;
   if (PhysicsWorld* w = impl_->inSpaceOf) {
     w->impl_->bury(impl_->body, std::move(impl_->shapes));
     impl_->body = nullptr;

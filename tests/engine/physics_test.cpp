@@ -245,6 +245,72 @@ TEST_F(PhysicsTest, NodesRemovedInsideTheCallbackLeaveAtOnceAndTheirBodiesAfterT
   EXPECT_EQ(layer->children().size(), 2u);  // the arena and the player
 }
 
+// A body taken away inside a contact leaves with the substep however the game lets it go: its
+// node destroyed, its node kept by a reference, or its body disabled. What stays moves the same,
+// and nothing new meets the body on its way out.
+TEST_F(PhysicsTest, ABodyTakenAwayMidStepLeavesAlikeWhoeverStillHoldsIt) {
+  enum class Away { Destroyed, RemovedButHeld, Disabled };
+  struct Outcome {
+    Vec2 player, playerVelocity, other, otherVelocity;
+    int latecomers;
+  };
+  auto play = [](Away away) {
+    Ref<Scene> scene = Scene::createWithPhysics();
+    PhysicsWorld* world = scene->physicsWorld();
+    // Gravity along the line of the three, so that the doomed body's own (off) counts.
+    world->setGravity({-400, 0});
+    Ref<Node> layer = Node::create();
+    scene->addChild(layer);
+    auto ball = [&](Vec2 at, float radius, int category, int others) {
+      Ref<Node> n = Node::create();
+      n->setPosition(at);
+      layer->addChild(n);
+      n->setBody(PhysicsBody::circle(radius, {1, 0.5f, 0}));
+      n->body()->setCategoryMask(category);
+      n->body()->setCollisionMask(others);
+      n->body()->setContactTestMask(others);
+      return n.get();
+    };
+    // Both touch the doomed body from the first substep on; the player's pair comes first.
+    Node* player = ball({100, 100}, 20, kPlayer, kEnemy);
+    Node* doomed = ball({130, 100}, 15, kEnemy, kPlayer | kWall);
+    Node* other = ball({160, 100}, 20, kWall, kEnemy);
+    player->body()->setVelocity({60, 0});
+    doomed->body()->setGravityEnabled(false);
+    doomed->body()->setVelocityLimit(5);
+    Ref<Node> held;
+    bool gone = false;
+    int latecomers = 0;
+    world->setContactBegin([&](const Contact& c) {
+      if (c.nodeA != doomed && c.nodeB != doomed) return true;
+      if (gone) return ++latecomers, true;
+      gone = true;
+      if (away == Away::Disabled) {
+        doomed->body()->setEnabled(false);
+      } else {
+        if (away == Away::RemovedButHeld) held = doomed;
+        doomed->removeFromParent();
+      }
+      return true;
+    });
+    for (int i = 0; i < 10; ++i) world->stepFrame();
+    EXPECT_TRUE(gone);
+    return Outcome{player->position(), player->body()->velocity(), other->position(),
+                   other->body()->velocity(), latecomers};
+  };
+  const Outcome destroyed = play(Away::Destroyed);
+  EXPECT_EQ(destroyed.latecomers, 0);
+  for (Away away : {Away::RemovedButHeld, Away::Disabled}) {
+    SCOPED_TRACE(static_cast<int>(away));
+    const Outcome o = play(away);
+    EXPECT_EQ(o.latecomers, 0);
+    EXPECT_EQ(o.player, destroyed.player);
+    EXPECT_EQ(o.playerVelocity, destroyed.playerVelocity);
+    EXPECT_EQ(o.other, destroyed.other);
+    EXPECT_EQ(o.otherVelocity, destroyed.otherVelocity);
+  }
+}
+
 TEST_F(PhysicsTest, RemovedOrDisabledBodiesKeepTheirObjectsAndLeaveTheSimulation) {
   Ref<Node> kept = addBall({100, 100}, 10);
   PhysicsBody* b = kept->body();

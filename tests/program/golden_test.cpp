@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint64_t kGoldenDumpHash = 0xd96c56fe5b8c1dc2;
-constexpr uint64_t kGoldenTraceHash = 0x2f41299b24299cb8;
+constexpr uint64_t kGoldenDumpHash = 0xedb6886b81b2d924;
+constexpr uint64_t kGoldenTraceHash = 0x23cdb2e80e5106c6;
 
 // The nodes the game adds beside its own display.
 bool addedNode(std::string_view name) {
