@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.2958f;
-
 // Keeps a display element at the fraction (a, b) of the visible screen.
 struct Anchor {
   eng::Node* node;

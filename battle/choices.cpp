@@ -153,7 +153,7 @@ std::vector<ScreenButton> HelloWorld::screenButtons() const {
   for (const auto& [name, button] :
        {std::pair<const char*, const eng::Sprite*>{"retry", hud.retryButton},
         {"next", hud.nextButton}})
-    if (button && button->opacity() == 255 && button->visible())
+    if (button && button->opacity() == opacity::kShown && button->visible())
       out.push_back({name, screen_buttons::faceOf(*button, {buttonCameraX, buttonCameraY})});
   return out;
 }
@@ -170,7 +170,7 @@ void HelloWorld::pressEndButton(const eng::Touch& touch) {
   };
   // The panel's buttons answer once they are shown.
   auto shownAndHit = [&](const eng::Node* button) {
-    return button && button->opacity() == 255 && hit(button);
+    return button && button->opacity() == opacity::kShown && hit(button);
   };
   if (hit(stageButton)) {
     leaveBattle(*this, Leave::ToStageSelect);

@@ -36,7 +36,6 @@ constexpr int kAimOrder = 5;      // the aim guide and the fallen hero over the 
 constexpr int kNumberOrder = 7;   // damage numbers over the game's own floating labels
 constexpr int kPanelOrder = 12;   // the results panel, over the end buttons' row
 constexpr int kPanelTextOrder = 13;
-constexpr float kDegreesPerRadian = 57.2957795f;
 
 // Blows on one target this close together (0.3 s) add up in one number.
 constexpr uint64_t kMergeFrames = 18;
@@ -321,7 +320,7 @@ void HelloWorld::makeHud() {
 namespace {
 
 void showHealth(HelloWorld& b, Hud& hud, bool shown) {
-  setOpacities({hud.healthFrame, hud.healthBar, hud.healthText}, shown ? 255 : 0);
+  setOpacities({hud.healthFrame, hud.healthBar, hud.healthText}, shown ? opacity::kShown : 0);
   if (!shown) return;
   const int top = std::max(1, b.playerStartHp);
   const int hp = hud.heroFelled ? 0 : std::max(0, hitPointsAt(b, 0));
@@ -367,7 +366,7 @@ void showLeader(HelloWorld& b, Hud& hud, bool shown) {
       }
     }
   shown = leader && hp >= 0;
-  setOpacities({hud.leaderFrame, hud.leaderBar, hud.leaderText}, shown ? 255 : 0);
+  setOpacities({hud.leaderFrame, hud.leaderBar, hud.leaderText}, shown ? opacity::kShown : 0);
   if (!shown) {
     hud.leader = nullptr;
     return;
@@ -415,9 +414,9 @@ void showEdgeArrows(HelloWorld& b, Hud& hud, bool shown) {
 // While a charged drag is held: where and how fast its release would launch the hero.
 void showAim(HelloWorld& b, Hud& hud) {
   const bool shown = hud.fingerDown && b.battlePhase == phase::kPlaying && b.dragLevel > 0 &&
-                     b.playerSprite->opacity() == 255;
-  hud.aim->setOpacity(shown ? 255 : 0);
-  hud.aimCharge->setOpacity(shown ? 255 : 0);
+                     b.playerSprite->opacity() == opacity::kShown;
+  hud.aim->setOpacity(shown ? opacity::kShown : 0);
+  hud.aimCharge->setOpacity(shown ? opacity::kShown : 0);
   if (!shown) return;
   const eng::Vec2 speed = b.launchSpeedNow();
   // Only the engine's portable atan2 and the square root, so that every build dumps the same.
@@ -454,8 +453,8 @@ int nextStepAt(int level, std::span<const int> thresholds) {
 void showEffects(HelloWorld& b, Hud& hud) {
   const bool shown = b.statPoints > 0 && b.levelUpSprite->opacity() == opacity::kShown &&
                      b.levelUpSprite->scaleX() > 0;
-  hud.effectsPlate->setOpacity(shown ? 255 : 0);
-  for (eng::Label* line : hud.effects) line->setOpacity(shown ? 255 : 0);
+  hud.effectsPlate->setOpacity(shown ? opacity::kShown : 0);
+  for (eng::Label* line : hud.effects) line->setOpacity(shown ? opacity::kShown : 0);
   if (!shown) return;
   static constexpr int kTiers[] = {10, 20, 30, 40, 50, 60};  // where every skill's tier rises
   auto at = [](int level, int step) { return step == 0 ? level + 1 : step; };
@@ -532,7 +531,7 @@ void HelloWorld::hudFrame() {
     hud.playFrames += 1;
   showHealth(*this, hud, playing);
   showLeader(*this, hud, playing);
-  setOpacities({hud.enemiesText, hud.enemiesPlate}, playing ? 255 : 0);
+  setOpacities({hud.enemiesText, hud.enemiesPlate}, playing ? opacity::kShown : 0);
   if (playing) {
     hud.enemiesText->setText(captions::enemiesLeft(enemiesLeft, kEnemiesPerBattle));
     // Plate and count grow with the text size from the screen's corner.
@@ -580,7 +579,7 @@ std::string numberText(long long amount, bool taken) {
 
 void popNumber(eng::Label& label, float scale) {
   label.stopAllActions();
-  label.setOpacity(255);
+  label.setOpacity(opacity::kShown);
   label.runAction(act::sequence({act::scaleTo(0.06f, 1.35f * scale), act::scaleTo(0.08f, scale),
                                  act::moveBy(0.6f, {0, 36}), act::fadeOut(0.35f)}));
 }
@@ -659,7 +658,7 @@ void HelloWorld::hudHeroFalls() {
   fallen->setPosition(playerSprite->position());
   fallen->setScale(uiScale);
   fallen->setRotation(0);
-  fallen->setOpacity(255);
+  fallen->setOpacity(opacity::kShown);
   const float h = visibleSize.height;
   const float turn = facingLeft ? -1.0f : 1.0f;
   fallen->runAction(act::sequence({
@@ -680,7 +679,7 @@ eng::Vec2 besideButtons(const HelloWorld& b, float fx, float fy) {
 
 void popIn(eng::Node* node, float scale, float after) {
   node->setScale(0);
-  node->setOpacity(255);
+  node->setOpacity(opacity::kShown);
   node->runAction(act::sequence(
       {act::delay(after), act::scaleTo(0.08f, 1.1f * scale), act::scaleTo(0.06f, scale)}));
 }
@@ -698,7 +697,7 @@ int HelloWorld::nextStageAfterThis() const {
 // With the end buttons (gameover): the battle's results over them, Retry and Next under them.
 void HelloWorld::showResults() {
   if (!hud.screen) return;
-  const bool won = playerSprite->opacity() == 255;  // a beaten hero has faded out
+  const bool won = playerSprite->opacity() == opacity::kShown;  // a beaten hero has faded out
   // The panel holds its lines up to 115 % of their size: the larger sizes stop there.
   const float s = std::min(textScale(), 1.15f);
   hud.resultsPlate->setPosition(besideButtons(*this, 0.5f, 0.705f));

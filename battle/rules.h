@@ -117,6 +117,9 @@ namespace opacity {
 constexpr int kShown = 255;
 }  // namespace opacity
 
+// Degrees in a radian, as the chain and the display's arrows are turned by.
+inline constexpr float kDegreesPerRadian = 57.2958f;
+
 // How far a touch reaches, in arena points times uiScale: the truncated x and y distances from
 // the node, summed (HelloWorld::withinReach).
 namespace reach {

@@ -132,7 +132,7 @@ TEST_F(HudTest, TheHealthBarFollowsTheHerosHitPoints) {
 // in another colour than one dealt; the colour-blind colours are another pair.
 TEST_F(HudTest, BlowsCloseTogetherMergeIntoOneGrowingNumber) {
   HelloWorld& b = startPlay();
-  eng::Sprite* enemy = addUnit({300, 300}, 3, 100000);  // lives through every blow here
+  eng::Sprite* enemy = addUnit({300, 300}, tags::kEnemy, 100000);  // lives through every blow here
   auto settled = [&](const Hud::Number& n) {
     runFrames(12);  // past its pop
     return n.label->scaleX();
@@ -179,7 +179,7 @@ TEST_F(HudTest, BlowsCloseTogetherMergeIntoOneGrowingNumber) {
   // Numbers go once their show is over, and the game's own floating labels are not drawn.
   runFrames(90);
   EXPECT_TRUE(b.hud.numbers.empty());
-  b.attackState = 1;
+  b.attackState = dash::kWindowOpen;
   b.attackPower = 1;
   b.impactPower = 40;
   b.strikeEnemy(enemy);
@@ -205,7 +205,7 @@ TEST_F(HudTest, TheResultsPanelSetsTheClearTimeAgainstTheStagesBest) {
     runFrames(5);
     b.levelUpsPending = 0;  // the kill's level-up would open the level-up screen
     runFrames(60 * 12);     // result1, result2, lvup3, lvup4, gameover and the panel
-    ASSERT_EQ(b.battlePhase, 99);
+    ASSERT_EQ(b.battlePhase, phase::kOver);
     const int frames = b.hud.playFrames;
     EXPECT_GE(frames, 300 + 115) << "play and the 2 s before result1";
     EXPECT_LT(frames, 300 + 130);
@@ -223,8 +223,8 @@ TEST_F(HudTest, TheResultsPanelSetsTheClearTimeAgainstTheStagesBest) {
 TEST_F(HudTest, EdgeArrowsPointAtEnemiesOutOfSight) {
   HelloWorld& b = startPlay();
   b.enemiesLeft = 20;
-  addUnit({240, 300}, 3, 1000);                    // in sight
-  addUnit({240 + 900, 300}, 3, 1000);              // far right
+  addUnit({240, 300}, tags::kEnemy, 1000);         // in sight
+  addUnit({240 + 900, 300}, tags::kEnemy, 1000);   // far right
   addUnit({240, 300 + 800}, tags::kLeader, 1000);  // above
   runFrames(1);
   std::vector<const eng::Sprite*> shown;
@@ -255,9 +255,10 @@ TEST_F(HudTest, TheShakeMovesOnlyThePictureAndTheOptionsTurnItOffAndSizeTheText)
     ASSERT_TRUE(settings::change(v));
     HelloWorld& b = startPlay();
     b.enemiesLeft = 20;
-    eng::Sprite* enemy = addUnit({300, 300}, 3, 100000);  // lives through every blow here
+    eng::Sprite* enemy =
+        addUnit({300, 300}, tags::kEnemy, 100000);  // lives through every blow here
     const eng::Vec2 layerAt = b.position();
-    b.attackState = 1;
+    b.attackState = dash::kWindowOpen;
     b.attackPower = 4;  // a charge-4 blow
     b.impactPower = 30;
     b.strikeEnemy(enemy);
