@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "engine/store.h"
+#include "engine/temporary_folder.h"
 #include "tests/common/file_faults.h"
 
 namespace eng {
@@ -28,20 +28,20 @@ inline std::string readFile(const std::filesystem::path& p) {
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mirajion-store-XXXXXX";
-    dir = mkdtemp(tmpl);
+    ASSERT_TRUE(folder.make("mirajion-store")) << folder.why();
+    dir = folder.path();
     path = dir / "profile";
     store::setPath(path);
   }
   void TearDown() override {
     store::close();
     store::setPath("");
-    std::filesystem::remove_all(dir);
   }
   void restart() {
     store::close();
     store::setPath(path);
   }
+  TemporaryFolder folder;  // goes with the fixture, after the store has closed
   std::filesystem::path dir, path;
 };
 

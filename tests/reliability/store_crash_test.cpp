@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/store.h"
+#include "engine/temporary_folder.h"
 
 namespace {
 
@@ -49,16 +50,15 @@ std::string drain(int fd) {
 class StoreCrash : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mirajion-crash-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(folder.make("mirajion-crash")) << folder.why();
+    dir = folder.path();
     path = dir / "profile";
   }
   void TearDown() override {
     eng::store::close();
     eng::store::setPath("");
-    fs::remove_all(dir);
   }
+  eng::TemporaryFolder folder;  // goes with the fixture, after the store has closed
   fs::path dir, path;
 };
 
