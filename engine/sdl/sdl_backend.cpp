@@ -528,9 +528,13 @@ bool SdlBackend::openWindow(const std::string& title, const WindowState& state, 
 }
 
 bool SdlBackend::setIcon(const std::string& pngPath) {
+  // The window manager gets the icon's pixels in one request, which an X server refuses (ending
+  // the program) beyond a few megabytes; no desktop shows an icon larger than this.
+  constexpr int kLargestIcon = 1024;
   State& s = *state_;
   Image image;
   if (!s.window || !s.media.loadImage(pngPath, image)) return false;
+  if (image.width > kLargestIcon || image.height > kLargestIcon) return false;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
       image.rgba.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return false;

@@ -428,6 +428,36 @@ TEST(WindowState, FullscreenKeepsTheWindowedSizeAndPlace) {
   engine::reset();
 }
 
+// A window manager is handed an icon's pixels in one request, which the X server refuses past a
+// few megabytes, ending the program: an icon larger than any desktop shows is not set.
+TEST(WindowIcon, AnIconOfAnySaneSizeIsSetAndAHugeOneRefused) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::reset();
+  SdlBackend window;
+  std::string why;
+  ASSERT_TRUE(window.openWindow("test", WindowState{300, 400}, &why)) << why;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  struct Case {
+    int width, height;
+    bool set;
+  };
+  for (const Case c :
+       {Case{256, 256, true}, Case{1024, 16, true}, Case{1025, 16, false}, Case{16, 4096, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    Image icon;
+    icon.width = c.width;
+    icon.height = c.height;
+    icon.rgba.assign(static_cast<size_t>(c.width) * c.height * 4, 200);
+    const std::string png =
+        (folder / ("backend_icon_" + std::to_string(::getpid()) + ".png")).string();
+    ASSERT_TRUE(sdl::writePng(icon, png, &why)) << why;
+    EXPECT_EQ(window.setIcon(png), c.set);
+    std::filesystem::remove(png);
+  }
+  engine::reset();
+}
+
 TEST(WindowAudio, NoUsableSoundDeviceMeansSilenceNotFailure) {
   for (const char* driver : {"no-such-driver", "alsa"}) {
     SCOPED_TRACE(driver);
