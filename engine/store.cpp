@@ -790,13 +790,25 @@ std::string setAside(const std::string& path, bool keep, std::string_view why) {
     errno = ELOOP;
     return {};
   }
+  struct stat original;
+  if (::stat(target.c_str(), &original) != 0) return {};
   for (int n = 1; n < 10000; ++n) {
     const std::string aside = target + "." + std::string(why) + "-" + std::to_string(n);
     if (::link(target.c_str(), aside.c_str()) == 0) {
       if (!keep) ::unlink(target.c_str());
       return aside;
     }
-    if (errno == EEXIST) continue;
+    if (errno == EEXIST) {
+      // Already set aside under this name by a run that could not replace it (a full disk):
+      // the same file, which needs no further name.
+      struct stat there;
+      if (::stat(aside.c_str(), &there) == 0 && there.st_dev == original.st_dev &&
+          there.st_ino == original.st_ino) {
+        if (!keep) ::unlink(target.c_str());
+        return aside;
+      }
+      continue;
+    }
     // No second names on this file system (or in the browser's): a rename, which replaces what
     // it moves over, so the name is checked free first (only the lock's holder sets aside).
     if (errno != EPERM && errno != EMLINK && errno != ENOSYS && errno != EOPNOTSUPP) return {};

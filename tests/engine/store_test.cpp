@@ -116,6 +116,24 @@ TEST_F(StoreTest, ADamagedProfileOnAFullDiskIsSetAsideWithoutACopy) {
   EXPECT_EQ(store::parseFile(readFile(path)).entries.size(), 1u) << "rewritten from what reads";
 }
 
+// With no room even for the rewrite, the damaged file stays where it is; the next runs find it
+// already set aside instead of giving it one more name each.
+TEST_F(StoreTest, ADamagedProfileThatCannotBeRewrittenIsSetAsideOnce) {
+  const std::string damaged = "lv int 6\nbest int two\n";
+  { std::ofstream(path, std::ios::binary) << damaged; }
+  ::testing::internal::CaptureStderr();
+  for (int run = 0; run < 3; ++run) {
+    FullDisk full(1);
+    EXPECT_EQ(store::getInt("lv", 1), 6);
+    restart();
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(readFile(path), damaged);
+  EXPECT_EQ(inode(path.string() + ".damaged-1"), inode(path));
+  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"profile", "profile.damaged-1", "profile.lock"}));
+  EXPECT_EQ(said.find("damaged-2"), std::string::npos) << said;
+}
+
 // A profile of this many keys is several KiB on disk.
 void setManyKeys() {
   for (int i = 0; i < 300; ++i) store::setInt("key" + std::to_string(i), i);
