@@ -11,6 +11,13 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+// libjpeg's header needs FILE and size_t declared first.
+#include <jpeglib.h>
+// After jpeglib.h: the message codes.
+#include <jerror.h>
+#include <csetjmp>
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -106,6 +113,85 @@ bool surfaceToImage(SDL_Surface* surface, Image& out) {
   return true;
 }
 
+// A JPEG decoded by libjpeg straight into RGBA rows, a band at a time, appended to the image's
+// buffer (reserved once, never cleared first): no picture-sized buffer but the image's own. A
+// file that does not decode, or ends before its picture does (which libjpeg would fill with
+// grey), is damaged and leaves the image empty. A JPEG whose colours cannot be given as RGB
+// (CMYK) is left to the general decoder.
+enum class Jpeg { kDecoded, kDamaged, kNotRgb };
+
+struct JpegErrors {
+  jpeg_error_mgr base;
+  std::jmp_buf exit;
+  bool endedEarly = false;
+};
+
+Jpeg decodeJpeg(std::FILE* file, Image& out) {
+  jpeg_decompress_struct info;
+  JpegErrors errors;
+  info.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = [](j_common_ptr c) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->exit, 1);
+  };
+  // Warnings are not the player's; the one that says the data ran out marks the file damaged.
+  errors.base.emit_message = [](j_common_ptr c, int level) {
+    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF)
+      reinterpret_cast<JpegErrors*>(c->err)->endedEarly = true;
+  };
+  // Only C frames lie between here and the jump back: libjpeg's own.
+  if (setjmp(errors.exit) != 0) {
+    jpeg_destroy_decompress(&info);
+    out.rgba.clear();
+    return Jpeg::kDamaged;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  if (pictureTooLarge(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return Jpeg::kDamaged;
+  }
+  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&info);
+    return Jpeg::kNotRgb;
+  }
+  info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
+  const size_t row = static_cast<size_t>(info.output_width) * 4;
+  const size_t bandRows = std::max<size_t>(1, kConvertBandBytes / row);
+  out.rgba.clear();
+  try {
+    out.rgba.reserve(row * info.output_height);
+  } catch (...) {
+    jpeg_destroy_decompress(&info);
+    throw;
+  }
+  // The band is libjpeg's (freed with it), so that nothing of C++ needs undoing after a jump.
+  JSAMPARRAY band =
+      (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                static_cast<JDIMENSION>(row), static_cast<JDIMENSION>(bandRows));
+  try {
+    while (info.output_scanline < info.output_height) {
+      const JDIMENSION rows = jpeg_read_scanlines(&info, band, static_cast<JDIMENSION>(bandRows));
+      for (JDIMENSION r = 0; r < rows; ++r) out.rgba.insert(out.rgba.end(), band[r], band[r] + row);
+    }
+  } catch (...) {
+    jpeg_destroy_decompress(&info);  // memory ran out for the rows: the decoder's goes too
+    throw;
+  }
+  const int width = static_cast<int>(info.output_width);
+  const int height = static_cast<int>(info.output_height);
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  if (errors.endedEarly) {
+    out.rgba.clear();
+    return Jpeg::kDamaged;
+  }
+  out.width = width;
+  out.height = height;
+  return Jpeg::kDecoded;
+}
+
 // The label faces, best first: a bold gothic with full Japanese and Latin coverage, then a
 // regular gothic that is emboldened when drawn.
 constexpr const char* kLabelFamilies[] = {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic"};
@@ -171,10 +257,17 @@ struct Media::Fonts {
   };
   // Per family: the installed fonts in fontconfig's order of preference for it.
   std::map<std::string, std::vector<Candidate>> families;
-  std::map<std::pair<std::string, int>, TTF_Font*> open;  // (file#index, pixel size)
+  // One open font per face (file#index), set to the size each label asks for: a face of the
+  // Japanese fonts takes megabytes of FreeType's and HarfBuzz's tables, and the labels come in
+  // many sizes.
+  struct Open {
+    TTF_Font* font = nullptr;
+    int size = 0;
+  };
+  std::map<std::string, Open> open;
 
   ~Fonts() {
-    for (auto& [key, font] : open) TTF_CloseFont(font);
+    for (auto& [face, o] : open) TTF_CloseFont(o.font);
     for (auto& [family, list] : families)
       for (Candidate& c : list) FcCharSetDestroy(c.charset);
   }
@@ -239,11 +332,19 @@ struct Media::Fonts {
   bool warnedUncovered = false;
 
   TTF_Font* font(const Candidate& c, int size) {
-    auto key = std::make_pair(c.file + "#" + std::to_string(c.index), size);
-    if (auto it = open.find(key); it != open.end()) return it->second;
+    const std::string face = c.file + "#" + std::to_string(c.index);
+    if (auto it = open.find(face); it != open.end()) {
+      Open& o = it->second;
+      if (o.size != size) {
+        if (TTF_SetFontSize(o.font, size) != 0) return nullptr;
+        o.size = size;
+      }
+      return o.font;
+    }
     TTF_Font* f = TTF_OpenFontIndex(c.file.c_str(), size, c.index);
-    if (f && c.lightWeight) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-    if (f) open.emplace(key, f);
+    if (!f) return nullptr;
+    if (c.lightWeight) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    open.emplace(face, Open{f, size});
     return f;
   }
 };
@@ -264,6 +365,13 @@ bool Media::loadImage(const std::string& path, Image& out) {
   // the decoder would otherwise make room for whatever size a forged header claims.
   const PictureHeader header = readPictureHeader(path);
   if (header.kind == PictureHeader::Kind::kOther || !refusal(header).empty()) return false;
+  if (header.kind == PictureHeader::Kind::kJpeg) {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> jpeg(std::fopen(path.c_str(), "rb"),
+                                                            std::fclose);
+    if (!jpeg) return false;
+    const Jpeg decoded = decodeJpeg(jpeg.get(), out);
+    if (decoded != Jpeg::kNotRgb) return decoded == Jpeg::kDecoded;
+  }
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   if (!file) return false;
   // The decoder of that kind itself: the general loader goes by what the bytes look like, and

@@ -1,5 +1,6 @@
-// What both SDL-based backends share besides drawing: pictures decoded with SDL_image, text set
-// in the installed font that fontconfig finds for a family name, and PNG files written.
+// What both SDL-based backends share besides drawing: pictures decoded (JPEGs straight into RGBA
+// rows by libjpeg, the rest with SDL_image), text set in the installed font that fontconfig finds
+// for a family name, and PNG files written.
 #pragma once
 
 #include <memory>
