@@ -92,10 +92,10 @@ bool HelloWorld::init() {
                             "pass.mp3", "bombr.mp3", "just.mp3", "lvupsound.mp3"})
     eng::audio::preloadEffect(sound);
 
+  // The arena's picture decodes now; the bosses' ones (only their sizes read here) from their
+  // entrances on, so that they are not held decoded through the battle.
   const StageBackgrounds backgrounds = backgroundsFor(stagelv, randomPick);
-  std::vector<std::string> pictures = {backgrounds.background, backgrounds.bossBackground};
-  if (backgrounds.lastBossBackground) pictures.emplace_back(backgrounds.lastBossBackground);
-  eng::textures::preload(pictures);
+  eng::textures::preload({backgrounds.background});
   backgroundTexture = eng::textures::get(backgrounds.background);
   bossBackgroundTexture = eng::textures::get(backgrounds.bossBackground);
   lastBossBackgroundTexture =

@@ -372,10 +372,12 @@ unsigned usableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void preload(const std::vector<std::string>& fileNames) {
+namespace {
+// Both preloads: `keep` marks the pictures as the coming scene's, kept through its change.
+void load(const std::vector<std::string>& fileNames, bool keep) {
   Backend* b = engine::backend();
   if (!b) return;
-  wanted().insert(fileNames.begin(), fileNames.end());
+  if (keep) wanted().insert(fileNames.begin(), fileNames.end());
   std::vector<std::string> asked;  // each name once, in the order asked
   for (const std::string& f : fileNames)
     if (std::find(asked.begin(), asked.end(), f) == asked.end()) asked.push_back(f);
@@ -426,6 +428,15 @@ void preload(const std::vector<std::string>& fileNames) {
   }
   // Decoding beside the main thread, which keeps a core of its own for the game and the GL.
   if (!ahead.empty()) aheadDecoder().add(b, std::move(ahead), std::clamp<size_t>(cores - 1, 1, 4));
+}
+}  // namespace
+
+void preload(const std::vector<std::string>& fileNames) {
+  load(fileNames, true);
+}
+
+void preloadForThisScene(const std::vector<std::string>& fileNames) {
+  load(fileNames, false);
 }
 
 void finishDecodingAhead() {

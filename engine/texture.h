@@ -82,6 +82,9 @@ Texture* get(const std::string& fileName);
 // when the backend can (a screen's set-up calls this with the pictures it is about to use);
 // get() then finds them. A file that cannot be loaded is said and stood in for as get() does.
 void preload(const std::vector<std::string>& fileNames);
+// The same for pictures the running scene is about to draw (a boss's background a moment before
+// it shows): decoded ahead now, not kept past the scene.
+void preloadForThisScene(const std::vector<std::string>& fileNames);
 // Waits for the pictures being decoded ahead to finish and stops the worker threads; pictures
 // not begun are decoded when first drawn. Called when the backend changes or goes.
 void finishDecodingAhead();

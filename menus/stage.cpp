@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/AdViewManager.h"
 #include "app/navigation.h"
@@ -64,6 +65,13 @@ bool stage::init() {
   stageSize = eng::engine::visibleSize();
   stageScale = 0.75f;
   const float w = stageSize.width, h = stageSize.height;
+
+  // The screen's pictures decode together, off the main thread where the backend can, before
+  // the screen is first drawn; the tiles in the order they arrive.
+  std::vector<std::string> pictures = {"stage.png"};
+  for (int k = 1; k <= kTileCount; ++k)
+    pictures.push_back(k <= 10 ? "st" + std::to_string(k) + ".png" : "stx.png");
+  eng::textures::preload(pictures);
 
   eng::Ref<eng::Sprite> background = eng::Sprite::create("stage.png");
   background->setPosition(0.5f * w, 0.5f * h);
