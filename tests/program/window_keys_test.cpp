@@ -45,31 +45,43 @@ void pushWindowEvent(SDL_WindowEventID id) {
   SDL_PushEvent(&e);
 }
 
-TEST(WindowKeys, EscAndTheFocusLossFromTheWindowPauseTheBattle) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  test_support::TempProfile profile("mirajion-keys");
-  ASSERT_TRUE(profile.made());
-  eng::engine::setAssetDir(MIRAJION_BUILD_ASSET_DIR);
-  eng::random::seed(11);
-
-  program::Session session;
-  auto owned = std::make_unique<eng::SdlBackend>();
-  eng::SdlBackend& window = *owned;
-  session.begin(std::move(owned));
-  program::desktop::install(false);
-  program::prepareView();
-  std::string why;
-  ASSERT_TRUE(window.openWindow("keys", {}, &why)) << why;
-  ASSERT_TRUE(program::findStartTarget("battle")->run(*session.app, 1, &why)) << why;
-
-  auto frames = [&](int n) {
+// The game in a window on SDL's offscreen driver, with the desktop's keys, on a profile of its own.
+class WindowKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(profile.made());
+    eng::engine::setAssetDir(MIRAJION_BUILD_ASSET_DIR);
+    eng::random::seed(11);
+  }
+  // Opens the window and starts the game at a start target ("battle" 1, "stage" 0, ...).
+  void start(const char* target, int number) {
+    auto owned = std::make_unique<eng::SdlBackend>();
+    window = owned.get();
+    session.begin(std::move(owned));
+    program::desktop::install(false);
+    program::prepareView();
+    std::string why;
+    ASSERT_TRUE(window->openWindow("keys", {}, &why)) << why;
+    ASSERT_TRUE(program::findStartTarget(target)->run(*session.app, number, &why)) << why;
+  }
+  // Frames as the window runs them: its events first.
+  void frames(int n) {
     for (int i = 0; i < n; ++i) {
-      window.pollEvents();
+      window->pollEvents();
       eng::engine::stepFrame();
       program::desktop::afterFrame();
     }
-  };
+  }
+
+  test_support::TempProfile profile{"mirajion-keys"};
+  program::Session session;
+  eng::SdlBackend* window = nullptr;  // the session's
+};
+
+TEST_F(WindowKeys, EscAndTheFocusLossFromTheWindowPauseTheBattle) {
+  start("battle", 1);
   frames(7 * 60);
   HelloWorld* battle = runningBattle();
   ASSERT_NE(battle, nullptr);
@@ -89,7 +101,7 @@ TEST(WindowKeys, EscAndTheFocusLossFromTheWindowPauseTheBattle) {
   // F3 is the window's own: the battle goes on.
   pushKey(SDLK_F3);
   frames(1);
-  EXPECT_TRUE(window.frameTimesShown());
+  EXPECT_TRUE(window->frameTimesShown());
   EXPECT_EQ(battle->battlePhase, phase::kPlaying);
 
   // Away from the window, the battle pauses and the sound is held until the focus is back.
@@ -117,39 +129,17 @@ TEST(WindowKeys, EscAndTheFocusLossFromTheWindowPauseTheBattle) {
 
 // A gamepad in the menus, through SDL's game controller events from a virtual pad: the pad and
 // the left stick move the focus, A presses, B goes back, Start pauses and resumes.
-TEST(WindowKeys, AGamepadMovesTheFocusPressesAndGoesBack) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+TEST_F(WindowKeys, AGamepadMovesTheFocusPressesAndGoesBack) {
   // The offscreen window never has the keyboard focus, without which SDL holds back a pad.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  test_support::TempProfile profile("mirajion-pad");
-  ASSERT_TRUE(profile.made());
-  eng::engine::setAssetDir(MIRAJION_BUILD_ASSET_DIR);
-  eng::random::seed(11);
   eng::store::setInt("best", 4);
-
-  program::Session session;
-  auto owned = std::make_unique<eng::SdlBackend>();
-  eng::SdlBackend& window = *owned;
-  session.begin(std::move(owned));
-  program::desktop::install(false);
-  program::prepareView();
-  std::string why;
-  ASSERT_TRUE(window.openWindow("pad", {}, &why)) << why;
-  ASSERT_TRUE(program::findStartTarget("stage")->run(*session.app, 0, &why)) << why;
+  start("stage", 0);
 
   const int index = SDL_JoystickAttachVirtual(
       SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* pad = SDL_JoystickOpen(index);
   ASSERT_NE(pad, nullptr) << SDL_GetError();
-  auto frames = [&](int n) {
-    for (int i = 0; i < n; ++i) {
-      window.pollEvents();
-      eng::engine::stepFrame();
-      program::desktop::afterFrame();
-    }
-  };
   auto button = [&](SDL_GameControllerButton b) {
     SDL_JoystickSetVirtualButton(pad, b, 1);
     frames(1);
