@@ -88,8 +88,22 @@ class AheadDecoder {
     idle_.wait(lock, [this] { return threads_.empty() || (queue_.empty() && busy_ == 0); });
   }
 
+  // Pixels let go on the main thread are freed on a worker, which gives a large buffer's pages
+  // back to the system there instead (freed here when no worker runs).
+  void discard(std::vector<uint8_t>&& bytes) {
+    std::unique_lock lock(m_);
+    if (threads_.empty() || stopping_) {
+      lock.unlock();
+      std::vector<uint8_t>().swap(bytes);
+      return;
+    }
+    trash_.push_back(std::move(bytes));
+    wake_.notify_one();
+  }
+
  private:
   void stopLocked() {
+    trash_.clear();
     if (threads_.empty()) {
       queue_.clear();
       return;
@@ -111,8 +125,14 @@ class AheadDecoder {
       std::shared_ptr<Ahead> job;
       {
         std::unique_lock lock(m_);
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || !trash_.empty(); });
         if (stopping_) break;
+        if (!trash_.empty()) {
+          std::vector<uint8_t> freed = std::move(trash_.back());
+          trash_.pop_back();
+          lock.unlock();
+          continue;  // freed here, off the lock
+        }
         job = std::move(queue_.front());
         queue_.pop_front();
         b = backend_;
@@ -146,6 +166,7 @@ class AheadDecoder {
   std::condition_variable wake_, idle_;
   int busy_ = 0;
   std::deque<std::shared_ptr<Ahead>> queue_;
+  std::vector<std::vector<uint8_t>> trash_;  // pixels to free
   std::vector<std::thread> threads_;
   Backend* backend_ = nullptr;
   bool stopping_ = false;
@@ -155,6 +176,10 @@ AheadDecoder& aheadDecoder() {
   static auto* d = new AheadDecoder;
   return *d;
 }
+
+// Pixel buffers this large are freed on a worker (unmapping them takes the main thread a
+// millisecond or more for a background).
+constexpr size_t kDiscardAsideBytes = 1 << 20;
 
 // The decoded pixels of a job: taken from the worker that has them (waiting for it if it is
 // still decoding), or decoded here when no worker has begun.
@@ -209,6 +234,8 @@ void Texture::releasePixels() {
   // Pixels decoded ahead and not drawn yet go too: they are read from the file when drawn.
   ahead_.reset();
   if (!readFromFile_ || released_) return;
+  if (rgba_.size() >= textures::kDiscardAsideBytes)
+    textures::aheadDecoder().discard(std::move(rgba_));
   std::vector<uint8_t>().swap(rgba_);
   released_ = true;
 }
