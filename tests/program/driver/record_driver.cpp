@@ -33,10 +33,7 @@ constexpr uint64_t kFrames = 800;
 
 HelloWorld* runningBattle() {
   eng::Scene* scene = eng::engine::runningScene();
-  if (!scene) return nullptr;
-  for (const eng::Ref<eng::Node>& child : scene->children())
-    if (auto* b = dynamic_cast<HelloWorld*>(child.get())) return b;
-  return nullptr;
+  return scene ? scene->layer<HelloWorld>() : nullptr;
 }
 
 void push(SDL_Event e) {
