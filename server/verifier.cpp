@@ -25,20 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The sanitizers' shadow memory reserves far more address space than any limit a replay gets;
-// a sanitizer build of the server runs a sanitizer build of the game.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSpaceLimit = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSpaceLimit = false;
-#else
-constexpr bool kAddressSpaceLimit = true;
-#endif
-#else
-constexpr bool kAddressSpaceLimit = true;
-#endif
-
 // The trace and profile a replay may write, and how much of the child's output is kept.
 constexpr rlim_t kMaxFileBytes = 32 * 1024 * 1024;
 constexpr size_t kKeptOutput = 64 * 1024;
@@ -134,7 +120,11 @@ ChildRun runChild(const std::vector<std::string>& argv, const fs::path& folder,
     limit(RLIMIT_FSIZE, kMaxFileBytes);
     limit(RLIMIT_CORE, 0);
     limit(RLIMIT_NOFILE, 64);
-    if (kAddressSpaceLimit && memory > 0) limit(RLIMIT_AS, memory);
+    // The memory budget counts the private writable memory the game maps (its heap, anonymous
+    // mappings, thread stacks), not its address space: the C library reserves tens of MiB of
+    // address space it never touches for each thread's allocator, so the address space of a
+    // replay is many times what it holds and varies with how the game's threads overlap.
+    if (kReplayMemoryLimited && memory > 0) limit(RLIMIT_DATA, memory);
     execve(args[0], args.data(), env.data());
     failed();
   }

@@ -13,8 +13,22 @@ namespace board {
 
 struct VerifyBudget {
   double seconds = 30;     // wall-clock time for one replay; the process is killed after
-  size_t memoryMiB = 512;  // address space of the game process (0: no limit)
+  size_t memoryMiB = 512;  // data memory of the game process (0: no limit)
 };
+
+// Whether this build holds a replay to its memory budget: not in a sanitizer build, whose game's
+// shadow memory is far larger than any budget.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReplayMemoryLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kReplayMemoryLimited = false;
+#else
+constexpr bool kReplayMemoryLimited = true;
+#endif
+#else
+constexpr bool kReplayMemoryLimited = true;
+#endif
 
 struct Verdict {
   bool listed = false;

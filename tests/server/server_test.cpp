@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "server/verifier.h"
 #include "tests/server/board_server.h"
 
 namespace board_test {
@@ -228,6 +229,32 @@ TEST_F(BoardServer, KillsAReplayOverItsBudget) {
   EXPECT_EQ(r.status, 422) << r.body;
   EXPECT_EQ(r.json["error"].text, "the replay took longer than 0.2 s to play");
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+}
+
+TEST_F(BoardServer, HoldsAReplayToItsMemoryBudget) {
+  if (!board::kReplayMemoryLimited)
+    GTEST_SKIP() << "a sanitizer build plays replays without a memory budget";
+  std::optional<Replay> replay = played(*this, strongHeroScript(7, 400));
+  ASSERT_TRUE(replay);
+  // The game holds some 15 to 65 MiB to play it (a thread stack for each core that decodes
+  // pictures, up to eight) and reserves several times as much address space it never touches.
+  struct Case {
+    const char* budget;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"8", 422, "the replay needs more than 8 MiB to play"},
+      {"128", 201, ""},
+  };
+  int player = 0;
+  for (const Case& c : cases) {
+    auto server = serve({"--verify-memory", c.budget});
+    const Server::Response r = server->post(
+        "/api/entries", entryBody(replay->text, replay->frames, replay->level, playerId(++player)));
+    EXPECT_EQ(r.status, c.status) << c.budget << " MiB: " << r.body;
+    EXPECT_EQ(r.json["error"].text, c.error) << c.budget << " MiB";
+  }
 }
 
 TEST_F(BoardServer, LimitsRequestsFromEachAddress) {
