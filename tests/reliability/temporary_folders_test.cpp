@@ -63,16 +63,23 @@ TEST_F(TemporaryFolders, ARunStoppedByASignalRemovesItsOwn) {
   };
   const Case cases[] = {{"the built-in player's profile", {"--autoplay"}},
                         {"a private copy", {"--profile", profile.string()}}};
+  // Sent once, or twice in a moment as `timeout` does (to the process, then to its group): both
+  // are one request to stop, and the run ends as closing its window would.
   for (const Case& c : cases)
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-      SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
-      const Started run = startLong(c.args);
-      ASSERT_TRUE(waitForAFolder());
-      ::kill(run.pid, signal);
-      const Result r = finish(run);
-      EXPECT_EQ(r.status, 128 + signal) << r.err;
-      EXPECT_EQ(inTmp(), std::vector<std::string>{});
-    }
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+      for (const int times : {1, 2}) {
+        SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal) + " x" +
+                     std::to_string(times));
+        const Started run = startLong(c.args);
+        ASSERT_TRUE(waitForAFolder());
+        for (int i = 0; i < times; ++i) {
+          if (i > 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+          ::kill(run.pid, signal);
+        }
+        const Result r = finish(run);
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        EXPECT_EQ(inTmp(), std::vector<std::string>{});
+      }
   eng::store::close();
   eng::store::setPath("");
 }
