@@ -159,15 +159,15 @@ bool onPath(const char* program) {
 }
 
 TEST_F(AutoplayRuns, ARecordedWindowSessionPlaysBackHeadlessToTheSameEnd) {
-  if (!onPath("xvfb-run") || !onPath("timeout")) GTEST_SKIP() << "needs xvfb-run and timeout";
+  if (!onPath("Xvfb") || !onPath("timeout")) GTEST_SKIP() << "needs Xvfb and timeout";
   // The attract mode in a window on a virtual display, closed after 12 s as a person would
   // close it (SDL turns the signal into a window close).
   const e2e::fs::path recording = dir / "recording.txt";
   const e2e::fs::path windowTrace = dir / "window.jsonl";
   const e2e::Result window =
-      finish(start({"xvfb-run", "-a", "timeout", "-s", "TERM", "12", MIRAJION_BINARY, "--autoplay",
-                    "--record", recording.string(), "--profile", (dir / "window.profile").string(),
-                    "--trace", windowTrace.string()},
+      finish(start({MIRAJION_VIRTUAL_DISPLAY, "timeout", "-s", "TERM", "12", MIRAJION_BINARY,
+                    "--autoplay", "--record", recording.string(), "--profile",
+                    (dir / "window.profile").string(), "--trace", windowTrace.string()},
                    "window"));
   const std::vector<std::string> recorded = e2e::linesOf(e2e::readFile(recording));
   ASSERT_FALSE(recorded.empty()) << window.err;

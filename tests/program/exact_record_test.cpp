@@ -20,9 +20,9 @@ bool onPath(const char* program) {
 class ExactRecording : public e2e::ProgramRuns {};
 
 TEST_F(ExactRecording, AWindowRunPausedByKeysAndTheFocusReplaysHeadlessToTheSameDump) {
-  if (!onPath("xvfb-run")) GTEST_SKIP() << "needs xvfb-run";
+  if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
   const e2e::Result window =
-      finish(start({"xvfb-run", "-a", MIRAJION_RECORD_DRIVER, dir.string()}, "window"));
+      finish(start({MIRAJION_VIRTUAL_DISPLAY, MIRAJION_RECORD_DRIVER, dir.string()}, "window"));
   ASSERT_EQ(window.status, 0) << window.err;
   const std::vector<std::string> recorded = e2e::linesOf(e2e::readFile(dir / "run.txt"));
   ASSERT_FALSE(recorded.empty());

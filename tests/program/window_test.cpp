@@ -20,7 +20,7 @@ class Window : public ProgramDir {
  protected:
   void SetUp() override {
     ProgramDir::SetUp();
-    if (!onPath("xvfb-run")) GTEST_SKIP() << "needs xvfb-run";
+    if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
     fs::create_directories(dir / "config" / "mirajion");
   }
   fs::path settingsFile() const { return dir / "config" / "mirajion" / "settings"; }
@@ -31,12 +31,13 @@ class Window : public ProgramDir {
     for (size_t at; (at = script.find('@')) != std::string::npos;)
       script.replace(at, 1, dir.string() + "/");
     const fs::path file = write("window.txt", script);
-    return finish(start({"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", MIRAJION_BINARY,
-                         "--script", file.string(), "--profile", (dir / "profile").string()},
-                        "window",
-                        {{"XDG_CONFIG_HOME", (dir / "config").string()},
-                         {"SDL_AUDIODRIVER", "dummy"},
-                         {"SDL_VIDEODRIVER", ""}}));
+    return finish(
+        start({MIRAJION_VIRTUAL_DISPLAY, "-s", "-screen 0 " + screen + "x24", MIRAJION_BINARY,
+               "--script", file.string(), "--profile", (dir / "profile").string()},
+              "window",
+              {{"XDG_CONFIG_HOME", (dir / "config").string()},
+               {"SDL_AUDIODRIVER", "dummy"},
+               {"SDL_VIDEODRIVER", ""}}));
   }
 
   eng::Image picture(const std::string& name) {
@@ -194,7 +195,7 @@ TEST_F(Window, TheWindowsClassIsTheDesktopEntrysId) {
       "done\n"
       "[ -n \"$id\" ] && xprop -id \"$id\" WM_CLASS\n"
       "wait $game\n";
-  const Result r = finish(start({"xvfb-run", "-a", "sh", "-c", probe, "sh", MIRAJION_BINARY,
+  const Result r = finish(start({MIRAJION_VIRTUAL_DISPLAY, "sh", "-c", probe, "sh", MIRAJION_BINARY,
                                  file.string(), (dir / "profile").string()},
                                 "class",
                                 {{"XDG_CONFIG_HOME", (dir / "config").string()},

@@ -100,7 +100,7 @@ TEST_F(BoardClient, TheBuiltInPlayersWinsAreNotSent) {
 }
 
 TEST_F(BoardClient, RankingShowsTheBoardWithThePlayersOwnRowMarked) {
-  if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "needs xvfb-run";
+  if (std::system("command -v Xvfb > /dev/null") != 0) GTEST_SKIP() << "needs Xvfb";
   std::optional<Replay> fast = played(*this, strongHeroScript(11, 400));
   std::optional<Replay> slow = played(*this, strongHeroScript(7, 400));
   ASSERT_TRUE(fast && slow);
@@ -122,8 +122,8 @@ TEST_F(BoardClient, RankingShowsTheBoardWithThePlayersOwnRowMarked) {
                                 "start title\nframes 150\ntap 240 166\nframes 30\n"
                                 "tap 350 90\nframes 180\ndump\n");
   const program_run::Result r =
-      finish(start({"xvfb-run", "-a", MIRAJION_BINARY, "--script", script.string(), "--profile",
-                    (dir / "profile").string()},
+      finish(start({MIRAJION_VIRTUAL_DISPLAY, MIRAJION_BINARY, "--script", script.string(),
+                    "--profile", (dir / "profile").string()},
                    "ranking"));
   ASSERT_EQ(r.status, 0) << r.err;
   const Json dump = parseJson(r.dumps().back());

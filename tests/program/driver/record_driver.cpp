@@ -1,5 +1,5 @@
 // The window run the exact-recording test records: a stage-1 battle in a real window (on the
-// display xvfb-run gives it) with --record's recorder watching, played by SDL events pushed into
+// virtual display it is given) with --record's recorder watching, played by SDL events pushed into
 // the window's own queue on the frames of a plan, as the window gets them from a player: a launch
 // dragged with the mouse, pauses by Esc and P and by the focus lost, resumed by Esc. Writes
 // run.txt (the recording) and window.dump (the dump at its last frame) into the folder given, and
