@@ -161,7 +161,7 @@ void setView(std::unique_ptr<View> v) {
 }
 
 Size visibleSize() {
-  return st().view ? st().view->designSize() : Size{480, 720};
+  return st().view ? st().view->designSize() : kDesignSize;
 }
 Vec2 visibleOrigin() {
   return {0, 0};

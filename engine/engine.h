@@ -31,6 +31,9 @@ class Application {
 
 enum class ResolutionPolicy { ShowAll };
 
+// The design area every scene is laid out in, in points; the view shows it whole on any screen.
+inline constexpr Size kDesignSize{480, 720};
+
 // The drawing view: the window (or offscreen surface) and the design area on it.
 class View {
  public:
@@ -41,7 +44,7 @@ class View {
 
  private:
   std::string title_;
-  Size design_{480, 720};
+  Size design_ = kDesignSize;
 };
 
 namespace engine {

@@ -81,7 +81,8 @@ const StartTarget* findStartTarget(const std::string& name) {
 
 void prepareView() {
   if (!eng::engine::view()) eng::engine::setView(std::make_unique<eng::View>("My Game"));
-  eng::engine::view()->setDesignResolution(480, 720, eng::ResolutionPolicy::ShowAll);
+  eng::engine::view()->setDesignResolution(eng::kDesignSize.width, eng::kDesignSize.height,
+                                           eng::ResolutionPolicy::ShowAll);
   eng::engine::setFrameInterval(1.0 / 60.0);
   savenotice::install();
 }
