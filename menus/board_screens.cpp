@@ -124,7 +124,7 @@ void Panel::buildBoard() {
 void Panel::buildName() {
   heading(text("name.heading"));
   const float x = eng::engine::visibleSize().width / 2;
-  label(typed_.empty() ? "_" : typed_, {x, 590}, 28, kGold);
+  label(typed_.empty() ? "_" : typed_, {x, 596}, 28, kGold);
   const auto type = [this](char32_t c) {
     std::string next = typed_ + utf8(c);
     // Only what can still become a good name: no leading or doubled space, no thirteenth
@@ -135,36 +135,39 @@ void Panel::buildName() {
     typed_ = std::move(next);
     rebuild();
   };
+  // Keys 56 points tall (45 CSS pixels on a phone), six rows at most (the kana's 48), then the
+  // pages, space and delete, then OK and back, each row clear of the next.
   const std::u32string& keys = keyPages()[static_cast<size_t>(keysPage_)];
   constexpr int kColumns = 8;
-  constexpr float kKey = 48, kGap = 5;
-  const float x0 = x - (kColumns * kKey + (kColumns - 1) * kGap) / 2 + kKey / 2;
+  constexpr eng::Size kKey{48, 56};
+  constexpr float kGap = 5, kRowGap = 2;
+  const float x0 = x - (kColumns * kKey.width + (kColumns - 1) * kGap) / 2 + kKey.width / 2;
   for (size_t k = 0; k < keys.size(); ++k) {
-    const float kx = x0 + static_cast<float>(k % kColumns) * (kKey + kGap);
-    const float ky = 530 - static_cast<float>(k / kColumns) * (kKey + kGap);
+    const float kx = x0 + static_cast<float>(k % kColumns) * (kKey.width + kGap);
+    const float ky = 536 - static_cast<float>(k / kColumns) * (kKey.height + kRowGap);
     const char32_t c = keys[k];
-    button("key " + utf8(c), utf8(c), {kx, ky}, {kKey, kKey}, [type, c] { type(c); });
+    button("key " + utf8(c), utf8(c), {kx, ky}, kKey, [type, c] { type(c); });
   }
-  // The pages, space and delete, then OK and back.
+  constexpr eng::Size kPageKey{72, 56};
   for (int p = 0; p < 3; ++p)
-    button(std::string("page ") + kPageNames[p], kPageNames[p], {x - 160 + 80.0f * p, 190},
-           {72, 50}, [this, p] {
+    button(std::string("page ") + kPageNames[p], kPageNames[p], {x - 160 + 80.0f * p, 170},
+           kPageKey, [this, p] {
              keysPage_ = p;
              rebuild();
            });
-  button("space", text("name.space"), {x + 80, 190}, {72, 50}, [type] { type(U' '); });
-  button("delete", text("name.delete"), {x + 160, 190}, {72, 50}, [this] {
+  button("space", text("name.space"), {x + 80, 170}, kPageKey, [type] { type(U' '); });
+  button("delete", text("name.delete"), {x + 160, 170}, kPageKey, [this] {
     dropLast(typed_);
     rebuild();
   });
-  button("ok", text("name.ok"), {x - 100, 110}, {180, 56}, [this] {
+  button("ok", text("name.ok"), {x - 100, 100}, {180, 56}, [this] {
     if (board_names::nameProblem(typed_)) return;
     settings::Values v = settings::current();
     v.boardName = typed_;
     settings::change(v);
     back();
   });
-  button("back", text("back"), {x + 100, 110}, {180, 56}, [this] { back(); });
+  button("back", text("back"), {x + 100, 100}, {180, 56}, [this] { back(); });
 }
 
 }  // namespace screens

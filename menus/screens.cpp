@@ -65,6 +65,8 @@ constexpr Entry kTexts[] = {
     {"text-size", "Text size", "文字の大きさ"},
     {"colours", "Colour-blind colours", "色覚に配慮した色"},
     {"shake", "Screen shake", "画面のゆれ"},
+    {"comfort", "Comfort and access", "見やすさ・遊びやすさ"},
+    {"comfort.heading", "COMFORT", "見やすさ"},
     {"records.heading", "RECORDS", "記録"},
     {"records.best", "Best stage", "最高ステージ"},
     {"records.level", "Level", "レベル"},
@@ -223,6 +225,8 @@ const char* kindName(Kind kind) {
       return "pause";
     case Kind::Options:
       return "options";
+    case Kind::Comfort:
+      return "comfort";
     case Kind::Records:
       return "records";
     case Kind::About:
@@ -269,21 +273,18 @@ Panel* Panel::open(Kind kind) {
   if (!panel->init()) return nullptr;
   if (kind == Kind::Name) panel->typed_ = settings::current().boardName;
   if (before) {
-    // Back from the options returns to the panel they were opened on (the pause panel, the
-    // about page); the same panel opened again (to show a change) keeps where it came from.
+    // The same panel opened again (to show a change) keeps its way back; the panel it came from
+    // opened again is a step back; a panel the screens open themselves (the pause, the records,
+    // the about page) starts afresh; any other is a step further, which Back returns from.
+    const bool ofTheScreen = kind == Kind::Pause || kind == Kind::Records || kind == Kind::About;
+    panel->trail_ = before->trail_;
     if (before->kind_ == kind) {
-      panel->fromPanel_ = before->fromPanel_;
-      panel->openedFrom_ = before->openedFrom_;
-    } else if (kind == Kind::Options && before->kind_ == Kind::Reset) {
-      // Back from the reset question: the options go back where they came from before it.
-      panel->fromPanel_ = before->fromPanel_;
-      panel->openedFrom_ = before->openedFrom_;
-    } else if (kind == Kind::Options || kind == Kind::Board || kind == Kind::Name) {
-      panel->fromPanel_ = true;
-      panel->openedFrom_ = before->kind_;
-    } else if (kind == Kind::Reset) {
-      panel->fromPanel_ = before->fromPanel_;
-      panel->openedFrom_ = before->openedFrom_;
+    } else if (!panel->trail_.empty() && panel->trail_.back() == kind) {
+      panel->trail_.pop_back();
+    } else if (ofTheScreen) {
+      panel->trail_.clear();
+    } else {
+      panel->trail_.push_back(before->kind_);
     }
     before->close();
   }
@@ -309,30 +310,16 @@ void Panel::close() {
 
 void Panel::back() {
   eng::Ref<Panel> keep(this);
-  switch (kind_) {
-    case Kind::Pause:
-      navigation::resumeBattle();
-      close();
-      return;
-    case Kind::Board:  // always opened from the records
-      open(Kind::Records);
-      return;
-    case Kind::Options:
-    case Kind::Name:
-      if (fromPanel_) {
-        open(openedFrom_);
-        return;
-      }
-      close();
-      return;
-    case Kind::Records:
-    case Kind::About:
-      close();
-      return;
-    case Kind::Reset:
-      open(Kind::Options);
-      return;
+  if (kind_ == Kind::Pause) {
+    navigation::resumeBattle();
+    close();
+    return;
   }
+  if (!trail_.empty()) {
+    open(trail_.back());
+    return;
+  }
+  close();
 }
 
 // The pause panel lasts as long as the pause: resumed another way (the pause button under a
@@ -387,6 +374,9 @@ void Panel::rebuild() {
       break;
     case Kind::Options:
       buildOptions();
+      break;
+    case Kind::Comfort:
+      buildComfort();
       break;
     case Kind::Records:
       buildRecords();
@@ -469,96 +459,123 @@ void Panel::buildPause() {
   });
 }
 
+void Panel::changeSettings(const std::function<void(settings::Values&)>& edit) {
+  settings::Values next = settings::current();
+  const std::string languageBefore = next.language;
+  edit(next);
+  settings::change(next);
+  if (next.language != languageBefore)
+    texts::setLanguage(texts::choose(std::nullopt, next.language, texts::fromEnvironment()));
+  applySettings();
+  rebuild();
+}
+
+namespace {
+
+// The options' rows, 58 points apart from the top: the buttons 56 points tall (45 CSS pixels on a
+// phone) with a gap between them.
+constexpr float kRow = 58;
+constexpr float kFirstRow = 590;
+constexpr float kLastRow = 72;  // Back (and Reset), at the panel's foot
+constexpr eng::Size kWide{340, kButton.height};
+
+std::string onOff(bool on) {
+  return text(on ? "on" : "off");
+}
+
+}  // namespace
+
+// The sound, the window, the language and the online board's name; the comfort options on a page
+// of their own. The fullscreen switch only where it works, the name where there is a board.
 void Panel::buildOptions() {
   heading(text("options.heading"));
   const settings::Values v = settings::current();
   const float x = eng::engine::visibleSize().width / 2;
-  auto change = [this](auto edit) {
-    settings::Values next = settings::current();
-    const std::string languageBefore = next.language;
-    edit(next);
-    settings::change(next);
-    if (next.language != languageBefore)
-      texts::setLanguage(texts::choose(std::nullopt, next.language, texts::fromEnvironment()));
-    applySettings();
-    rebuild();
-  };
-  // Ten rows, 58 points apart: the sound, the window, the language, then the comfort options; the
-  // fullscreen switch only where it works, and the vibration's where the device vibrates (eleven
-  // rows a little closer).
   eng::Backend* backend = eng::engine::backend();
   const bool fullscreen = !backend || backend->canFullscreen();
-  const bool vibration = eng::haptics::available();
-  const eng::Size small{56, kButton.height}, wide{340, kButton.height};
-  const float kRow = fullscreen && vibration ? 52 : 58;
-  float y = 590;
+  const eng::Size small{56, kButton.height};
+  float y = kFirstRow;
   auto volumeRow = [&](const char* name, int value, int settings::Values::*field) {
     label(text(name), {70, y}, 22, kDim, 0);
     label(percent(value), {x + 94, y}, 24, kWhite);
-    button(std::string(name) + "-", "-", {x + 28, y}, small, [change, field] {
-      change([field](settings::Values& s) { s.*field = std::max(0, s.*field - 10); });
+    button(std::string(name) + "-", "-", {x + 28, y}, small, [this, field] {
+      changeSettings([field](settings::Values& s) { s.*field = std::max(0, s.*field - 10); });
     });
-    button(std::string(name) + "+", "+", {x + 160, y}, small, [change, field] {
-      change([field](settings::Values& s) {
+    button(std::string(name) + "+", "+", {x + 160, y}, small, [this, field] {
+      changeSettings([field](settings::Values& s) {
         s.*field = std::min(settings::kVolumeMax, s.*field + 10);
       });
     });
     y -= kRow;
   };
   auto wideButton = [&](const char* name, const std::string& caption, std::function<void()> press) {
-    button(name, caption, {x, y}, wide, std::move(press));
+    button(name, caption, {x, y}, kWide, std::move(press));
     y -= kRow;
   };
   volumeRow("music", v.musicVolume, &settings::Values::musicVolume);
   volumeRow("effects", v.effectsVolume, &settings::Values::effectsVolume);
-  auto onOff = [](bool on) { return text(on ? "on" : "off"); };
   wideButton("mute", text("mute") + ": " + onOff(v.mute),
-             [change] { change([](settings::Values& s) { s.mute = !s.mute; }); });
+             [this] { changeSettings([](settings::Values& s) { s.mute = !s.mute; }); });
   if (fullscreen)
-    wideButton("fullscreen", text("fullscreen") + ": " + onOff(v.fullscreen),
-               [change] { change([](settings::Values& s) { s.fullscreen = !s.fullscreen; }); });
+    wideButton("fullscreen", text("fullscreen") + ": " + onOff(v.fullscreen), [this] {
+      changeSettings([](settings::Values& s) { s.fullscreen = !s.fullscreen; });
+    });
   // The language changes at once for these screens and for every screen made from now on; the
   // screen under the panel keeps the words it was made with.
-  wideButton("language", text("language") + ": " + languageText(v.language), [change] {
-    change([](settings::Values& s) {
+  wideButton("language", text("language") + ": " + languageText(v.language), [this] {
+    changeSettings([](settings::Values& s) {
       s.language = s.language.empty() ? "ja" : s.language == "ja" ? "en" : "";
     });
   });
-  // Auto (as the system asks), then on, then off.
-  wideButton("flashing",
-             text("flashing") + ": " +
-                 (v.reduceFlashing ? onOff(*v.reduceFlashing) : text("flashing.auto")),
-             [change] {
-               change([](settings::Values& s) {
-                 s.reduceFlashing = !s.reduceFlashing   ? std::optional<bool>(true)
-                                    : *s.reduceFlashing ? std::optional<bool>(false)
-                                                        : std::nullopt;
-               });
-             });
-  wideButton("text-size", text("text-size") + ": " + percent(v.textSize), [change] {
-    change([](settings::Values& s) {
-      const auto& sizes = settings::kTextSizes;
-      const auto at = std::find(sizes.begin(), sizes.end(), s.textSize);
-      s.textSize = at == sizes.end() || at + 1 == sizes.end() ? sizes.front() : *(at + 1);
-    });
-  });
-  wideButton("colours", text("colours") + ": " + onOff(v.colourBlindColours), [change] {
-    change([](settings::Values& s) { s.colourBlindColours = !s.colourBlindColours; });
-  });
-  wideButton("shake", text("shake") + ": " + onOff(v.screenShake),
-             [change] { change([](settings::Values& s) { s.screenShake = !s.screenShake; }); });
-  if (vibration)
-    wideButton("vibration", text("vibration") + ": " + onOff(v.vibration),
-               [change] { change([](settings::Values& s) { s.vibration = !s.vibration; }); });
+  if (!board_client::address().empty())
+    wideButton("name", text("options.name") + ": " + board_client::displayName(),
+               [] { open(Kind::Name); });
+  wideButton("comfort", text("comfort") + " >", [] { open(Kind::Comfort); });
   // Starting over is offered away from a battle, which would go on writing the old progress.
   if (eng::Scene* scene = eng::engine::runningScene();
       scene && std::string_view(scene->sceneName()) != "battle") {
     const eng::Size half{190, kButton.height};
-    button("reset", text("reset"), {x - 100, y - 4}, half, [] { open(Kind::Reset); });
-    button("back", text("back"), {x + 100, y - 4}, half, [this] { back(); });
+    button("reset", text("reset"), {x - 100, kLastRow}, half, [] { open(Kind::Reset); });
+    button("back", text("back"), {x + 100, kLastRow}, half, [this] { back(); });
   } else {
-    button("back", text("back"), {x, y - 4}, kButton, [this] { back(); });
+    button("back", text("back"), {x, kLastRow}, kButton, [this] { back(); });
   }
+}
+
+// The comfort options: flashing, text size, colours, shake, and the vibration where the device
+// vibrates.
+void Panel::buildComfort() {
+  heading(text("comfort.heading"));
+  const settings::Values v = settings::current();
+  const float x = eng::engine::visibleSize().width / 2;
+  float y = kFirstRow;
+  auto wideButton = [&](const char* name, const std::string& caption,
+                        std::function<void(settings::Values&)> edit) {
+    button(name, caption, {x, y}, kWide, [this, edit] { changeSettings(edit); });
+    y -= kRow;
+  };
+  // Auto (as the system asks), then on, then off.
+  wideButton("flashing",
+             text("flashing") + ": " +
+                 (v.reduceFlashing ? onOff(*v.reduceFlashing) : text("flashing.auto")),
+             [](settings::Values& s) {
+               s.reduceFlashing = !s.reduceFlashing   ? std::optional<bool>(true)
+                                  : *s.reduceFlashing ? std::optional<bool>(false)
+                                                      : std::nullopt;
+             });
+  wideButton("text-size", text("text-size") + ": " + percent(v.textSize), [](settings::Values& s) {
+    const auto& sizes = settings::kTextSizes;
+    const auto at = std::find(sizes.begin(), sizes.end(), s.textSize);
+    s.textSize = at == sizes.end() || at + 1 == sizes.end() ? sizes.front() : *(at + 1);
+  });
+  wideButton("colours", text("colours") + ": " + onOff(v.colourBlindColours),
+             [](settings::Values& s) { s.colourBlindColours = !s.colourBlindColours; });
+  wideButton("shake", text("shake") + ": " + onOff(v.screenShake),
+             [](settings::Values& s) { s.screenShake = !s.screenShake; });
+  if (eng::haptics::available())
+    wideButton("vibration", text("vibration") + ": " + onOff(v.vibration),
+               [](settings::Values& s) { s.vibration = !s.vibration; });
+  button("back", text("back"), {x, kLastRow}, kButton, [this] { back(); });
 }
 
 // The question before the progress starts over: Cancel first, so that the focus's first press

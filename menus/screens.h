@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/screen_buttons.h"
+#include "app/settings.h"
 #include "engine/geometry.h"
 #include "engine/input.h"
 #include "engine/json.h"
@@ -17,9 +18,11 @@
 
 namespace screens {
 
-// Reset: the question before the player's progress starts over (from the options, outside a
-// battle). Board: the online board, from the records; Name: the player's name there.
-enum class Kind { Pause, Options, Records, About, Reset, Board, Name };
+// Comfort: the options' second page (flashing, text size, colours, shake, vibration). Reset: the
+// question before the player's progress starts over (from the options, outside a battle). Board:
+// the online board, from the records; Name: the player's name there (from the board or the
+// options).
+enum class Kind { Pause, Options, Comfort, Records, About, Reset, Board, Name };
 const char* kindName(Kind kind);
 
 // Every text of these screens, by name (one table, so that another language can replace it).
@@ -42,8 +45,9 @@ class Panel : public eng::Layer, public ButtonScreen {
   ~Panel() override;
 
   Kind kind() const { return kind_; }
-  // Esc: the pause panel resumes the battle; the others go back where they were opened from (the
-  // reset question to the options, as its Cancel does).
+  // Esc: the pause panel resumes the battle; the others go back to the panel they were opened
+  // from (the reset question to the options, as its Cancel does), or close when they were opened
+  // on the screen itself.
   void back();
   void close();
 
@@ -66,6 +70,7 @@ class Panel : public eng::Layer, public ButtonScreen {
   void build();
   void buildPause();
   void buildOptions();
+  void buildComfort();
   void buildRecords();
   void buildAbout();
   void buildReset();
@@ -78,10 +83,13 @@ class Panel : public eng::Layer, public ButtonScreen {
   void button(const std::string& name, const std::string& caption, eng::Vec2 centre, eng::Size size,
               std::function<void()> press);
   void heading(const std::string& caption);
+  // The options' switches: the settings changed by `edit`, saved, put to work and shown.
+  void changeSettings(const std::function<void(settings::Values&)>& edit);
 
   Kind kind_;
-  Kind openedFrom_ = Kind::Pause;  // for the options: where Back goes
-  bool fromPanel_ = false;         // opened from another panel (else from the screen below)
+  // The panels this one was reached through, the last the one Back returns to; empty when it
+  // was opened on the screen below.
+  std::vector<Kind> trail_;
   std::vector<Button> buttons_;
   std::vector<std::string> lines_;  // the texts shown, for the dump
   eng::Ref<eng::TouchListener> listener_;

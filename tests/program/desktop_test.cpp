@@ -186,19 +186,21 @@ TEST_F(Desktop, TheRecordsScreenShowsAWonAndALostBattle) {
   EXPECT_EQ(after("レベル"), std::to_string(static_cast<int>(disk.at("lv"))));
 }
 
-// The options change the settings file; M toggles the mute anywhere; Back and Esc return to the
-// about page the options were opened on.
+// The options and their comfort page change the settings file; M toggles the mute anywhere;
+// Esc goes back from the comfort page to the options and from them to the about page they were
+// opened on.
 TEST_F(Desktop, OptionsAreSavedAndMToggleMute) {
   const e2e::Result r =
       run("start title\nframes 5\ntap 240 65\nframes 2\ntap 240 175\nframes 2\n"
           "tap 268 590\nframes 1\ntap 268 590\nframes 1\ntap 400 532\nframes 1\ntap 240 358\n"
-          "frames 1\ntap 240 300\nframes 1\ntap 240 242\nframes 1\ntap 240 184\nframes 1\n"
-          "tap 240 126\n"
-          "frames 1\ndump\nkey m\nframes 1\ndump\nkey escape\nframes 1\ndump\n");
+          "frames 1\ntap 240 300\nframes 1\ntap 240 590\nframes 1\ntap 240 532\nframes 1\n"
+          "tap 240 474\nframes 1\ntap 240 416\nframes 1\ndump\nkey escape\nframes 1\n"
+          "key m\nframes 1\ndump\nkey escape\nframes 1\ndump\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Json> d = parsed(r);
   ASSERT_EQ(d.size(), 3u);
-  EXPECT_EQ(screenOf(d[0]), "options");
+  EXPECT_EQ(screenOf(d[0]), "comfort");
+  EXPECT_EQ(screenOf(d[1]), "options");
   const std::string settings = e2e::readFile(dir / "config/mirajion/settings");
   EXPECT_NE(settings.find("music-volume 80"), std::string::npos) << settings;
   EXPECT_NE(settings.find("effects-volume 100"), std::string::npos) << settings;
