@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "engine/backend.h"
 #include "engine/engine.h"
@@ -55,7 +57,8 @@ struct State {
   std::map<int, TouchState> touches;
   std::function<void(Key)> keyHandler;
   std::function<void(bool)> focusHandler;
-  std::function<void(const Queued&)> watcher;
+  std::vector<std::pair<int, std::function<void(const Queued&)>>> watchers;
+  int watchersAdded = 0;
 };
 // Never destroyed: nodes that outlive main() still tell it when they go.
 State& st() {
@@ -170,13 +173,19 @@ void nodeDestroyed(Node* node) {
   std::erase_if(st().entries, [node](const Entry& e) { return !e.fixed && e.node == node; });
 }
 
+namespace {
+void tellWatchers(const Queued& q) {
+  // A copy: a watcher may add or remove watchers.
+  const auto watchers = st().watchers;
+  for (const auto& [id, watcher] : watchers) watcher(q);
+}
+}  // namespace
+
 void queue(Phase phase, Vec2 location, int id) {
-  if (st().watcher) {
-    Queued q;
-    q.phase = phase;
-    q.location = location;
-    st().watcher(q);
-  }
+  Queued q;
+  q.phase = phase;
+  q.location = location;
+  tellWatchers(q);
   st().queued.push_back({phase, location, id});
 }
 
@@ -197,11 +206,10 @@ bool keyNamed(const std::string& name, Key& out) {
 
 namespace {
 void watchKey(Key key) {
-  if (!st().watcher) return;
   Queued q;
   q.kind = Queued::Kind::Key;
   q.key = key;
-  st().watcher(q);
+  tellWatchers(q);
 }
 }  // namespace
 
@@ -237,12 +245,10 @@ void queueKey(Key key) {
 }
 
 void queueFocus(bool focused) {
-  if (st().watcher) {
-    Queued q;
-    q.kind = Queued::Kind::Focus;
-    q.focused = focused;
-    st().watcher(q);
-  }
+  Queued q;
+  q.kind = Queued::Kind::Focus;
+  q.focused = focused;
+  tellWatchers(q);
   Event ev{Phase::Began, {}, 0, Event::Kind::Focus};
   ev.focused = focused;
   st().queued.push_back(ev);
@@ -256,8 +262,14 @@ void setFocusHandler(std::function<void(bool)> handler) {
   st().focusHandler = std::move(handler);
 }
 
-void setQueueWatcher(std::function<void(const Queued&)> watcher) {
-  st().watcher = std::move(watcher);
+int addQueueWatcher(std::function<void(const Queued&)> watcher) {
+  const int id = ++st().watchersAdded;
+  st().watchers.emplace_back(id, std::move(watcher));
+  return id;
+}
+
+void removeQueueWatcher(int id) {
+  std::erase_if(st().watchers, [id](const auto& w) { return w.first == id; });
 }
 
 void deliver() {

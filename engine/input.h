@@ -82,9 +82,11 @@ struct Queued {
   Key key = Key::Escape;       // a key press's
   bool focused = false;        // a focus change's
 };
-// One watcher (the recording), told as each event comes in; none: nothing is told. Kept across
-// removeAll, which the watcher's owner does not see.
-void setQueueWatcher(std::function<void(const Queued&)> watcher);
+// Watchers (the run's recording, the battles' replays) are told of each event as it comes in,
+// in the order they were added. Kept across removeAll, which their owners do not see: each owner
+// removes its own by the number it was given.
+int addQueueWatcher(std::function<void(const Queued&)> watcher);
+void removeQueueWatcher(int id);
 
 // Engine internal: a node is going away; its scene-graph listeners are removed.
 void nodeDestroyed(Node* node);

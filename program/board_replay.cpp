@@ -1,9 +1,11 @@
 // Every battle recorded as a replay for the online board, from the moment it is set up to its
 // end: the random source's state as a seed, the profile keys the store holds, the stage, then
-// each touch, key, focus change and lifecycle change at its frame of the battle. A won battle
-// that raised the best stage or beat the stage's kept time goes to the board client.
-#include <climits>
+// what comes into the input queue (touches, keys, focus changes, as a recording of the run has
+// them) and each lifecycle change at its frame of the battle. A won battle that raised the best
+// stage or beat the stage's kept time goes to the board client.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/battle_start.h"
 #include "app/board_client.h"
@@ -28,14 +30,16 @@ struct Recording {
   uint64_t firstFrame = 0;  // the battle's first frame on the engine's clock; 0: not begun
   uint64_t written = 0;     // battle frames the replay runs so far
   bool bestRaised = false;
+  // Queued before the battle showed: delivered with the next frame, which may be its first.
+  std::vector<std::string> waiting;
 };
 Recording& rec() {
   static Recording r;
   return r;
 }
-eng::Ref<eng::TouchListener>& listener() {
-  static eng::Ref<eng::TouchListener> l;
-  return l;
+int& watcher() {
+  static int id = 0;
+  return id;
 }
 
 bool battleShowing() {
@@ -55,21 +59,28 @@ void catchUp(uint64_t frames) {
   r.written = std::max(r.written, frames);
 }
 
-// An input delivered now (at the start of this frame): the replay queues it after the battle's
-// frames before this one. Inputs while the battle is not on screen (its fade in has not begun)
-// never reach it and are not part of it.
-void input(const std::string& command) {
-  Recording& r = rec();
-  if (!r.on || !battleShowing()) return;
-  const uint64_t now = eng::engine::frame();
-  if (r.firstFrame == 0) r.firstFrame = now;
-  catchUp(now - r.firstFrame);
-  line(command);
+// The battle frames run once the engine's frame `frame` has: the battle's first frame on screen
+// is its first.
+uint64_t battleFrames(uint64_t frame) {
+  return frame + 1 - rec().firstFrame;
 }
 
-void touch(const char* command, const eng::Touch& t) {
-  input(std::string(command) + " " + recordedNumber(t.location.x) + " " +
-        recordedNumber(t.location.y));
+// Queued now, delivered with the next frame: the replay queues it after the battle's frames so
+// far. What the battle never sees (queued before the frame that first shows it) is not part of
+// it.
+void queued(const eng::input::Queued& q) {
+  Recording& r = rec();
+  if (!r.on) return;
+  if (r.firstFrame == 0) {
+    r.waiting.push_back(recordedCommand(q));
+    return;
+  }
+  if (!battleShowing()) {  // left before its end (the pause panel's Title): nobody's entry
+    r.on = false;
+    return;
+  }
+  catchUp(battleFrames(eng::engine::frame()));
+  line(recordedCommand(q));
 }
 
 void begin() {
@@ -91,48 +102,32 @@ void install(bool attract) {
   // The built-in player's battles are nobody's to list.
   if (attract) return;
   battle_start::setWatcher(begin);
-  listener() = eng::TouchListener::create();
-  listener()->swallow = false;  // it only watches
-  listener()->began = [](const eng::Touch& t) {
-    touch("down", t);
-    return true;
-  };
-  listener()->moved = [](const eng::Touch& t) { touch("move", t); };
-  listener()->ended = [](const eng::Touch& t) { touch("up", t); };
-  listener()->cancelled = [](const eng::Touch& t) { touch("up", t); };
-  eng::input::addListener(listener().get(), INT_MIN);
+  watcher() = eng::input::addQueueWatcher(queued);
 }
 
 void uninstall() {
   battle_start::setWatcher(nullptr);
-  if (listener()) eng::input::removeListener(listener().get());
-  listener() = nullptr;
+  if (watcher() != 0) eng::input::removeQueueWatcher(watcher());
+  watcher() = 0;
   rec() = Recording{};
-}
-
-void watch() {
-  if (listener()) eng::input::addListener(listener().get(), INT_MIN);
-}
-
-void key(eng::input::Key k) {
-  input(std::string("key ") + eng::input::keyName(k));
-}
-
-void focus(bool focused) {
-  input(focused ? "focus in" : "focus out");
 }
 
 void lifecycle(bool background) {
   Recording& r = rec();
   if (!r.on || r.firstFrame == 0) return;
-  catchUp(eng::engine::frame() - r.firstFrame + 1);
+  catchUp(battleFrames(eng::engine::frame()));
   line(background ? "background" : "foreground");
 }
 
 void afterFrame() {
   Recording& r = rec();
-  if (r.on && r.firstFrame == 0 && battleShowing()) r.firstFrame = eng::engine::frame();
-  watch();
+  if (!r.on || r.firstFrame != 0) return;
+  // What waited was delivered with this frame: to the battle, when this frame showed it.
+  if (battleShowing()) {
+    r.firstFrame = eng::engine::frame();
+    for (const std::string& command : r.waiting) line(command);
+  }
+  r.waiting.clear();
 }
 
 void bestRaised() {
@@ -143,7 +138,7 @@ void battleOver(bool won, int frames) {
   Recording& r = rec();
   if (!r.on || r.firstFrame == 0) return;
   r.on = false;
-  catchUp(eng::engine::frame() - r.firstFrame + 1);
+  catchUp(battleFrames(eng::engine::frame()));
   const bool faster = r.timeBefore == 0 || frames < r.timeBefore;
   const bool higher = r.bestRaised || profile::read(profile::kBest) > r.bestBefore;
   if (!won || !(faster || higher)) return;

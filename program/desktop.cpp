@@ -104,7 +104,6 @@ namespace {
 
 void onKey(eng::input::Key key) {
   using eng::input::Key;
-  board_replay::key(key);
   if (key != Key::Escape) st().titleEscArmed = false;
   switch (key) {
     case Key::Escape:
@@ -148,7 +147,6 @@ void onKey(eng::input::Key key) {
 }
 
 void onFocus(bool focused) {
-  board_replay::focus(focused);
   st().unfocused = !focused;
   holdSound();
   if (focused || st().attract) return;

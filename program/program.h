@@ -271,15 +271,14 @@ std::string current();
 
 namespace board_replay {
 // Records every battle from its set-up (the board client gets the won ones that raised the best
-// stage or beat the stage's time), except in the attract mode; the desktop's install and
+// stage or beat the stage's time), except in the attract mode: what comes into the input queue
+// (as --record has it) from the battle's first frame on screen. The desktop's install and
 // uninstall call these.
 void install(bool attract);
 void uninstall();
-// What the desktop's handlers hear, as the battle's replay keeps it.
-void key(eng::input::Key key);
-void focus(bool focused);
+// The app went to the background or came back.
 void lifecycle(bool background);
-// After each frame: notes the battle's first frame on screen, keeps the watching listener first.
+// After each frame: notes the battle's first frame on screen.
 void afterFrame();
 // The host was told of a new best stage during this battle.
 void bestRaised();
@@ -297,6 +296,8 @@ std::string recordedNumber(float v);
 // The `store` lines that set a fresh profile's keys to what the store holds now (each line
 // ended).
 std::string recordedProfile();
+// The script line that queues what the input queue took.
+std::string recordedCommand(const eng::input::Queued& q);
 
 class Recorder {
  public:
@@ -319,10 +320,9 @@ class Recorder {
   void line(const std::string& text);
   void queued(const eng::input::Queued& q);
   void catchUp(uint64_t frame);
-  static std::string number(float v);
 
   std::FILE* out_ = nullptr;
-  bool watching_ = false;
+  int watcher_ = 0;  // its input queue watcher; 0: none
   bool attract_ = false;
   uint64_t written_ = 0;  // frames the script has run so far
 };

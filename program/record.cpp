@@ -53,10 +53,6 @@ std::string recordedProfile() {
   return out;
 }
 
-std::string Recorder::number(float v) {
-  return recordedNumber(v);
-}
-
 void Recorder::begin(uint64_t seed, const std::string& start, bool attract) {
   line("# recorded by mirajion; play it back on a fresh profile: --profile NEW-PATH");
   line("seed " + std::to_string(seed));
@@ -66,18 +62,12 @@ void Recorder::begin(uint64_t seed, const std::string& start, bool attract) {
   }
   if (!start.empty()) line("start " + start);
   attract_ = attract;
-  eng::input::setQueueWatcher([this](const eng::input::Queued& q) { queued(q); });
-  watching_ = true;
+  watcher_ = eng::input::addQueueWatcher([this](const eng::input::Queued& q) { queued(q); });
 }
 
-// Queued now, after the frames run so far: delivered with the next one, as a script's line is.
-void Recorder::queued(const eng::input::Queued& q) {
+std::string recordedCommand(const eng::input::Queued& q) {
   using Kind = eng::input::Queued::Kind;
   using eng::input::Phase;
-  // The attract mode does not pause for the focus (it only holds the sound, which a played script
-  // does not hear); a `focus out` line would pause the played battle.
-  if (q.kind == Kind::Focus && attract_) return;
-  catchUp(eng::engine::frame());
   switch (q.kind) {
     case Kind::Touch: {
       // A script has no cancelled touch. Only the built-in player cancels one: when a screen
@@ -87,16 +77,24 @@ void Recorder::queued(const eng::input::Queued& q) {
       const char* command = q.phase == Phase::Began   ? "down"
                             : q.phase == Phase::Moved ? "move"
                                                       : "up";
-      line(std::string(command) + " " + number(q.location.x) + " " + number(q.location.y));
-      break;
+      return std::string(command) + " " + recordedNumber(q.location.x) + " " +
+             recordedNumber(q.location.y);
     }
     case Kind::Key:
-      line(std::string("key ") + eng::input::keyName(q.key));
-      break;
+      return std::string("key ") + eng::input::keyName(q.key);
     case Kind::Focus:
-      line(q.focused ? "focus in" : "focus out");
       break;
   }
+  return q.focused ? "focus in" : "focus out";
+}
+
+// Queued now, after the frames run so far: delivered with the next one, as a script's line is.
+void Recorder::queued(const eng::input::Queued& q) {
+  // The attract mode does not pause for the focus (it only holds the sound, which a played script
+  // does not hear); a `focus out` line would pause the played battle.
+  if (q.kind == eng::input::Queued::Kind::Focus && attract_) return;
+  catchUp(eng::engine::frame());
+  line(recordedCommand(q));
 }
 
 void Recorder::lifecycle(const char* command) {
@@ -113,8 +111,8 @@ void Recorder::catchUp(uint64_t frame) {
 }
 
 void Recorder::finish() {
-  if (watching_) eng::input::setQueueWatcher(nullptr);
-  watching_ = false;
+  if (watcher_ != 0) eng::input::removeQueueWatcher(watcher_);
+  watcher_ = 0;
   if (!out_) return;
   catchUp(eng::engine::frame());
   line("quit");

@@ -124,5 +124,34 @@ TEST_F(InputTest, ListenersRemovedDuringDeliveryAreNotCalledAgain) {
   EXPECT_TRUE(log.empty());
 }
 
+// The run's recording and a battle's replay watch the queue at once: each watcher hears every
+// touch, key and focus change as it is queued, in the order the watchers came; one removed hears
+// no more while the other goes on.
+TEST_F(InputTest, EveryQueueWatcherHearsEachEventAsItIsQueued) {
+  std::vector<std::string> heard;
+  auto watcherNamed = [&heard](const std::string& name) {
+    return [&heard, name](const input::Queued& q) {
+      heard.push_back(name + (q.kind == input::Queued::Kind::Touch ? ":touch"
+                              : q.kind == input::Queued::Kind::Key ? ":key"
+                                                                   : ":focus"));
+    };
+  };
+  const int first = input::addQueueWatcher(watcherNamed("first"));
+  const int second = input::addQueueWatcher(watcherNamed("second"));
+  input::queue(input::Phase::Began, {1, 2});
+  input::pressKey(input::Key::P);
+  input::queueFocus(false);
+  EXPECT_EQ(heard, (std::vector<std::string>{"first:touch", "second:touch", "first:key",
+                                             "second:key", "first:focus", "second:focus"}));
+  input::removeQueueWatcher(first);
+  heard.clear();
+  input::queue(input::Phase::Ended, {1, 2});
+  EXPECT_EQ(heard, (std::vector<std::string>{"second:touch"}));
+  input::removeQueueWatcher(second);
+  input::queue(input::Phase::Began, {1, 2});
+  EXPECT_EQ(heard.size(), 1u);
+  runFrames(1);
+}
+
 }  // namespace
 }  // namespace eng

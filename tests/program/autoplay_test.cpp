@@ -171,12 +171,12 @@ TEST_F(AutoplayBattle, ItsTouchesAloneReplayTheBattleItPlayed) {
     TearDown();
     SetUp();
     std::vector<std::pair<uint64_t, Queued>> touches;
-    eng::input::setQueueWatcher(
+    const int watcher = eng::input::addQueueWatcher(
         [&](const Queued& q) { touches.emplace_back(eng::engine::frame(), q); });
     startBattle(4);
     autoplay::Player player(seed);
     play(player, 60 * 60);
-    eng::input::setQueueWatcher(nullptr);
+    eng::input::removeQueueWatcher(watcher);
     const std::string played = program::dumpLine();
 
     TearDown();

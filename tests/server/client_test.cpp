@@ -64,6 +64,22 @@ TEST_F(BoardClient, AWonBattleThroughTheStageSelectIsListedWithTheTimeTheGameKep
   EXPECT_EQ(readFile(dir / "board-outbox"), "");
 }
 
+// The keys as the replay has them: a pause taken with P and ended with the pause panel's Resume
+// pressed through the keyboard's focus (a press the focus makes, not a touch of the player's).
+TEST_F(BoardClient, ABattlePausedAndResumedByTheKeysIsListed) {
+  auto server = serve();
+  settings(server->port());
+  std::string script = throughTheStageSelect();
+  size_t at = script.find("tap 240 684");
+  for (int launch = 0; launch < 20; ++launch) at = script.find("down ", at + 1);  // in play
+  script.insert(at, "key p\nframes 20\nkey down\nframes 1\nkey enter\nframes 20\n");
+  const int frames = play(script);
+  ASSERT_GT(frames, 0) << "the battle was not won";
+  const Server::Response page = server->get("/api/boards/1?player=" + playerId(9));
+  ASSERT_EQ(page.json["entries"].items.size(), 1u) << page.body << server->errors();
+  EXPECT_EQ(page.json["entries"][0]["frames"].asInt(), frames);
+}
+
 TEST_F(BoardClient, AnEntryMadeOfflineWaitsBesideTheProfileAndGoesOnceTheBoardAnswers) {
   int port = 0;
   {
