@@ -226,8 +226,8 @@ void HelloWorld::makeHud() {
 
   eng::Ref<eng::Texture> bar = barPicture(), head = headPicture(), edge = edgePicture();
 
-  // The hero's health right under the pause button.
-  const eng::Vec2 healthAt{0.9f * w, 0.94f * h - 45};
+  // The hero's health right under the pause button, its 100-point case inside the screen.
+  const eng::Vec2 healthAt{std::min(0.9f * w, w - 56), 0.94f * h - 45};
   hud.healthFrame = addPlate(top, {100, 20}, plate::Style::Panel, healthAt, 0);
   hud.healthBar = addSprite(top, bar.get(), {healthAt.x - 45, healthAt.y}, 1);
   hud.healthBar->setAnchor({0, 0.5f});

@@ -123,8 +123,7 @@ inline constexpr float kDegreesPerRadian = 57.2958f;
 // How far a touch reaches, in arena points times uiScale: the truncated x and y distances from
 // the node, summed (HelloWorld::withinReach).
 namespace reach {
-constexpr float kTouch = 100;     // the player, a unit, a marker, the pause button, a choice
-constexpr float kEndButton = 50;  // an end button
+constexpr float kTouch = 100;  // the player, a unit, a marker, the pause button, a choice
 // The player collects a boost marker whose centre is this close to its own (a straight line).
 constexpr float kPickup = 100;
 }  // namespace reach

@@ -9,6 +9,7 @@
 #include "app/plate.h"
 #include "app/profile.h"
 #include "app/records.h"
+#include "app/screen_buttons.h"
 #include "app/settings.h"
 #include "ending_fixture.h"
 
@@ -84,6 +85,8 @@ TEST_F(HudTest, TheHealthBarFollowsTheHerosHitPoints) {
   EXPECT_EQ(b.hud.healthText->text(), std::to_string(top));
   const float full = b.hud.healthBar->scaleX();
   EXPECT_NE(full, fullScale) << "filled by the frame";
+  const eng::Rect frame = screen_buttons::faceOf(*b.hud.healthFrame);
+  EXPECT_TRUE(frame.x >= 0 && frame.x + frame.width <= b.visibleSize.width) << "inside the screen";
   const eng::Color3 healthy = b.hud.healthBar->color();
 
   for (const float share : {0.5f, 0.3f}) {
