@@ -43,9 +43,13 @@ self.addEventListener('activate', (event) => {
 });
 
 // This version's copy first (the page for any visit to the site's address), else the network.
+// The online board's API and health check, where the board's server serves the site beside them,
+// are never the site's: they go to the network untouched.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== self.location.origin) return;
+  if (url.pathname.startsWith('/api/') || url.pathname === '/health') return;
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
     const kept = await cache.match(request.mode === 'navigate' ? './' : request, {ignoreSearch: true});

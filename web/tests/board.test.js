@@ -118,6 +118,16 @@ test('a battle won in the page waits in its storage, then is sent, verified and 
   assert.equal(rows[0].name, entry.name);
   await until('the outbox emptied',
               () => page.evaluate(() => localStorage.getItem('mirajion:board-outbox') === ''));
+  // With the site's service worker in charge, the board's own addresses still reach the board:
+  // a visit to its health check or a board is its JSON, not the kept page.
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 60000});
+  for (const path of ['health', 'api/boards/1']) {
+    const seen = await browser.newPage();
+    await seen.goto(`${board.url}${path}`);
+    const body = JSON.parse(await seen.evaluate(() => document.body.innerText));
+    assert.ok(path === 'health' ? body.status === 'ok' : body.entries.length === 1, `${path}: ${JSON.stringify(body)}`);
+    await seen.close();
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
   await board.stop();
