@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/utf8.h"
+
 namespace eng::log {
 namespace {
 std::atomic<bool> g_verbose{false};
@@ -69,20 +71,9 @@ std::string quoted(std::string_view text) {
       continue;
     }
     // A whole UTF-8 sequence (shortest form, no surrogate) is kept, but for the C1 controls.
-    const size_t length = c >= 0xC2 && c <= 0xDF   ? 2
-                          : c >= 0xE0 && c <= 0xEF ? 3
-                          : c >= 0xF0 && c <= 0xF4 ? 4
-                                                   : 0;
-    char32_t cp = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-    bool whole = length > 0 && i + length <= text.size();
-    for (size_t k = 1; whole && k < length; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      whole = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    whole = whole && !(length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
-            !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0x80 && cp <= 0x9F);
-    if (!whole) {
+    size_t length = 0;
+    const char32_t cp = utf8::decode(text, i, length);
+    if (length == 0 || (cp >= 0x80 && cp <= 0x9F)) {
       escape(c);
       ++i;
       continue;

@@ -7,6 +7,7 @@
 #include "app/board_names.h"
 #include "app/settings.h"
 #include "engine/engine.h"
+#include "engine/utf8.h"
 #include "menus/screens.h"
 
 namespace screens {
@@ -46,16 +47,7 @@ const char* const kPageNames[] = {"ABC", "abc", "かな"};
 
 std::string utf8(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
+  eng::utf8::append(out, c);
   return out;
 }
 
