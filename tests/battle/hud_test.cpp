@@ -11,6 +11,8 @@
 #include "app/records.h"
 #include "app/screen_buttons.h"
 #include "app/settings.h"
+#include "app/texts.h"
+#include "battle/captions.h"
 #include "ending_fixture.h"
 
 namespace battle_test {
@@ -220,6 +222,29 @@ TEST_F(HudTest, TheResultsPanelSetsTheClearTimeAgainstTheStagesBest) {
     EXPECT_EQ(b.hud.resultsPlate->opacity(), 255);
     EXPECT_GT(b.hud.resultsPlate->y() - 150, b.stageButton->y() + 21) << "over the buttons";
   }
+}
+
+// While a leader is on the field its bar shows at the foot of the screen with how it attacks,
+// filled to its share of the hit points it came with; it goes with the leader.
+TEST_F(HudTest, TheLeadersBarNamesItsAttacksAndFollowsItsHitPoints) {
+  HelloWorld& b = startPlay();
+  b.enemiesLeft = 20;
+  runFrames(1);
+  EXPECT_EQ(b.hud.leaderBar->opacity(), 0) << "no leader yet";
+  eng::Sprite* leader = addUnit({240, 300}, tags::kLeader, 1000);
+  runFrames(1);
+  ASSERT_EQ(b.hud.leaderBar->opacity(), 255);
+  EXPECT_EQ(b.hud.leaderText->text(), captions::leader(texts::get(texts::Text::DirectAttack)));
+  const float full = b.hud.leaderBar->scaleX();
+  const int index = b.unitArray->indexOf(leader);
+  b.unitHp->atAs<eng::Integer>(index)->value = 250;
+  runFrames(1);
+  EXPECT_NEAR(b.hud.leaderBar->scaleX() / full, 0.25f, 0.001f);
+  b.unitArray->removeAt(index);
+  b.unitHp->removeAt(index);
+  leader->removeFromParent();
+  runFrames(1);
+  EXPECT_EQ(b.hud.leaderBar->opacity(), 0) << "gone with the leader";
 }
 
 // An enemy out of sight has an arrow at the screen's edge pointing at it; one in sight has none.
