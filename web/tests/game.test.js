@@ -427,6 +427,15 @@ test('the page around the game: a full-screen button, no scrolling, zooming or s
   // away from the screens' own buttons at the top.
   assert.ok(await page.evaluate(() => document.getElementById('fullscreen').getBoundingClientRect().bottom) <
             (phone.height - 720 * phone.width / 480) / 2, 'in the bar above the game');
+  // As large as every button for a finger: 44 CSS pixels (the way back has the same size).
+  const sizes = await page.evaluate(() => ['fullscreen', 'back'].map((id) => {
+    const el = document.getElementById(id), hidden = el.hidden;
+    el.hidden = false;
+    const r = el.getBoundingClientRect();
+    el.hidden = hidden;
+    return [r.width, r.height];
+  }));
+  for (const [w, h] of sizes) assert.ok(w >= 44 && h >= 44, `a page button ${w} x ${h}`);
   await page.setViewport({width: 480, height: 720, deviceScaleFactor: 1});
   await page.waitForFunction(() => document.getElementById('fullscreen').getBoundingClientRect().top > 600);
   assert.equal(await page.evaluate(() => document.getElementById('fullscreen').hidden), false);
