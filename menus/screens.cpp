@@ -91,7 +91,7 @@ constexpr Entry kTexts[] = {
      "敵にタッチ：ボルトの標的にロック\n"
      "自分をタップ：ボルト発射\n"
      "地面をタップ：ブースト\n"
-     "Esc / P：一時停止　M：ミュート　矢印・Enter：メニュー\n"
+     "Esc/P：一時停止  M：ミュート  矢印/Enter：メニュー\n"
      "F11：フルスクリーン　F3：フレーム時間"},
     // On a device played by touch alone: no keys.
     {"about.controls.touch",
@@ -663,7 +663,7 @@ void Panel::buildAbout() {
   label(text("about.version") + " " + MIRAJION_VERSION, {x, 550}, 20, kDim);
   label(text("about.licence"), {x, 522}, 20, kDim);
   eng::Backend* backend = eng::engine::backend();
-  label(text(backend && backend->touchOnly() ? "about.controls.touch" : "about.controls"), {x, 440},
+  label(text(backend && backend->touchOnly() ? "about.controls.touch" : "about.controls"), {x, 432},
         17, kWhite);
   if (backend && backend->keepsFilesInBrowser()) {
     label(text("about.browser"), {x, 290}, 15, kDim);
