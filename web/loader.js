@@ -154,6 +154,9 @@
   // plain one compresses nothing).
   const args = window.mirajionArgs || [];
   const everythingFirst = args.includes('--script');
+  // A headless run plays its script in one go, without the browser's event loop in between: its
+  // screenshots need every picture decoded before it starts.
+  Module.decodeEverything = everythingFirst && args.includes('--headless');
   const packed = 'DecompressionStream' in window;
   const code = (part) => ({...(packed ? part.gzip : part), received: 0});
   const unpack = async (bytes) => !packed ? bytes : new Uint8Array(

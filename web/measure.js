@@ -6,7 +6,9 @@
 //                                 and time to the first title frame, a stage-1 battle's start after
 //                                 its tap, the whole visit's bytes
 //   node measure.js memory        the tab's memory after a whole stage-12 battle drawn at phone size
-//   node measure.js pixels OTHER  the heavy scene's page picture here and from the site in OTHER:
+//   node measure.js cpu [OTHER]   the heavy scene's CPU time a frame with the fill savings and
+//                                 drawn plain (or against the site in OTHER), in turn, five times
+//   node measure.js pixels        the heavy scene's picture with the fill savings and drawn plain:
 //                                 how many pixels differ, and by how much
 //   node measure.js music DIR...  the music in each folder against the desktop's (build/dev/assets)
 //                                 as the browser decodes it: size, and the signal to noise ratio
@@ -64,59 +66,26 @@ async function figures() {
   const server = await serveSite();
   const browser = await launchBrowser();
   try {
-    // Page load to the first title frame drawn: navigation start to the first frame, nine loads
-    // (the browser's cache is off, so every load fetches the whole site from 127.0.0.1).
-    const loads = [], fetched = [], decoded = [];
+    // Page load to the first title frame drawn: navigation start to the first frame, nine loads,
+    // each in a fresh browser context (nothing cached, no service worker) from 127.0.0.1.
+    const loads = [], started = [];
     for (let i = 0; i < 9; ++i) {
-      const page = await browser.newPage();
-      await page.setCacheEnabled(false);
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
       await page.goto(server.url);
-      await page.evaluate(() => mirajion.firstFrame);
-      const t = await page.evaluate(() => [mirajion.runtimeAt, Module.web.picturesDecodedAt,
-                                           mirajion.firstFrameAt]);
-      fetched.push(t[0]);
-      decoded.push(t[1] - t[0]);
-      loads.push(t[2]);
-      await page.close();
+      await page.waitForFunction(() => window.mirajion?.firstFrameAt != null, {timeout: 120000, polling: 50});
+      const t = await page.evaluate(() => [mirajion.runtimeAt, mirajion.firstFrameAt]);
+      started.push(t[0]);
+      loads.push(t[1]);
+      await context.close();
     }
     console.log(`first title frame: median ${median(loads).toFixed(0)} ms, ` +
                 `min ${Math.min(...loads).toFixed(0)}, max ${Math.max(...loads).toFixed(0)} (9 loads); ` +
-                `of it: site fetched and compiled ${median(fetched).toFixed(0)} ms, pictures decoded ` +
-                `${median(decoded).toFixed(0)} ms, the rest start-up and the first frame`);
+                `of it, until the program's runtime was ready ${median(started).toFixed(0)} ms`);
 
-    // The heaviest scene, drawn: 15 s of a stage-12 battle played by the built-in player in the
-    // page's own loop, at phone size (390 x 844 at 2 device pixels a point: 780 x 1688 pixels)
-    // and at the desktop window's size (480 x 720 at 1).
-    // The CPU time is the browser's own count for each of its processes: the GPU process is where
-    // SwiftShader rasterises, the renderer runs the page and the program.
-    const script = readFileSync(join(root, 'bench', 'scripts', 'battle12_window.txt'), 'utf8');
     for (const [name, viewport] of [['phone', phone],
-                                    ['480x720', {width: 480, height: 720, deviceScaleFactor: 1}]]) {
-      const page = await openGame(browser, server.url, {
-        args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
-        files: {'/run/script.txt': script},
-        viewport,
-      });
-      await page.evaluate(() => mirajion.firstFrame);
-      // Past the opening: two seconds in, then until the script ends.
-      await page.waitForFunction(() => mirajion.frameTimes().work.length >= 120, {timeout: 120000});
-      const cpu0 = await processTimes(browser);
-      const frames0 = await page.evaluate(() => Module.web.framesDrawn ?? mirajion.frameTimes().work.length);
-      await page.evaluate(() => mirajion.exited);
-      const cpu1 = await processTimes(browser);
-      const frames1 = await page.evaluate(() => Module.web.framesDrawn ?? mirajion.frameTimes().work.length);
-      const t = await page.evaluate(() => mirajion.frameTimes());
-      const work = t.work.slice(120), interval = t.interval.slice(120);
-      const frames = frames1 - frames0;
-      const per = (type) => ((cpu1[type] || 0) - (cpu0[type] || 0)) * 1000 / frames;
-      console.log(`stage-12 battle drawn, ${name}: work per animation frame median ` +
-                  `${median(work).toFixed(2)} ms, p99 ${percentile(work, 0.99).toFixed(2)} ms; ` +
-                  `between animation frames median ${median(interval).toFixed(1)} ms, ` +
-                  `p99 ${percentile(interval, 0.99).toFixed(1)} ms (${work.length} frames); ` +
-                  `CPU a frame: GPU process ${per('GPU').toFixed(1)} ms, renderer ` +
-                  `${per('renderer').toFixed(1)} ms (${frames} frames)`);
-      await page.close();
-    }
+                                    ['480x720', {width: 480, height: 720, deviceScaleFactor: 1}]])
+      console.log(`stage-12 battle drawn, ${name}: ${heavySceneLine(await heavyScene(browser, server, viewport))}`);
 
     let total = 0;
     const sizes = readdirSync(site).map((f) => {
@@ -128,6 +97,83 @@ async function figures() {
   } finally {
     await browser.close();
     server.close();
+  }
+}
+
+// The heaviest scene, drawn: 15 s of a stage-12 battle played by the built-in player in the
+// page's own loop (bench/scripts/battle12_window.txt), at phone size (390 x 844 at 2 device
+// pixels a point: 780 x 1688 pixels) or another. Past the opening (two seconds in) until the
+// script ends: the program's work per animation frame and the time between them, and the CPU
+// time the browser's own count gives each of its processes a frame (the GPU process is where
+// SwiftShader rasterises, the renderer runs the page and the program). Frames are counted by the
+// page's animation frames, which every build draws one game frame in.
+async function heavyScene(browser, server, viewport = phone, plain = false) {
+  const script = readFileSync(join(root, 'bench', 'scripts', 'battle12_window.txt'), 'utf8');
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  if (plain) await page.evaluateOnNewDocument(() => (window.mirajionPlainDrawing = true));
+  await page.evaluateOnNewDocument(() => {
+    window.animationFrames = 0;
+    const tick = () => {
+      ++window.animationFrames;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await page.evaluateOnNewDocument((a, f) => {
+    window.mirajionArgs = a;
+    window.mirajionFiles = f;
+  }, ['--script', '/run/script.txt', '--profile', '/run/profile'], {'/run/script.txt': script});
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.mirajion?.firstFrameAt != null, {timeout: 120000, polling: 200});
+  await page.waitForFunction(() => mirajion.frameTimes().work.length >= 120, {timeout: 120000, polling: 100});
+  const cpu0 = await processTimes(browser);
+  const frames0 = await page.evaluate(() => window.animationFrames);
+  await page.waitForFunction(() => mirajion.exitStatus !== null, {timeout: 240000, polling: 200});
+  const cpu1 = await processTimes(browser);
+  const frames1 = await page.evaluate(() => window.animationFrames);
+  const t = await page.evaluate(() => mirajion.frameTimes());
+  await page.close();
+  const frames = frames1 - frames0;
+  const per = (type) => ((cpu1[type] || 0) - (cpu0[type] || 0)) * 1000 / frames;
+  const work = t.work.slice(120), interval = t.interval.slice(120);
+  return {frames, gpu: per('GPU'), renderer: per('renderer'), work: median(work),
+          workP99: percentile(work, 0.99), interval: median(interval),
+          intervalP99: percentile(interval, 0.99)};
+}
+
+const heavySceneLine = (r) =>
+  `work per animation frame median ${r.work.toFixed(2)} ms, p99 ${r.workP99.toFixed(2)} ms; ` +
+  `between animation frames median ${r.interval.toFixed(1)} ms, p99 ${r.intervalP99.toFixed(1)} ms; ` +
+  `CPU a frame: GPU process ${r.gpu.toFixed(1)} ms, renderer ${r.renderer.toFixed(1)} ms ` +
+  `(${r.frames} frames)`;
+
+// The heavy scene at phone size drawn with the fill savings and drawn plain (every picture
+// filtered and blended over its whole quad, no bars filled: as the renderer drew before), in
+// turn, five times each, in the same build; or, given another site's folder, this site against
+// that one as it is (an earlier build). Each pair's ratio is taken on its own, so that it holds
+// while the machine's load drifts.
+async function cpu(other) {
+  const here = await serveSite(site), there = other ? await serveSite(other) : here;
+  const browser = await launchBrowser();
+  const sides = other ? ['this site', other] : ['saving', 'plain'];
+  try {
+    const runs = [[], []];
+    for (let round = 0; round < 5; ++round)
+      for (const k of [0, 1]) {
+        const r = await heavyScene(browser, k ? there : here, phone, !other && k === 1);
+        runs[k].push(r);
+        console.log(`round ${round + 1}, ${sides[k]}: ${heavySceneLine(r)}`);
+      }
+    const m = (list, key) => median(list.map((r) => r[key]));
+    const ratios = runs[0].map((r, i) => r.gpu / runs[1][i].gpu);
+    console.log(`medians: GPU process ${m(runs[0], 'gpu').toFixed(1)} ms a frame (${sides[0]}), ` +
+                `${m(runs[1], 'gpu').toFixed(1)} ms (${sides[1]}); the pairs' ratios ` +
+                `${ratios.map((x) => x.toFixed(2)).join(', ')}, median ${median(ratios).toFixed(2)}`);
+  } finally {
+    await browser.close();
+    here.close();
+    if (other) there.close();
   }
 }
 
@@ -355,28 +401,39 @@ async function memory() {
   }
 }
 
-// The heavy scene's page picture (phone size, letterbox bars included) from this site and from
-// another, the same script and seed on both: the pixels that differ and the largest difference.
-async function pixels(other) {
+// The heavy scene's picture at phone size (its design area: the bars are the page's) drawn with
+// the fill savings and drawn plain, the same script and seed: the pixels that differ and by how
+// much.
+async function pixels() {
   const script = readFileSync(join(root, 'bench', 'scripts', 'battle12_window.txt'), 'utf8')
                      .replace(/^frames \d+\s*$/m, 'frames 600\nwindowshot /run/page.png');
   const browser = await launchBrowser();
   const shots = [];
+  const server = await serveSite(site);
   try {
-    for (const folder of [site, other]) {
-      const server = await serveSite(folder);
-      const run = await runScript(browser, server.url, script);
-      shots.push(await run.page.evaluate(() => mirajion.readBytes('/run/page.png')));
-      await run.page.close();
-      server.close();
+    for (const plain of [false, true]) {
+      const page = await browser.newPage();
+      await page.setViewport(phone);
+      if (plain) await page.evaluateOnNewDocument(() => (window.mirajionPlainDrawing = true));
+      await page.evaluateOnNewDocument((a, f) => {
+        window.mirajionArgs = a;
+        window.mirajionFiles = f;
+      }, ['--headless', '--script', '/run/script.txt', '--profile', '/run/profile'], {'/run/script.txt': script});
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.mirajion?.exitStatus != null, {timeout: 240000, polling: 200});
+      shots.push(await page.evaluate(() => mirajion.readBytes('/run/page.png')));
+      await page.close();
     }
     const page = await browser.newPage();
     const result = await page.evaluate(async (a, b) => {
+      // The design area of the picture: the bars around it are the page's, not the game's.
       const decode = async (bytes) => {
         const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
         const c = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
         c.drawImage(bitmap, 0, 0);
-        return c.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        const scale = Math.min(bitmap.width / 480, bitmap.height / 720);
+        const x = Math.ceil((bitmap.width - 480 * scale) / 2), y = Math.ceil((bitmap.height - 720 * scale) / 2);
+        return c.getImageData(x, y, bitmap.width - 2 * x, bitmap.height - 2 * y).data;
       };
       const [x, y] = [await decode(a), await decode(b)];
       // The largest channel difference of each pixel, gathered in bands.
@@ -392,11 +449,12 @@ async function pixels(other) {
       }
       return {pixels: x.length / 4, differ, most, histogram};
     }, shots[0], shots[1]);
-    console.log(`heavy scene at phone size, this site against ${other}: ${result.differ} of ` +
+    console.log(`heavy scene at phone size, fill savings against plain: ${result.differ} of ` +
                 `${result.pixels} pixels differ, by at most ${result.most} levels ` +
                 `(${JSON.stringify(result.histogram)})`);
   } finally {
     await browser.close();
+    server.close();
   }
 }
 
@@ -538,6 +596,7 @@ const [what = 'figures', arg] = process.argv.slice(2);
 if (what === 'shots') await shots(arg || join(root, 'build', 'web', 'shots'));
 else if (what === 'network') await network(Number(arg || 3));
 else if (what === 'memory') await memory();
-else if (what === 'pixels') await pixels(resolve(arg));
+else if (what === 'pixels') await pixels();
 else if (what === 'music') await music(process.argv.slice(3).map((d) => resolve(d)));
+else if (what === 'cpu') await cpu(arg && resolve(arg));
 else await figures();

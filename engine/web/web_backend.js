@@ -20,7 +20,7 @@ Module.web = (function () {
   };
 
   // --- pictures: decoded by the browser when the game first asks for them (a screen's set-up
-  // asks ahead of its first draw), uploaded to the GPU and let go; a script's run decodes every
+  // asks ahead of its first draw), uploaded to the GPU and let go; a headless run decodes every
   // picture before main, so that its screenshots find them ready.
   const pictures = new Map();  // path -> {bitmap (straight alpha, as the file has it), failed}
 
@@ -621,12 +621,12 @@ Module.web = (function () {
   web.picturesPending = () => web.undrawn;
 
   // Main runs once the loader has put the first files in the file system (a run dependency of its
-  // own); a script's run has every file, and every picture decoded, first.
+  // own); a script's run has every file first, a headless one every picture decoded too.
   Module.noInitialRun = true;
   const pageReady = Module.onRuntimeInitialized;
   Module.onRuntimeInitialized = function () {
     if (pageReady) pageReady();
-    const ready = Module.everythingFirst ? decodeEveryPicture() : Promise.resolve();
+    const ready = Module.decodeEverything ? decodeEveryPicture() : Promise.resolve();
     ready.then(() => {
       web.picturesDecodedAt = performance.now();
       callMain(Module.arguments || []);

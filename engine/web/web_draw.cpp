@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -73,6 +74,12 @@ EM_JS(int, web_picture_state, (const char* path, bool drawing),
 EM_JS(bool, web_upload_picture, (const char* path),
       { return Module.web.uploadPicture(UTF8ToString(path)); });
 EM_JS(void, web_drop_picture, (const char* path), { Module.web.dropPicture(UTF8ToString(path)); });
+// The page asks for plain drawing (window.mirajionPlainDrawing, for the measurements): every
+// picture filtered and blended over its whole quad, no copies at other sizes, no bars filled, as
+// the renderer drew before it learnt to save fill.
+EM_JS(bool, web_plain_drawing, (), { return !!window.mirajionPlainDrawing; });
+// Counts the bars' drawings, for the tests.
+EM_JS(void, web_bars_drawn, (), { Module.web.barsDrawn = (Module.web.barsDrawn || 0) + 1; });
 
 // True when all four corners lie beyond one edge of the target.
 bool offTarget(const Vec2 (&p)[4], int w, int h) {
@@ -174,7 +181,7 @@ Rect letterbox(Size design, float w, float h) {
   return {(w - aw) / 2, (h - ah) / 2, aw, ah};
 }
 
-GlRenderer::GlRenderer() {
+GlRenderer::GlRenderer() : plain_(web_plain_drawing()) {
   textures::releaseGpuHandle = &GpuCopy::release;
   GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, &error_);
   GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, &error_) : 0;
@@ -256,6 +263,17 @@ namespace {
 bool fromFile(const Texture* t) {
   return t->readFromFile() && !t->placeholder();
 }
+
+bool isJpeg(const std::string& path) {
+  auto ends = [&](const char* ext) {
+    const std::string e(ext);
+    return path.size() > e.size() &&
+           std::equal(e.rbegin(), e.rend(), path.rbegin(), [](char a, char b) {
+             return a == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  return ends(".jpg") || ends(".jpeg");
+}
 }  // namespace
 
 GlRenderer::GpuCopy* GlRenderer::pendingCopy(Texture* t, const std::string& path) {
@@ -292,6 +310,7 @@ GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool 
   const uint8_t* pixels = nullptr;
   GLuint texture = 0;
   std::string path;
+  bool jpeg = false;
   if (fromFile(t)) {
     path = engine::assetPath(t->fileName());
     copy = pendingCopy(t, path);
@@ -305,7 +324,11 @@ GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool 
         return nullptr;
       case 2:
         texture = newTexture(false);
-        if (web_upload_picture(path.c_str()) && readTexture(texture, w, h, read)) {
+        // A JPEG is opaque everywhere, which is all the savings would learn from its pixels unless
+        // it gets copies at other sizes: its (large) pixels are not read back then.
+        jpeg = isJpeg(path) && !fill::wantsHalf(pixelsPerTexel, w, h) && !particle;
+        if (web_upload_picture(path.c_str()) &&
+            (plain_ || jpeg || readTexture(texture, w, h, read))) {
           pixels = read.data();
         } else {
           glDeleteTextures(1, &texture);
@@ -335,9 +358,17 @@ GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool 
     pixels = own.data();
     texture = upload(pixels, w, h, false);
   }
-  const fill::Facts facts = fill::factsOf(pixels, w, h);
-  if (facts.nearest) setNearest(texture, true);
   copy->texture = texture;
+  if (plain_) {
+    copy->bounds = {0, 0, w, h};
+    copy->opaque = false;
+    t->releasePixels();
+    if (!path.empty()) web_drop_picture(path.c_str());
+    return copy;
+  }
+  const fill::Facts facts =
+      jpeg ? fill::Facts{{0, 0, w, h}, true, false} : fill::factsOf(pixels, w, h);
+  if (facts.nearest) setNearest(texture, true);
   copy->bounds = facts.bounds;
   copy->opaque = facts.opaque;
   if (fill::wantsHalf(pixelsPerTexel, w, h)) {
@@ -429,13 +460,12 @@ void GlRenderer::drawTexture(Texture* t, Rect src, Size size, const Transform& t
   const float u1 = (cut.texels.x + cut.texels.width) / tw,
               v1 = (cut.texels.y + cut.texels.height) / th;
   if (backdrop_.seeking && alpha == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255)
-    noteBackdrop(texture, corners, u0, v0, u1, v1);
+    noteBackdrop(*copy, corners);
   batch(texture, copy->opaque && alpha == 255 ? Blend::None : Blend::Normal);
   quad(corners, u0, v0, u1, v1, {tint.r, tint.g, tint.b, alpha});
 }
 
-void GlRenderer::noteBackdrop(GLuint texture, const Vec2 (&p)[4], float u0, float v0, float u1,
-                              float v1) {
+void GlRenderer::noteBackdrop(GpuCopy& copy, const Vec2 (&p)[4]) {
   // Upright (corners 0-1 and 3-2 across, 0-3 and 1-2 down) and over the whole design area.
   constexpr float kSlack = 0.5f;
   const bool upright = std::fabs(p[0].y - p[1].y) < kSlack && std::fabs(p[3].y - p[2].y) < kSlack &&
@@ -446,18 +476,27 @@ void GlRenderer::noteBackdrop(GLuint texture, const Vec2 (&p)[4], float u0, floa
   if (x0 > area_.x + kSlack || x1 < area_.x + area_.width - kSlack || y0 > area_.y + kSlack ||
       y1 < area_.y + area_.height - kSlack)
     return;
-  backdrop_.found = true;
   backdrop_.seeking = false;
-  backdrop_.texture = texture;
-  std::copy(std::begin(p), std::end(p), backdrop_.corners);
-  backdrop_.u0 = u0, backdrop_.v0 = v0, backdrop_.u1 = u1, backdrop_.v1 = v1;
+  backdrop_.texture = copy.texture;
+  backdrop_.width = copy.owner->width();
+  backdrop_.height = copy.owner->height();
 }
 
-void GlRenderer::drawBars(float fade) {
-  const float w = static_cast<float>(targetWidth_), h = static_cast<float>(targetHeight_);
+GlRenderer::Bars GlRenderer::barsWanted(float fade) const {
+  Bars b{0, targetWidth_, targetHeight_, 0};
+  if (plain_ || !backdrop_.texture) return b;
+  b.texture = backdrop_.texture;
+  // Dimmed to well under the game's own brightness, and faded with it.
+  b.level = static_cast<int>(std::lround(kBarBrightness * (1 - std::clamp(fade, 0.0f, 1.0f))));
+  return b;
+}
+
+void GlRenderer::drawBars(const Bars& wanted) {
+  bars_ = wanted;
+  web_bars_drawn();
   const Rect& a = area_;
-  // The bars: above and below the design area, or left and right of it (whole pixels, so that
-  // they meet the area's scissor edge to edge).
+  // Above and below the design area, or left and right of it (whole pixels, so that they meet
+  // the area's scissor edge to edge).
   const auto ax0 = static_cast<GLint>(std::floor(a.x)), ay0 = static_cast<GLint>(std::floor(a.y));
   const auto ax1 = static_cast<GLint>(std::ceil(a.x + a.width));
   const auto ay1 = static_cast<GLint>(std::ceil(a.y + a.height));
@@ -469,23 +508,23 @@ void GlRenderer::drawBars(float fade) {
                       {0, ay1, tw, th - ay1},
                       {0, ay0, ax0, ay1 - ay0},
                       {ax1, ay0, tw - ax1, ay1 - ay0}};
-  if (!backdrop_.found || (ax0 <= 0 && ay0 <= 0 && ax1 >= tw && ay1 >= th)) return;
-  // Enlarged about the design area's middle until the area would fill the target.
-  const float k = std::max(w / std::max(a.width, 1.0f), h / std::max(a.height, 1.0f));
-  const Vec2 middle{a.x + a.width / 2, a.y + a.height / 2};
-  Vec2 corners[4];
-  for (int i = 0; i < 4; ++i)
-    corners[i] = {middle.x + (backdrop_.corners[i].x - middle.x) * k,
-                  middle.y + (backdrop_.corners[i].y - middle.y) * k};
-  // Dimmed to well under the game's own brightness, and faded with it.
-  const auto level =
-      static_cast<uint8_t>(std::lround(kBarBrightness * (1 - std::clamp(fade, 0.0f, 1.0f))));
+  // The whole picture, as large as it takes to cover the target, about its middle.
+  const float w = static_cast<float>(tw), h = static_cast<float>(th);
+  const float pw = static_cast<float>(std::max(backdrop_.width, 1));
+  const float ph = static_cast<float>(std::max(backdrop_.height, 1));
+  const float k = std::max(w / pw, h / ph);
+  const float x0 = (w - pw * k) / 2, y0 = (h - ph * k) / 2, x1 = x0 + pw * k, y1 = y0 + ph * k;
+  const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  const auto level = static_cast<uint8_t>(std::max(wanted.level, 0));
   for (const Bar& b : bars) {
     if (b.w <= 0 || b.h <= 0) continue;
     glScissor(b.x, th - b.y - b.h, b.w, b.h);
-    batch(backdrop_.texture, Blend::None);
-    quad(corners, backdrop_.u0, backdrop_.v0, backdrop_.u1, backdrop_.v1,
-         {level, level, level, 255});
+    if (!wanted.texture) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      continue;
+    }
+    batch(wanted.texture, Blend::None);
+    quad(corners, 0, 0, 1, 1, {level, level, level, 255});
     flush();
   }
 }
@@ -539,7 +578,6 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
   targetHeight_ = targetHeight;
   glViewport(0, 0, targetWidth, targetHeight);
   glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
   glUseProgram(program_);
   glUniform2f(scaleUniform_, 2.0f / static_cast<float>(targetWidth),
               2.0f / static_cast<float>(targetHeight));
@@ -551,14 +589,21 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
   originX_ = area.x;
   originY_ = area.y;
   designHeight_ = design.height;
-  // Nothing of the scene reaches the bars: the arena is wider than the screen.
+  // Nothing of the scene reaches the bars: the arena is wider than the screen. The bars are left
+  // as the last frame drew them, unless that was at another size.
   area_ = area;
-  glEnable(GL_SCISSOR_TEST);
   const auto left = static_cast<GLint>(std::floor(area.x));
   const auto top = static_cast<GLint>(std::floor(area.y));
+  glDisable(GL_SCISSOR_TEST);
+  if (bars_.targetWidth != targetWidth || bars_.targetHeight != targetHeight) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    bars_ = {};
+  }
+  glEnable(GL_SCISSOR_TEST);
   glScissor(left, targetHeight - top - static_cast<GLint>(std::ceil(area.height)),
             static_cast<GLsizei>(std::ceil(area.width)),
             static_cast<GLsizei>(std::ceil(area.height)));
+  glClear(GL_COLOR_BUFFER_BIT);
   backdrop_ = {};
   backdrop_.seeking = true;
   if (scene) drawTree(scene, *this);
@@ -579,7 +624,8 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
     drawTree(overlay, *this);
     flush();
   }
-  drawBars(fade);
+  const Bars wanted = barsWanted(fade);
+  if (!(wanted == bars_)) drawBars(wanted);
   glDisable(GL_SCISSOR_TEST);
   batchTexture_ = 0;
 }

@@ -25,10 +25,11 @@ class GlRenderer final : public Renderer {
   // False when the shaders would not build (the reason in *error).
   bool ready(std::string* error) const;
 
-  // Clears the bound framebuffer (of the given pixel size) to black and draws the scene with the
-  // design area letterboxed in it, then the fade (0 clear to 1 black) over the design area. The
-  // bars beside it show the scene's background picture, enlarged about the middle of the design
-  // area until it fills the target, dimmed: nothing of the game beyond the design area is shown.
+  // Clears the bound framebuffer (of the given pixel size) and draws the scene with the design
+  // area letterboxed in it, then the fade (0 clear to 1 black) over the design area. The bars
+  // beside it show the scene's background picture, the whole of it as large as it takes to fill
+  // the target, dimmed (and faded with the scene): nothing of the game beyond the design area.
+  // The bars are drawn again only when what they show changes (the canvas keeps them).
   void drawScene(Scene* scene, Size design, int targetWidth, int targetHeight, float fade);
   // Draws the scene at the design size into an offscreen target and reads it back (rows top
   // first, opaque).
@@ -67,25 +68,32 @@ class GlRenderer final : public Renderer {
   void quad(const Vec2 (&corners)[4], float u0, float v0, float u1, float v1, Color4 c);
   Vec2 toPixels(Vec2 p) const;
 
+  bool plain_;  // no fill savings (the page's measurements compare both)
   GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
   GLint scaleUniform_ = -1;
   std::string error_;
   std::unordered_set<GpuCopy*> copies_;
   std::vector<std::string> missing_;
   int undrawn_ = 0;
-  // The scene's background, for the bars: the first picture of the scene drawn upright at full
-  // opacity over the whole design area (its texture, its corners in target pixels, its texture
-  // coordinates).
+  // The scene's background, for the bars: the picture of the first quad of the scene drawn
+  // upright at full opacity over the whole design area.
   struct Backdrop {
-    bool seeking = false, found = false;
+    bool seeking = false;
     GLuint texture = 0;
-    Vec2 corners[4];
-    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    int width = 0, height = 0;
   } backdrop_;
+  // What the bars show now (they stay in the canvas from frame to frame, and are drawn again only
+  // when this changes): the picture, the target's size, their brightness.
+  struct Bars {
+    GLuint texture = 0;
+    int targetWidth = 0, targetHeight = 0, level = -1;
+    bool operator==(const Bars&) const = default;
+  } bars_;
   Rect area_;
-  void noteBackdrop(GLuint texture, const Vec2 (&corners)[4], float u0, float v0, float u1,
-                    float v1);
-  void drawBars(float fade);
+  void noteBackdrop(GpuCopy& copy, const Vec2 (&corners)[4]);
+  // The bars as they should be now.
+  Bars barsWanted(float fade) const;
+  void drawBars(const Bars& wanted);
   std::vector<Vertex> vertices_;
   GLuint batchTexture_ = 0;
   Blend batchBlend_ = Blend::Normal;

@@ -48,9 +48,9 @@ export function chromiumPath() {
   throw new Error('no chromium on PATH (set MIRAJION_CHROMIUM)');
 }
 
-export async function launchBrowser() {
+export async function launchBrowser(extraArgs = []) {
   const profile = await mkdtemp(join(tmpdir(), 'mirajion-chromium-'));
-  const args = [
+  const args = [...extraArgs,
     '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',

@@ -266,10 +266,19 @@ test('a hidden tab comes back to its battle paused under the pause panel', async
       Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
-    await setHidden(true);
-    await sleep(300);
-    await setHidden(false);
-    const d = await until(page, (x) => x.screen?.name === 'pause', 'no pause panel');
+    // (A blow that staggers the hero at that moment leaves nothing to pause: hidden again.)
+    let d;
+    for (let attempt = 0; !d; ++attempt) {
+      await until(page, (x) => x.battle?.battlePhase === 98, 'the battle is not being played');
+      await setHidden(true);
+      await sleep(300);
+      await setHidden(false);
+      try {
+        d = await until(page, (x) => x.screen?.name === 'pause', 'no pause panel', 3000);
+      } catch (e) {
+        if (attempt === 4) throw e;
+      }
+    }
     assert.equal(d.battle.battlePhase, 97, 'the battle is paused');
     const frame = d.frame;
     await sleep(500);
@@ -361,6 +370,18 @@ test('touch-only texts, the page\'s language, storage kept once there is progres
     const language = options.screen.areas[options.screen.buttons.indexOf('language')];
     await tapAt(page, language[0] + language[2] / 2, language[1] + language[3] / 2);
     await page.waitForFunction(() => document.documentElement.lang === 'ja');
+    // Its Fullscreen switch is the browser's Fullscreen API; a vibration switch on a phone.
+    const after = await dump(page);
+    assert.ok(after.screen.buttons.includes('vibration'));
+    const press = async (name) => {
+      const d = await dump(page);
+      const [x, y, w, h] = d.screen.areas[d.screen.buttons.indexOf(name)];
+      await tapAt(page, x + w / 2, y + h / 2);
+    };
+    await press('fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+    await press('fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
     await page.close();
 
     // A battle on the phone: the kills vibrate; with the option off, nothing does. The settings
