@@ -284,13 +284,26 @@ async function firstVisit(server) {
       await new Promise((r) => setTimeout(r, 1000));
       quiet = arrivals.length === before ? quiet + 1 : 0;
     }
+    // A second visit in the same browser over the same link: the page and the files it asks for,
+    // until its first title frame (whatever the browser kept, from its cache or the site's
+    // service worker, costs nothing on the link).
+    const visitBytes = total, firstBytes = bytesBy(first);
+    total = 0;
+    arrivals.length = 0;
+    start = null;
+    await page.reload({timeout: 0});
+    const again = await firstTimeThat(page, '() => mirajion.firstFrameAt !== null') &&
+                  await page.evaluate(() => mirajion.firstFrameAt);
+    await new Promise((r) => setTimeout(r, 3000));
+    const secondBytes = total;
+    total = visitBytes;
     const downloads = await page.evaluate(() => mirajion.downloads || []);
     for (const d of downloads.slice(0, 6))
       console.error(`  ${d.name}: ${(d.bytes / 1e6).toFixed(3)} MB from ${(d.from / 1000).toFixed(2)} to ` +
                     `${((d.to ?? NaN) / 1000).toFixed(2)} s`);
     console.error(`  stage 1 tapped at ${(tappedAt / 1000).toFixed(2)} s`);
-    return {first, firstBytes: bytesBy(first), select: selectAt, battle: battleAt - tappedAt,
-            battleAt, total};
+    return {first, firstBytes, select: selectAt, battle: battleAt - tappedAt,
+            battleAt, total, again, secondBytes};
   } finally {
     await browser.close();
   }
@@ -307,12 +320,14 @@ async function network(runs) {
                   `${(v.firstBytes / 1e6).toFixed(3)} MB; stage select settled at ` +
                   `${(v.select / 1000).toFixed(2)} s; stage 1 started ${(v.battle / 1000).toFixed(2)} s ` +
                   `after its tap (${(v.battleAt / 1000).toFixed(2)} s); whole visit ` +
-                  `${(v.total / 1e6).toFixed(3)} MB`);
+                  `${(v.total / 1e6).toFixed(3)} MB; second visit: first title frame at ` +
+                  `${(v.again / 1000).toFixed(2)} s after ${(v.secondBytes / 1e3).toFixed(1)} kB`);
     }
     const m = (key, scale, digits) => (median(visits.map((v) => v[key])) / scale).toFixed(digits);
     console.log(`median of ${runs}: first title frame ${m('first', 1000, 2)} s after ` +
                 `${m('firstBytes', 1e6, 3)} MB; stage 1 started ${m('battle', 1000, 2)} s after its ` +
-                `tap; whole first visit ${m('total', 1e6, 3)} MB`);
+                `tap; whole first visit ${m('total', 1e6, 3)} MB; second visit ${m('again', 1000, 2)} s ` +
+                `after ${m('secondBytes', 1e3, 1)} kB`);
   } finally {
     server.close();
   }
