@@ -284,6 +284,10 @@ async function firstVisit(server) {
       await new Promise((r) => setTimeout(r, 1000));
       quiet = arrivals.length === before ? quiet + 1 : 0;
     }
+    const downloads = await page.evaluate(() => mirajion.downloads || []);
+    for (const d of downloads.slice(0, 6))
+      console.error(`  ${d.name}: ${(d.bytes / 1e6).toFixed(3)} MB from ${(d.from / 1000).toFixed(2)} to ` +
+                    `${((d.to ?? NaN) / 1000).toFixed(2)} s`);
     // A second visit in the same browser over the same link: the page and the files it asks for,
     // until its first title frame (whatever the browser kept, from its cache or the site's
     // service worker, costs nothing on the link).
@@ -297,10 +301,6 @@ async function firstVisit(server) {
     await new Promise((r) => setTimeout(r, 3000));
     const secondBytes = total;
     total = visitBytes;
-    const downloads = await page.evaluate(() => mirajion.downloads || []);
-    for (const d of downloads.slice(0, 6))
-      console.error(`  ${d.name}: ${(d.bytes / 1e6).toFixed(3)} MB from ${(d.from / 1000).toFixed(2)} to ` +
-                    `${((d.to ?? NaN) / 1000).toFixed(2)} s`);
     console.error(`  stage 1 tapped at ${(tappedAt / 1000).toFixed(2)} s`);
     return {first, firstBytes, select: selectAt, battle: battleAt - tappedAt,
             battleAt, total, again, secondBytes};
