@@ -370,9 +370,8 @@ test('touch-only texts, the page\'s language, storage kept once there is progres
     const language = options.screen.areas[options.screen.buttons.indexOf('language')];
     await tapAt(page, language[0] + language[2] / 2, language[1] + language[3] / 2);
     await page.waitForFunction(() => document.documentElement.lang === 'ja');
-    // Its Fullscreen switch is the browser's Fullscreen API; a vibration switch on a phone.
-    const after = await dump(page);
-    assert.ok(after.screen.buttons.includes('vibration'));
+    // Its Fullscreen switch is the browser's Fullscreen API; a vibration switch on a phone, among
+    // the comfort switches.
     const press = async (name) => {
       const d = await dump(page);
       const [x, y, w, h] = d.screen.areas[d.screen.buttons.indexOf(name)];
@@ -382,6 +381,10 @@ test('touch-only texts, the page\'s language, storage kept once there is progres
     await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
     await press('fullscreen');
     await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
+    await press('comfort');
+    const comfort = await until(page, (d) => d.screen?.buttons?.includes('vibration'),
+                                'no vibration switch among the comfort options');
+    assert.equal(comfort.screen.name, 'comfort');
     await page.close();
 
     // A battle on the phone: the kills vibrate; with the option off, nothing does. The settings
