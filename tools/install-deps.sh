@@ -10,7 +10,7 @@ set -euo pipefail
 set_name=${1:-test}
 play=(
   cmake ninja-build pkg-config g++
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libjpeg-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libjpeg-dev libpng-dev
   libchipmunk-dev libpugixml-dev
   fonts-noto-cjk fonts-ipafont-gothic fonts-liberation2
   libmp3lame-dev

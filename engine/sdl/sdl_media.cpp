@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 // After jpeglib.h: the message codes.
 #include <jerror.h>
+#include <png.h>
 #include <csetjmp>
 #include <cstdio>
 
@@ -192,6 +193,61 @@ Jpeg decodeJpeg(std::FILE* file, Image& out) {
   return Jpeg::kDecoded;
 }
 
+// A PNG decoded by libpng straight into RGBA rows in the image's buffer, whatever its layout
+// (palette, grey, 16 bits, transparency, interlaced). libpng's own messages are kept quiet: a
+// file that does not decode (cut short, a bad checksum) leaves the image empty, and the caller
+// says so in its own words, on its own thread (libpng would print on whichever thread decodes).
+bool decodePng(std::FILE* file, Image& out) {
+  png_structp png = png_create_read_struct(
+      PNG_LIBPNG_VER_STRING, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
+      [](png_structp, png_const_charp) {});
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  // Only C frames lie between here and the jump back: libpng's own.
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    out.rgba.clear();
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 || pictureTooLarge(width, height)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t row = static_cast<size_t>(width) * 4;
+  if (png_get_rowbytes(png, info) != row) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  try {
+    out.rgba.assign(row * height, 0);
+  } catch (...) {
+    png_destroy_read_struct(&png, &info, nullptr);  // memory ran out: the decoder's goes too
+    throw;
+  }
+  uint8_t* pixels = out.rgba.data();
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels + y * row, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  return true;
+}
+
 // The label faces, best first: a bold gothic with full Japanese and Latin coverage, then a
 // regular gothic that is emboldened when drawn.
 constexpr const char* kLabelFamilies[] = {"Noto Sans CJK JP", "IPAPGothic", "IPAGothic"};
@@ -365,19 +421,19 @@ bool Media::loadImage(const std::string& path, Image& out) {
   // the decoder would otherwise make room for whatever size a forged header claims.
   const PictureHeader header = readPictureHeader(path);
   if (header.kind == PictureHeader::Kind::kOther || !refusal(header).empty()) return false;
-  if (header.kind == PictureHeader::Kind::kJpeg) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> jpeg(std::fopen(path.c_str(), "rb"),
+  {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
                                                             std::fclose);
-    if (!jpeg) return false;
-    const Jpeg decoded = decodeJpeg(jpeg.get(), out);
+    if (!file) return false;
+    if (header.kind == PictureHeader::Kind::kPng) return decodePng(file.get(), out);
+    const Jpeg decoded = decodeJpeg(file.get(), out);
     if (decoded != Jpeg::kNotRgb) return decoded == Jpeg::kDecoded;
   }
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   if (!file) return false;
-  // The decoder of that kind itself: the general loader goes by what the bytes look like, and
-  // a JPEG's first bytes can also pass for a drawing of any size.
-  SDL_Surface* surface =
-      header.kind == PictureHeader::Kind::kPng ? IMG_LoadPNG_RW(file) : IMG_LoadJPG_RW(file);
+  // The JPEG decoder itself for a CMYK one: the general loader goes by what the bytes look like,
+  // and a JPEG's first bytes can also pass for a drawing of any size.
+  SDL_Surface* surface = IMG_LoadJPG_RW(file);
   SDL_RWclose(file);
   if (!surface) return false;
   // Freed also when copying the pixels throws (out of memory).
