@@ -224,6 +224,10 @@ bool reducesFlashing() {
   return backend && backend->prefersReducedMotion();
 }
 
+float textScale() {
+  return static_cast<float>(current().textSize) / 100.0f;
+}
+
 bool change(const Values& values) {
   if (!g.loaded) load();
   g.values = clamped(values);

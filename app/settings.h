@@ -66,6 +66,9 @@ std::optional<std::string> boardUrlProblem(std::string_view url);
 // Flashing softened now: as the player chose, else as the system asks.
 bool reducesFlashing();
 
+// The text size chosen for the battle's display as a scale (1 at 100 %).
+float textScale();
+
 // Takes the values (each kept in its range) and writes the file at once. False when the file
 // could not be written (said on standard error); the values are kept for this run all the same.
 bool change(const Values& values);

@@ -60,10 +60,6 @@ bool colourBlindSafe() {
   return settings::current().colourBlindColours;
 }
 
-float textScale() {
-  return static_cast<float>(settings::current().textSize) / 100.0f;
-}
-
 // --- pictures ----------------------------------------------------------------------------------
 
 using Pixels = std::vector<uint8_t>;
@@ -328,7 +324,7 @@ void showHealth(HelloWorld& b, Hud& hud, bool shown) {
   fillBar(hud.healthBar, share, 90);
   hud.healthText->setText(std::to_string(hp));
   // The bar, its case and its number grow downward from under the pause button with the text.
-  const float size = textScale();
+  const float size = settings::textScale();
   const float y = 0.94f * b.visibleSize.height - 35 - 10 * size;
   hud.healthFrame->setScale(1, size);
   hud.healthBar->setScaleY(12.0f / 16 * size);
@@ -379,7 +375,7 @@ void showLeader(HelloWorld& b, Hud& hud, bool shown) {
   }
   hud.leaderTopHp = std::max(hud.leaderTopHp, hp);
   fillBar(hud.leaderBar, static_cast<float>(hp) / static_cast<float>(hud.leaderTopHp), 320);
-  hud.leaderText->setScale(textScale());
+  hud.leaderText->setScale(settings::textScale());
 }
 
 // Arrows at the screen's edge for the enemies out of sight, each pointing at its enemy.
@@ -438,7 +434,7 @@ void showAim(HelloWorld& b, Hud& hud) {
   hud.aimCharge->setText(std::to_string(b.dragLevel));
   hud.aimCharge->setPosition(b.playerSprite->x() + speed.x * past,
                              b.playerSprite->y() + speed.y * past);
-  hud.aimCharge->setScale(textScale());
+  hud.aimCharge->setScale(settings::textScale());
 }
 
 // The next step a level brings within thresholds that open a step each, the level at which the
@@ -485,7 +481,7 @@ void showEffects(HelloWorld& b, Hud& hud) {
   hud.effects[3]->setText(
       captions::bodyEffect(static_cast<int>(profile::keysOf(profile::Skill::Body).step)));
   // The longest line fills the plate at 115 %: the larger sizes stop there.
-  const float s = std::min(textScale(), 1.15f);
+  const float s = std::min(settings::textScale(), 1.15f);
   for (eng::Label* line : hud.effects) line->setScale(s);
 }
 
@@ -535,7 +531,7 @@ void HelloWorld::hudFrame() {
   if (playing) {
     hud.enemiesText->setText(captions::enemiesLeft(enemiesLeft, kEnemiesPerBattle));
     // Plate and count grow with the text size from the screen's corner.
-    const float size = textScale();
+    const float size = settings::textScale();
     const eng::Vec2 at{4 + 40 * size, visibleSize.height - 5 - 27 * size};
     for (eng::Node* node :
          {static_cast<eng::Node*>(hud.enemiesText), static_cast<eng::Node*>(hud.enemiesPlate)}) {
@@ -600,7 +596,7 @@ void HelloWorld::hudBlow(eng::Node* target, long long amount, bool taken) {
     return;
   }
   eng::Ref<eng::Label> label =
-      eng::Label::create(numberText(amount, taken), texts::kLabelFont, 34 * textScale());
+      eng::Label::create(numberText(amount, taken), texts::kLabelFont, 34 * settings::textScale());
   const bool safe = colourBlindSafe();
   label->setColor(taken ? (safe ? kTakenSafe : kTaken) : (safe ? kDealtSafe : kDealt));
   label->setPosition(target->x(), target->y() + 40);
@@ -699,7 +695,7 @@ void HelloWorld::showResults() {
   if (!hud.screen) return;
   const bool won = playerSprite->opacity() == opacity::kShown;  // a beaten hero has faded out
   // The panel holds its lines up to 115 % of their size: the larger sizes stop there.
-  const float s = std::min(textScale(), 1.15f);
+  const float s = std::min(settings::textScale(), 1.15f);
   hud.resultsPlate->setPosition(besideButtons(*this, 0.5f, 0.705f));
   popIn(hud.resultsPlate, 1, 0);
 

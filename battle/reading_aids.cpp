@@ -29,10 +29,6 @@ eng::Label* makeLabel(eng::Node& parent, const std::string& text, float points, 
   return label.get();
 }
 
-float textScale() {
-  return static_cast<float>(settings::current().textSize) / 100.0f;
-}
-
 // The frame sits behind the choice and the caption, on its dark plate, under it (over it for the
 // bolt choice, which stands above the level-up emblem); all are the choice's children, so they
 // pop in, swell and vanish with it, and are drawn at one size whatever the choice's own scale.
@@ -45,7 +41,7 @@ void placeOnChoice(eng::Sprite* choice, float choiceScale, eng::Sprite* frame, e
   const float drop = (captionAbove ? -kCaptionDrop : kCaptionDrop) / choiceScale;
   // The captions grow with the text size up to 120 %, where the boost and bound plates come
   // next to the body choice between them.
-  const float text = std::min(textScale(), 1.2f);
+  const float text = std::min(settings::textScale(), 1.2f);
   caption->setPosition({centre.x, centre.y - drop});
   caption->setScale(text / choiceScale);
   plate->setPosition(caption->position());
@@ -114,7 +110,7 @@ float HelloWorld::pauseSignY() const {
 void HelloWorld::showPauseWord(bool shown) {
   const float w = visibleSize.width;
   const eng::Vec2 at{0.5f * w + cameraX, pauseSignY() + cameraY};
-  const float size = textScale();
+  const float size = settings::textScale();
   pauseWord->setText(captions::pauseWord());
   pauseWord->setPosition(at);
   pauseWord->setScale(size);
