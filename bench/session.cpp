@@ -7,7 +7,7 @@
 // The process's peak memory over the session is the window's (run alone, nothing else here).
 //
 // The window is on SDL_VIDEODRIVER when set (x11 under Xvfb), else on the offscreen driver.
-//   xvfb-run -a taskset -c 0,1 build/dev/bench_session
+//   tests/common/virtual-display taskset -c 0,1 build/dev/bench_session
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

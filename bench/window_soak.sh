@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
-xvfb-run -a -s "-screen 0 600x800x24" sh -c \
+"$(dirname "$0")/../tests/common/virtual-display" -s "-screen 0 600x800x24" sh -c \
   "echo \$\$ > '$work/pid'; exec '$program' --autoplay --seed 1 --profile '$work/profile' \
    --trace '$work/trace'" > "$work/log" 2>&1 &
 runner=$!
