@@ -84,7 +84,7 @@ void saveOutbox() {
   if (bytes.empty() && !std::filesystem::exists(file)) return;
   if (!eng::store::replaceFile(file, bytes, why) && !s.saidOutboxUnsaved) {
     s.saidOutboxUnsaved = true;
-    say("the board's entries waiting cannot be kept in '" + file + "' (" + why +
+    say("the board's entries waiting cannot be kept in " + eng::log::quoted(file) + " (" + why +
         "); they are sent while the game runs");
   }
 }

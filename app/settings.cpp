@@ -126,7 +126,7 @@ void load() {
     case eng::store::ReadResult::Failed:
       // Saving the defaults would lose what the file holds.
       g.keepFile = true;
-      say("cannot read the settings '" + file + "' (" + why +
+      say("cannot read the settings " + quoted(file) + " (" + why +
           "); using the default settings, the file is left as it is");
       return;
     case eng::store::ReadResult::Read:
@@ -141,17 +141,17 @@ void load() {
     // Moved aside under a new name, never copied; a file that cannot be is left as it is.
     const std::string aside = eng::store::setAside(file, false);
     g.keepFile = aside.empty();
-    say("settings '" + file + "' are " + where + "; using the default settings (" +
+    say("settings " + quoted(file) + " are " + where + "; using the default settings (" +
         (aside.empty() ? "the file could not be set aside: " + std::string(std::strerror(errno)) +
                              "; it is left as it is"
-                       : "the file is kept as '" + aside + "'") +
+                       : "the file is kept as " + quoted(aside)) +
         ")");
     return;
   }
   for (size_t i = 0; i < parsed.warnings.size() && i < kMaxWarnings; ++i)
-    say("settings '" + file + "' " + parsed.warnings[i]);
+    say("settings " + quoted(file) + " " + parsed.warnings[i]);
   if (parsed.warnings.size() > kMaxWarnings)
-    say("settings '" + file + "': " + std::to_string(parsed.warnings.size() - kMaxWarnings) +
+    say("settings " + quoted(file) + ": " + std::to_string(parsed.warnings.size() - kMaxWarnings) +
         " more lines like these, not shown");
   g.values = parsed.values;
 }
@@ -234,14 +234,14 @@ bool change(const Values& values) {
   const std::string file = path();
   if (g.keepFile) {
     if (!g.saidKept)
-      say("the settings are not saved over '" + file +
-          "', which could not be used; they hold for this run only");
+      say("the settings are not saved over " + quoted(file) +
+          ", which could not be used; they hold for this run only");
     g.saidKept = true;
     return false;
   }
   std::string why;
   if (!eng::store::replaceFile(file, format(g.values), why)) {
-    say("cannot save the settings '" + file + "' (" + why + "); they hold for this run only");
+    say("cannot save the settings " + quoted(file) + " (" + why + "); they hold for this run only");
     return false;
   }
   return true;
@@ -319,8 +319,8 @@ Parsed parse(std::string_view text) {
       } else if (value == "0" || value == "1") {
         out.values.reduceFlashing = value == "1";
       } else {
-        out.warnings.push_back(at + "reduce-flashing '" + std::string(value) +
-                               "' is not auto, 0 or 1; as the system asks instead");
+        out.warnings.push_back(at + "reduce-flashing " + quoted(std::string(value)) +
+                               " is not auto, 0 or 1; as the system asks instead");
         out.values.reduceFlashing.reset();
       }
       continue;

@@ -42,7 +42,8 @@ void loadOnce(AudioDevice& d, const std::string& file, const std::string& path, 
   if (!st().asked.insert((music ? "music:" : "sound:") + path).second) return;
   std::string why;
   if (music ? d.loadMusic(path, &why) : d.loadEffect(path, &why)) return;
-  eng::log::report("cannot load %s '%s': %s", music ? "music" : "sound", file.c_str(),
+  eng::log::report("cannot load %s %s: %s", music ? "music" : "sound",
+                   eng::log::quoted(file).c_str(),
                    why.empty() ? "it does not decode" : why.c_str());
 }
 

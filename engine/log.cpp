@@ -53,7 +53,11 @@ void report(const char* format, ...) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 std::string quoted(std::string_view text) {
-  std::string out = "'";
+  return "'" + shown(text) + "'";
+}
+
+std::string shown(std::string_view text) {
+  std::string out;
   auto escape = [&out](unsigned char c) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "\\x%02x", c);
@@ -81,7 +85,7 @@ std::string quoted(std::string_view text) {
     out.append(text.substr(i, length));
     i += length;
   }
-  return out + "'";
+  return out;
 }
 
 }  // namespace eng::log

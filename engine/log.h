@@ -19,4 +19,6 @@ void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Text from a file, in single quotes, for a line that quotes it: control characters and bytes
 // that are not UTF-8 (which a terminal could take as commands) are shown as \xNN.
 std::string quoted(std::string_view text);
+// The same without the quotes, for a name that leads its line ("FILE:LINE: ...").
+std::string shown(std::string_view text);
 }  // namespace eng::log

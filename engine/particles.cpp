@@ -100,17 +100,18 @@ std::shared_ptr<ParticleSystem::Definition> parse(std::string_view text,
   pugi::xml_parse_result parsed =
       doc.load_buffer(text.data(), text.size(), pugi::parse_default & ~pugi::parse_doctype);
   if (!parsed) {
-    eng::log::report("particle definition '%s' line %d: %s; using defaults", fileName.c_str(),
-                     lineAt(text, parsed.offset), parsed.description());
+    eng::log::report("particle definition %s line %d: %s; using defaults",
+                     eng::log::quoted(fileName).c_str(), lineAt(text, parsed.offset),
+                     parsed.description());
     return def;
   }
   pugi::xml_node dict = doc.child("plist").child("dict");
   if (!dict) dict = doc.child("dict");
   if (!dict) {
     eng::log::report(
-        "particle definition '%s' line 1: no property-list dictionary; using "
+        "particle definition %s line 1: no property-list dictionary; using "
         "defaults",
-        fileName.c_str());
+        eng::log::quoted(fileName).c_str());
     return def;
   }
 
@@ -174,9 +175,10 @@ std::shared_ptr<ParticleSystem::Definition> parse(std::string_view text,
     if (!ok) {
       if (!reported)
         eng::log::report(
-            "particle definition '%s' line %d: '%s' is not a number; using "
+            "particle definition %s line %d: %s is not a number; using "
             "its default",
-            fileName.c_str(), lineAt(text, value.offset_debug()), name.c_str());
+            eng::log::quoted(fileName).c_str(), lineAt(text, value.offset_debug()),
+            eng::log::quoted(name).c_str());
       reported = true;
       continue;
     }
@@ -192,8 +194,8 @@ std::shared_ptr<ParticleSystem::Definition> parse(std::string_view text,
 std::shared_ptr<const ParticleSystem::Definition> load(const std::string& fileName) {
   std::ifstream in(engine::assetPath(fileName), std::ios::binary);
   if (!in) {
-    eng::log::report("cannot load particle definition '%s': not found; using defaults",
-                     fileName.c_str());
+    eng::log::report("cannot load particle definition %s: not found; using defaults",
+                     eng::log::quoted(fileName).c_str());
     return std::make_shared<ParticleSystem::Definition>();
   }
   std::stringstream ss;

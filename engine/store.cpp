@@ -178,9 +178,9 @@ void refuse(const std::string& path, const std::string& why, NotKept reason) {
   g.mode = Mode::Refused;
   g.notKept = reason;
   log::report(
-      "profile '%s' cannot be used (%s); playing on defaults, nothing is saved "
+      "profile %s cannot be used (%s); playing on defaults, nothing is saved "
       "there",
-      path.c_str(), why.c_str());
+      log::quoted(path).c_str(), why.c_str());
 }
 
 enum class Lock { Held, InUse, Unavailable };
@@ -358,10 +358,11 @@ void ensureOpen() {
   FileContents contents = parseFile(bytes);
   for (const Entry& e : contents.entries) g.values[e.key] = Value{e.isFloat, e.i, e.f};
   if (lock == Lock::InUse)
-    return playOnACopy("profile '" + path + "' is in use by another mirajion", NotKept::kInUse);
+    return playOnACopy("profile " + log::quoted(path) + " is in use by another mirajion",
+                       NotKept::kInUse);
   if (lock == Lock::Unavailable)
-    return playOnACopy("the lock '" + g.target + ".lock' of profile '" + path +
-                           "' cannot be taken (" + lockWhy + ")",
+    return playOnACopy("the lock " + log::quoted(g.target + ".lock") + " of profile " +
+                           log::quoted(path) + " cannot be taken (" + lockWhy + ")",
                        NotKept::kUnlocked);
   removeLeftTemporaries(g.target);
 
@@ -376,16 +377,17 @@ void ensureOpen() {
   if (aside.empty()) {
     // Not to be lost by the next save: it stays as it is, and this run saves nothing.
     log::report(
-        "profile '%s' %s; %s, nothing is saved over the file (it could not be "
+        "profile %s %s; %s, nothing is saved over the file (it could not be "
         "set aside: %s)",
-        path.c_str(), what.c_str(), kept.c_str(), std::strerror(errno));
+        log::quoted(path).c_str(), what.c_str(), kept.c_str(), std::strerror(errno));
     dropLock();
     g.mode = Mode::Refused;
     g.notKept = NotKept::kDamagedInPlace;
     return;
   }
-  log::report("profile '%s' %s; %s, %s file kept as '%s'", path.c_str(), what.c_str(), kept.c_str(),
-              contents.tooLarge ? "the whole" : "damaged", aside.c_str());
+  log::report("profile %s %s; %s, %s file kept as %s", log::quoted(path).c_str(), what.c_str(),
+              kept.c_str(), contents.tooLarge ? "the whole" : "damaged",
+              log::quoted(aside).c_str());
   flushNow();
 }
 
@@ -554,8 +556,8 @@ class Writer {
     if (lastOk_) {
       failureSaid_ = 0;
     } else if (failureSaid_ != err) {
-      log::report("cannot save profile '%s' (%s: %s); values kept, retrying on the next save",
-                  path.c_str(), failedStep, std::strerror(err));
+      log::report("cannot save profile %s (%s: %s); values kept, retrying on the next save",
+                  log::quoted(path).c_str(), failedStep, std::strerror(err));
       failureSaid_ = err;
       failureToShow_ = err != 0 ? err : EIO;
     }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/log.h"
+
 namespace eng {
 
 TemporaryFolder::TemporaryFolder(const std::string& prefix, const std::filesystem::path& base) {
@@ -31,7 +33,8 @@ bool TemporaryFolder::make(const std::string& prefix, const std::filesystem::pat
   }
   std::string pattern = (base / (prefix + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) {
-    why_ = "cannot make a folder in '" + base.string() + "': " + std::strerror(errno);
+    why_ =
+        "cannot make a folder in " + eng::log::quoted(base.string()) + ": " + std::strerror(errno);
     return false;
   }
   path_ = pattern;

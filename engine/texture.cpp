@@ -219,12 +219,13 @@ const std::vector<uint8_t>& Texture::pixels() const {
     // Only the file's header was read when the texture was made: a body that turns out damaged
     // is said here, at the first draw, and drawn clear at the size the header gave.
     eng::log::report(
-        "cannot load picture '%s': its header reads but its pixels "
+        "cannot load picture %s: its header reads but its pixels "
         "do not decode to %dx%d; drawing it clear",
-        fileName_.c_str(), width_, height_);
+        eng::log::quoted(fileName_).c_str(), width_, height_);
   } else {
     // The file changed or went since: nothing is drawn where it was laid out.
-    eng::log::report("cannot read picture '%s' again; drawing it clear", fileName_.c_str());
+    eng::log::report("cannot read picture %s again; drawing it clear",
+                     eng::log::quoted(fileName_).c_str());
   }
   unread_ = false;
   return rgba_;
@@ -367,7 +368,8 @@ Texture* insert(const std::string& fileName, Decoded d) {
       t->setReadFromFile();
   } else {
     if (!d.failure.empty())
-      eng::log::report("cannot load picture '%s': %s", fileName.c_str(), d.failure.c_str());
+      eng::log::report("cannot load picture %s: %s", eng::log::quoted(fileName).c_str(),
+                       d.failure.c_str());
     t = placeholder(fileName);
   }
   Texture* raw = t.get();

@@ -69,8 +69,8 @@ void close() {
   if (g_fd < 0) return;
   if (::close(g_fd) != 0 && !g_failed) {
     g_failed = true;
-    eng::log::report("cannot write trace '%s': %s; the trace is cut short", g_path.c_str(),
-                     std::strerror(errno));
+    eng::log::report("cannot write trace %s: %s; the trace is cut short",
+                     eng::log::quoted(g_path).c_str(), std::strerror(errno));
   }
   g_fd = -1;
 }
@@ -96,7 +96,8 @@ void event(const char* event, const std::function<void(JsonWriter&)>& fill) {
   // Written at once, so that a run that ends early still leaves every line before the end.
   if (g_failed || writeAll(line)) return;
   g_failed = true;
-  eng::log::report("cannot write trace '%s': %s; the trace is cut short", g_path.c_str(),
+  eng::log::report("cannot write trace %s: %s; the trace is cut short",
+                   eng::log::quoted(g_path).c_str(),
                    errno != 0 ? std::strerror(errno) : "nothing written");
 }
 

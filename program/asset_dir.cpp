@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "program/program.h"
 
 namespace program {
@@ -15,7 +16,7 @@ std::optional<std::string> findAssetDir(std::string* why) {
   std::error_code ec;
   if (const char* chosen = std::getenv("MIRAJION_ASSET_DIR"); chosen && *chosen) {
     if (fs::is_directory(chosen, ec)) return std::string(chosen);
-    *why = std::string("the asset folder '") + chosen + "' (MIRAJION_ASSET_DIR) is not a folder";
+    *why = "the asset folder " + eng::log::quoted(chosen) + " (MIRAJION_ASSET_DIR) is not a folder";
     return std::nullopt;
   }
   std::vector<fs::path> candidates;
@@ -29,7 +30,7 @@ std::optional<std::string> findAssetDir(std::string* why) {
   std::string looked;
   for (const fs::path& dir : candidates) {
     if (fs::is_directory(dir, ec)) return dir.lexically_normal().string();
-    looked += (looked.empty() ? "" : ", ") + dir.lexically_normal().string();
+    looked += (looked.empty() ? "" : ", ") + eng::log::shown(dir.lexically_normal().string());
   }
   *why = "cannot find the game's assets (looked in " + looked +
          "; MIRAJION_ASSET_DIR names another folder)";

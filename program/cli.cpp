@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/log.h"
 #include "engine/store.h"
 #include "program/program.h"
 
@@ -90,7 +91,7 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
       if (ok) {
         out.language = texts::parseCode(code);
         if (!out.language) {
-          error = "--lang: '" + code + "' is not a language of the game (ja or en)";
+          error = "--lang: " + eng::log::quoted(code) + " is not a language of the game (ja or en)";
           ok = false;
         }
       }
@@ -99,15 +100,15 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
       ok = takeValue(text);
       uint64_t seed = 0;
       if (ok && !parseSeed(text, seed)) {
-        error =
-            "--seed: '" + text + "' is not a whole number from 0 to " + std::to_string(kMaxSeed);
+        error = "--seed: " + eng::log::quoted(text) + " is not a whole number from 0 to " +
+                std::to_string(kMaxSeed);
         ok = false;
       }
       if (ok) out.seed = seed;
     } else if (arg.rfind("-", 0) == 0) {
-      return "unknown option '" + args[i] + "'";
+      return "unknown option " + eng::log::quoted(args[i]);
     } else {
-      return "unexpected argument '" + arg + "'";
+      return "unexpected argument " + eng::log::quoted(arg);
     }
     if (!ok) return error;
   }

@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
+#include "engine/log.h"
 #include "engine/sdl/sdl_backend.h"
 #include "program/application.h"
 
@@ -63,7 +64,7 @@ bool DesktopEntry::open(const Options& options, GameApplication& app, std::strin
   }
   openedFullscreen_ = state.fullscreen;
   const std::string icon = eng::engine::assetDir() + "/mirajion-icon.png";
-  if (!window_->setIcon(icon)) say("the window icon '" + icon + "' cannot be read");
+  if (!window_->setIcon(icon)) say("the window icon " + eng::log::quoted(icon) + " cannot be read");
   return true;
 }
 

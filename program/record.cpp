@@ -10,6 +10,7 @@
 #include "app/profile.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/store.h"
 #include "program/program.h"
 
@@ -22,7 +23,7 @@ Recorder::~Recorder() {
 bool Recorder::open(const std::string& path, std::string* error) {
   out_ = std::fopen(path.c_str(), "w");
   if (!out_) {
-    *error = "cannot write the recording '" + path + "': " + std::strerror(errno);
+    *error = "cannot write the recording " + eng::log::quoted(path) + ": " + std::strerror(errno);
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/trace.h"
@@ -64,7 +65,8 @@ bool ScriptRunner::begin(const StartTarget* fallback, std::string* error) {
 }
 
 void ScriptRunner::runtimeError(const Command& cmd, const std::string& what) {
-  std::fprintf(stderr, "mirajion: %s:%d: %s\n", script_.name.c_str(), cmd.line, what.c_str());
+  std::fprintf(stderr, "mirajion: %s:%d: %s\n", eng::log::shown(script_.name).c_str(), cmd.line,
+               what.c_str());
   status_ = 1;
 }
 
@@ -152,14 +154,14 @@ ScriptRunner::Progress ScriptRunner::execute(const Command& cmd) {
     case Op::Screenshot: {
       eng::Backend* backend = eng::engine::backend();
       if (!backend || !backend->screenshot(eng::engine::runningScene(), cmd.text))
-        runtimeError(cmd, "cannot write the screenshot '" + cmd.text + "'");
+        runtimeError(cmd, "cannot write the screenshot " + eng::log::quoted(cmd.text));
       return Progress::Instant;
     }
 
     case Op::WindowShot: {
       eng::Backend* backend = eng::engine::backend();
       if (!backend || !backend->windowShot(eng::engine::runningScene(), cmd.text))
-        runtimeError(cmd, "cannot write the window picture '" + cmd.text + "'");
+        runtimeError(cmd, "cannot write the window picture " + eng::log::quoted(cmd.text));
       return Progress::Instant;
     }
 

@@ -241,7 +241,7 @@ std::optional<std::string> parseScript(const std::string& text, const std::strin
   std::string line;
   for (int lineNo = 1; std::getline(in, line); ++lineNo) {
     auto fail = [&](const std::string& why) {
-      return name + ":" + std::to_string(lineNo) + ": " + why;
+      return eng::log::shown(name) + ":" + std::to_string(lineNo) + ": " + why;
     };
     if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
     std::vector<std::string> words;

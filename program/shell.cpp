@@ -8,6 +8,7 @@
 #include "engine/backend.h"
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/temporary_folder.h"
@@ -39,7 +40,7 @@ bool Shell::prepare() {
   if (!options.scriptPath.empty()) {
     std::string text, why;
     if (!readScriptFile(options.scriptPath, text, why)) {
-      say("cannot read the script '" + options.scriptPath + "': " + why);
+      say("cannot read the script " + eng::log::quoted(options.scriptPath) + ": " + why);
       return fail(2);
     }
     script_.emplace();
@@ -59,7 +60,7 @@ bool Shell::prepare() {
     return fail(1);
   }
   if (!options.tracePath.empty() && !eng::trace::open(options.tracePath, &why)) {
-    say("cannot write the trace '" + options.tracePath + "': " + why);
+    say("cannot write the trace " + eng::log::quoted(options.tracePath) + ": " + why);
     return fail(2);
   }
 

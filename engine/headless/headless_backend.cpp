@@ -123,7 +123,7 @@ bool HeadlessBackend::screenshot(Scene* scene, const std::string& pngPath) {
       state_->ensureSurface(&why) &&
       state_->drawer->screenshot(scene, engine::visibleSize(), engine::fadeAmount(), pngPath, &why);
   if (!ok)
-    eng::log::report("cannot take the screenshot '%s': %s", pngPath.c_str(),
+    eng::log::report("cannot take the screenshot %s: %s", eng::log::quoted(pngPath).c_str(),
                      why.empty() ? "no drawing surface" : why.c_str());
   return ok;
 }

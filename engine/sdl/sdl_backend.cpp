@@ -609,7 +609,7 @@ bool SdlBackend::takeKey(input::Key key) {
 
 bool SdlBackend::openUrl(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) == 0) return true;
-  eng::log::report("cannot open '%s': %s", url.c_str(), SDL_GetError());
+  eng::log::report("cannot open %s: %s", eng::log::quoted(url).c_str(), SDL_GetError());
   return false;
 }
 
@@ -708,19 +708,21 @@ bool SdlBackend::windowShot(Scene* scene, const std::string& pngPath) {
     present(scene);
     if (s.drawer->writeTarget(pngPath, &why)) return true;
   }
-  eng::log::report("cannot take the window picture '%s': %s", pngPath.c_str(), why.c_str());
+  eng::log::report("cannot take the window picture %s: %s", eng::log::quoted(pngPath).c_str(),
+                   why.c_str());
   return false;
 }
 
 bool SdlBackend::screenshot(Scene* scene, const std::string& pngPath) {
   State& s = *state_;
   if (!s.drawer) {
-    eng::log::report("cannot take the screenshot '%s': no window", pngPath.c_str());
+    eng::log::report("cannot take the screenshot %s: no window", eng::log::quoted(pngPath).c_str());
     return false;
   }
   std::string why;
   if (!s.drawer->screenshot(scene, engine::visibleSize(), engine::fadeAmount(), pngPath, &why)) {
-    eng::log::report("cannot take the screenshot '%s': %s", pngPath.c_str(), why.c_str());
+    eng::log::report("cannot take the screenshot %s: %s", eng::log::quoted(pngPath).c_str(),
+                     why.c_str());
     return false;
   }
   return true;

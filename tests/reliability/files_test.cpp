@@ -1,7 +1,8 @@
 // What a run writes and reads besides the profile: the screenshots and the trace go only to regular
 // files, whole or not at all, and a run that could not write one says so in a line and ends with a
 // status that is not 0; a script is a regular file of a sane size, anything else is refused at
-// once with status 2. Nothing waits on a FIFO.
+// once with status 2. Nothing waits on a FIFO. A path or name from outside is printed with its
+// control characters shown as \xNN, never sent to the terminal as they are.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +147,48 @@ TEST_F(Files, AScriptIsARegularFileOfASaneSize) {
     EXPECT_EQ(r.err,
               "mirajion: cannot read the script '" + c.script.string() + "': " + c.why + "\n");
     EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(Files, APathOrNameFromOutsideIsPrintedWithItsControlsShown) {
+  // An escape sequence that would turn a terminal's text red, and a line break that would forge a
+  // line of its own.
+  const std::string odd = "\x1b[31mred\nmirajion: forged";
+  const std::string shown = "\\x1b[31mred\\x0amirajion: forged";
+  const fs::path oddFolder = dir / odd;
+  fs::create_directory(oddFolder);
+  const fs::path script = write("s.txt", "start battle 1\nframes 2\n");
+  { std::ofstream(oddFolder / "profile") << "not a profile\x01\n"; }
+  // A script in a folder of such a name (a script line cannot hold a line break) that writes a
+  // screenshot into a folder that is not there.
+  const fs::path red = dir / "\x1b[31mred";
+  fs::create_directory(red);
+  const fs::path shot = red / "shot.txt";
+  { std::ofstream(shot) << "screenshot " << (red / "none" / "s.png").string() << "\n"; }
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"profile",
+       {"--profile", (oddFolder / "profile").string(), "--script", script.string()},
+       shown},
+      {"script", {"--script", (oddFolder / "none.txt").string()}, shown},
+      {"trace",
+       {"--script", script.string(), "--trace", (oddFolder / "none" / "t").string()},
+       shown},
+      {"screenshot and its script", {"--script", shot.string()}, "\\x1b[31mred/none/s.png"},
+      {"option", {"--" + odd}, shown},
+      {"language", {"--lang", odd}, shown},
+      {"argument", {odd}, shown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = play(c.args);
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\nmirajion: forged"), std::string::npos) << r.err;
   }
 }
 
