@@ -27,9 +27,12 @@ using texts::Text;
 // Shown at full strength for four seconds, then faded out in half a second.
 constexpr int kShownFrames = 240;
 constexpr int kFadeFrames = 30;
-// A plate at the top of the screen, two lines of text high, clear of the battle's pause button
-// in the top right corner.
-constexpr float kPlateWidth = 384, kPlateHeight = 62, kPlateLeft = 8, kPlateTop = 8, kFontSize = 17;
+// A plate at the top of the screen, two lines of text high, in the gap the battle's display leaves
+// there: from beside its enemies count in the top left corner (as wide as the largest text size
+// makes it) to just short of its pause button (72 points wide, centred at nine tenths of the
+// screen's width). Text wider than the plate is drawn smaller to fit.
+constexpr float kPlateLeft = 128, kPauseButtonLeft = 0.9f, kPauseButtonHalf = 36, kGap = 4;
+constexpr float kPlateHeight = 62, kPlateTop = 8, kFontSize = 17, kTextMargin = 8;
 
 std::string g_lastCause;
 
@@ -85,13 +88,15 @@ class Notice : public eng::Node {
  public:
   Notice() {
     const eng::Size screen = eng::engine::visibleSize();
-    setPosition(kPlateLeft + kPlateWidth / 2, screen.height - kPlateTop - kPlateHeight / 2);
+    const float plateWidth = kPauseButtonLeft * screen.width - kPauseButtonHalf - kGap - kPlateLeft;
+    textWidth_ = plateWidth - 2 * kTextMargin;
+    setPosition(kPlateLeft + plateWidth / 2, screen.height - kPlateTop - kPlateHeight / 2);
     // A dark, see-through plate under the text.
     std::vector<uint8_t> dark;
     for (int i = 0; i < 16; ++i) dark.insert(dark.end(), {12, 12, 20, 200});
     plateTexture_ = eng::make<eng::Texture>("save notice plate", 4, 4, std::move(dark), false);
     eng::Ref<eng::Sprite> plate = eng::Sprite::createWithTexture(plateTexture_.get());
-    plate->setScale(kPlateWidth / 4, kPlateHeight / 4);
+    plate->setScale(plateWidth / 4, kPlateHeight / 4);
     addChild(plate);
     label_ = eng::Label::create("", texts::kLabelFont, kFontSize);
     addChild(label_);
@@ -114,6 +119,8 @@ class Notice : public eng::Node {
     char text[512];
     std::snprintf(text, sizeof text, texts::get(format), c.shown.c_str());
     label_->setText(text);
+    const float wide = label_->textSize().width;
+    label_->setScale(wide > textWidth_ ? textWidth_ / wide : 1);
     g_lastCause = c.english;
     eng::trace::event("saveFailure", [&](eng::JsonWriter& w) { w.field("cause", c.english); });
     frames_ = 0;
@@ -121,6 +128,7 @@ class Notice : public eng::Node {
 
   eng::Ref<eng::Texture> plateTexture_;
   eng::Ref<eng::Label> label_;
+  float textWidth_ = 0;
   NotKept saidNotKept_ = NotKept::kNone;
   int frames_ = kShownFrames + kFadeFrames;  // nothing shown yet
 };

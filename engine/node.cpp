@@ -447,6 +447,11 @@ void Label::rerender() {
                   static_cast<float>(rendered->height() - 2 * margin_)});
 }
 
+Size Label::textSize() {
+  if (dirty_) rerender();
+  return contentSize();
+}
+
 void Label::draw(Renderer& r, const Transform& t, int opacity) {
   Transform place = t;
   if (dirty_) {

@@ -262,6 +262,9 @@ class Label : public Node {
   void setText(const std::string& text);
   const std::string& fontName() const { return fontName_; }
   float fontSize() const { return fontSize_; }
+  // The text's size, rasterised now if it changed since it was last drawn: for a layout that
+  // needs it before the next frame (a label scaled to fit its plate).
+  Size textSize();
 
   void draw(Renderer& r, const Transform& t, int opacity) override;
 

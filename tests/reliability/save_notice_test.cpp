@@ -40,14 +40,19 @@ class SaveNotice : public program_run::ProgramDir {
       if (line.find("\"event\":\"saveFailure\"") != std::string::npos) out.push_back(line);
     return out;
   }
-  // The RGBA pixels of the plate's corner of a screenshot (the top left, where the notice is).
-  static std::vector<uint8_t> noticeArea(const fs::path& png) {
+  // The RGBA pixels of a part of a screenshot, from the top left: by default the notice's plate,
+  // at the top between the battle's enemies count and its pause button.
+  struct Area {
+    int left, top, right, bottom;
+  };
+  static constexpr Area kNotice{128, 8, 392, 70};
+  static std::vector<uint8_t> pixelsOf(const fs::path& png, Area a = kNotice) {
     eng::HeadlessBackend decoder;
     eng::Image image;
     EXPECT_TRUE(decoder.loadImage(png.string(), image)) << png;
     std::vector<uint8_t> out;
-    for (int y = 8; y < 70 && y < image.height; ++y)
-      for (int x = 8; x < 392 && x < image.width; ++x)
+    for (int y = a.top; y < a.bottom && y < image.height; ++y)
+      for (int x = a.left; x < a.right && x < image.width; ++x)
         for (int c = 0; c < 4; ++c)
           out.push_back(image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + c]);
     return out;
@@ -77,29 +82,45 @@ TEST_F(SaveNotice, AProfileThatCannotBeSavedToIsShownOnceOverTheScreen) {
   EXPECT_EQ(dump["saveFailure"].text, "the profile is not a file");
 
   // On screen at first, gone five seconds later; nothing of it in a run that saves.
-  const std::vector<uint8_t> shown = noticeArea(dir / "a.png"), none = noticeArea(dir / "c.png");
+  const std::vector<uint8_t> shown = pixelsOf(dir / "a.png"), none = pixelsOf(dir / "c.png");
   ASSERT_EQ(shown.size(), none.size());
   ASSERT_FALSE(shown.empty());
   EXPECT_NE(shown, none);
-  EXPECT_EQ(noticeArea(dir / "b.png"), noticeArea(dir / "d.png"));
+  EXPECT_EQ(pixelsOf(dir / "b.png"), pixelsOf(dir / "d.png"));
   EXPECT_EQ(fine.err, "");
   EXPECT_TRUE(failuresTraced("fine").empty());
   EXPECT_FALSE(testjson::parseJson(fine.dumps().at(0)).has("saveFailure"));
 }
 
 // Saves during a battle that all fail for lack of room: said once on standard error and once to
-// the player, and the profile on disk is left as it was.
+// the player, over none of the battle's display (its enemies count at the largest text size and
+// its pause button look as they do in the same battle saved), and the profile on disk is left as
+// it was.
 TEST_F(SaveNotice, SavesThatFailForLackOfRoomAreShownOnce) {
   const fs::path profile = dir / "profile";
   std::string big = "# mirajion profile\n";
-  for (int i = 0; big.size() < 300 * 1024; ++i) big += "pad" + std::to_string(i) + " int 1\n";
+  for (int i = 0; big.size() < 700 * 1024; ++i) big += "pad" + std::to_string(i) + " int 1\n";
   program_run::ProgramDir::write("profile", big);
+  fs::create_directories(dir / "config-home" / "mirajion");
+  program_run::ProgramDir::write("config-home/mirajion/settings", "text-size 150\n");
+  // The first save comes at the first enemy beaten; the notice is up for four seconds after.
+  const auto battle = [&](const fs::path& shot) {
+    return "seed 7\nstart battle 1\nautoplay on\nframes 520\nscreenshot " + shot.string() +
+           "\nframes 680\ndump\n";
+  };
   Result r;
   {
-    // Files may grow to 256 KiB: the profile, rewritten whole, no longer fits.
-    faults::FullDisk full(256 * 1024);
-    r = play("seed 7\nstart battle 1\nautoplay on\nframes 1200\ndump\n", profile, "battle");
+    // Files may grow to 690 KiB: the profile, rewritten whole, no longer fits (a screenshot
+    // does).
+    faults::FullDisk full(690 * 1024);
+    r = play(battle(dir / "failing.png"), profile, "battle");
   }
+  const Result saved = play(battle(dir / "saved.png"), dir / "other-profile", "saved");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(pixelsOf(dir / "failing.png"), pixelsOf(dir / "saved.png")) << "no notice shown";
+  const Area enemiesCount{4, 5, 124, 86}, pauseButton{396, 7, 468, 79};
+  for (const Area& a : {enemiesCount, pauseButton})
+    EXPECT_EQ(pixelsOf(dir / "failing.png", a), pixelsOf(dir / "saved.png", a)) << a.left;
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_NE(r.err.find("cannot save profile"), std::string::npos) << r.err;
