@@ -202,7 +202,8 @@ class Notice : public eng::Layer {
 };
 
 // A notice on the scene given (one at a time), standing on the bottom edge so that a second
-// line goes up.
+// line goes up, on a dark plate of its own so that it reads over whatever is under it (the
+// title's buttons).
 void noticeOn(eng::Scene* scene, const std::string& shown, float seconds) {
   if (!scene) return;
   if (Notice* before = scene->layer<Notice>()) before->removeFromParent();
@@ -210,7 +211,20 @@ void noticeOn(eng::Scene* scene, const std::string& shown, float seconds) {
   eng::Ref<eng::Label> line = eng::Label::create(shown, texts::kLabelFont, 24);
   line->setColor(kGold);
   line->setAnchor({0.5f, 0.0f});
-  line->setPosition(eng::engine::visibleSize().width / 2, 8);
+  const float centre = eng::engine::visibleSize().width / 2, foot = 8;
+  line->setPosition(centre, foot);
+  constexpr float kPlateMargin = 8;
+  const eng::Size text = line->textSize();
+  if (text.width > 0) {
+    eng::Ref<eng::Texture> texture =
+        plate::make(static_cast<int>(text.width + 2 * kPlateMargin),
+                    static_cast<int>(text.height + kPlateMargin), plate::Style::Panel);
+    eng::Ref<eng::Sprite> back = eng::Sprite::createWithTexture(texture.get());
+    back->setAnchor({0.5f, 0.0f});
+    back->setPosition(centre, foot - kPlateMargin / 2);
+    back->runAction(act::sequence({act::delay(seconds), act::fadeOut(0.25f)}));
+    layer->addChild(back);
+  }
   layer->addChild(line);
   layer->line = line.get();
   line->runAction(act::sequence({act::delay(seconds), act::fadeOut(0.25f)}));
