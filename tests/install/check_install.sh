@@ -10,6 +10,11 @@ build_dir=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$*" >&2; exit 1; }
+# A build of the program alone (tools/play builds that target only) makes all the install takes.
+if [ -f "$build_dir/build.ninja" ]; then
+  ninja -C "$build_dir" -t inputs mirajion | grep -qx 'tools/desktop_icons' ||
+    fail "building the program alone leaves out the desktop icons the install takes"
+fi
 cmake --install "$build_dir" --prefix "$scratch/first" >/dev/null
 mv "$scratch/first" "$scratch/moved"
 prefix=$scratch/moved
