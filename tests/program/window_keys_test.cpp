@@ -127,6 +127,23 @@ TEST_F(WindowKeys, EscAndTheFocusLossFromTheWindowPauseTheBattle) {
   EXPECT_EQ(screens::Panel::current(), nullptr);
 }
 
+// The window's own keys in the menus: the arrows move the focus, Space presses as Enter does.
+TEST_F(WindowKeys, TheArrowsMoveTheFocusAndSpacePressesIt) {
+  eng::store::setInt("best", 4);
+  start("stage", 0);
+  frames(2 * 60);  // the tiles arrive
+  pushKey(SDLK_DOWN);
+  frames(1);
+  EXPECT_EQ(program::focus::current(), "stage1") << "the first press shows the focus";
+  pushKey(SDLK_DOWN);
+  frames(1);
+  EXPECT_EQ(program::focus::current(), "stage2");
+  pushKey(SDLK_SPACE);
+  frames(3 * 60);
+  ASSERT_NE(runningBattle(), nullptr) << "Space pressed the tile";
+  EXPECT_EQ(stagelv, 2);
+}
+
 // A gamepad in the menus, through SDL's game controller events from a virtual pad: the pad and
 // the left stick move the focus, A presses, B goes back, Start pauses and resumes.
 TEST_F(WindowKeys, AGamepadMovesTheFocusPressesAndGoesBack) {
