@@ -595,11 +595,11 @@ Module.web = (function () {
   window.addEventListener('keydown', (e) => {
     const code = {Escape: 0, p: 1, P: 1, m: 2, M: 2}[e.key];
     if (code === undefined || e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
-    if (!Module._mirajion_web_key) return;  // before the program has started
+    if (!web.started) return;
     e.preventDefault();
     Module._mirajion_web_key(code);
   });
-  web.key = (code) => Module._mirajion_web_key(code);
+  web.key = (code) => web.started && Module._mirajion_web_key(code);
 
   // Set by the page: called once, when the first frame has been drawn, and when a run ends.
   web.onFirstFrame = null;
@@ -622,9 +622,14 @@ Module.web = (function () {
 
   // Main runs once the loader has put the first files in the file system (a run dependency of its
   // own); a script's run has every file first, a headless one every picture decoded too.
+  // The program's functions exist on Module as soon as its script has run, but they may be
+  // called only once its code has come and its runtime is set up: until then web.started is false
+  // and the page asks nothing of the program.
   Module.noInitialRun = true;
+  web.started = false;
   const pageReady = Module.onRuntimeInitialized;
   Module.onRuntimeInitialized = function () {
+    web.started = true;
     if (pageReady) pageReady();
     const ready = Module.decodeEverything ? decodeEveryPicture() : Promise.resolve();
     ready.then(() => {

@@ -42,8 +42,25 @@ test('a bar in bytes until the title, and the game waits while its screen lacks 
     const shut = new Promise((resolve) => (open = resolve));
     gates.set(`/${item.url}`, {name: item.name, shut, open});
   }
-  const release = (name) => [...gates.values()].find((g) => g.name === name).open();
+  // The program's code too, so that the page is seen with its script run and its code on the way.
+  for (const part of [index.program.wasm, index.program.wasm.gzip]) {
+    let open;
+    const shut = new Promise((resolve) => (open = resolve));
+    gates.set(`/${part.url}`, {name: 'code', shut, open});
+  }
+  const release = (name) => [...gates.values()].filter((g) => g.name === name).forEach((g) => g.open());
   const server = await serveSite(site, {hold: (path) => gates.get(path)?.shut});
+  // A phone turned, a key pressed, the browser's Back and the page's own dump before the program
+  // runs: nothing reaches the program, nothing fails.
+  const early = async (page) => {
+    await page.evaluate(() => {
+      window.dispatchEvent(new Event('resize'));
+      window.dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('p');
+    assert.equal(await page.evaluate(() => mirajion.dump()), '');
+  };
   try {
     // The bar is on the page itself, well within its first 100 KB.
     assert.ok(statSync(join(site, 'index.html')).size < 100_000);
@@ -56,6 +73,13 @@ test('a bar in bytes until the title, and the game waits while its screen lacks 
     assert.equal(before.split(' / ')[1], `${((program + title.bytes) / 1e6).toFixed(1)} MB`,
                  'it counts the program and the title pack');
     assert.equal(await page.evaluate(() => mirajion.firstFrameAt), null);
+    await page.waitForFunction(() => typeof Module._mirajion_web_dump === 'function');
+    await early(page);
+    // Its code here and the title's pack not: the program is made but has not started.
+    release('code');
+    await page.waitForFunction(() => Module.asm !== undefined);
+    await early(page);
+    assert.deepEqual(page.problems, []);
 
     release('title');
     await page.evaluate(() => mirajion.firstFrame);
