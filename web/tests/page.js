@@ -72,9 +72,11 @@ export async function launchBrowser(extraArgs = []) {
 export const phone = {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
 
 // A new page at phone size; `args` and `files` go to the program before it starts.
-export async function openGame(browser, url, {args = [], files = {}, viewport = phone} = {}) {
+// `setUp(page)`, when given, runs before the page is opened (to watch what the page calls, say).
+export async function openGame(browser, url, {args = [], files = {}, viewport = phone, setUp = null} = {}) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
+  if (setUp) await setUp(page);
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
   await page.evaluateOnNewDocument((a, f) => {

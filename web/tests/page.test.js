@@ -171,6 +171,22 @@ test('offline once the site is kept; a new version replaces the old one whole, a
     const v1 = siteIndex(one).version, v2 = siteIndex(two).version;
     assert.notEqual(v1, v2);
     assert.deepEqual(await page.evaluate(() => caches.keys()), [`mirajion-${v1}`]);
+    // The browser would put it on the home screen: its own check finds nothing missing, the app's
+    // id is the manifest's, and the maskable icon and the screenshots are the sizes it says.
+    const cdp = await page.createCDPSession();
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    assert.equal((await cdp.send('Page.getAppId')).appId, `${server.url}mirajion`);
+    const manifest = JSON.parse(readFileSync(join(one, 'manifest.webmanifest'), 'utf8'));
+    const pngSize = (name) => {
+      const b = readFileSync(join(one, name));
+      return `${b.readUInt32BE(16)}x${b.readUInt32BE(20)}`;
+    };
+    const maskable = manifest.icons.filter((i) => i.purpose === 'maskable');
+    assert.equal(maskable.length, 1);
+    assert.ok(manifest.screenshots.length > 0);
+    for (const picture of [...manifest.icons, ...manifest.screenshots])
+      assert.equal(pngSize(picture.src), picture.sizes, picture.src);
+    await cdp.detach();
 
     // No network at all: the page and every file from the kept copy.
     asked.length = 0;
@@ -411,6 +427,23 @@ test('touch-only texts, the page\'s language, storage kept once there is progres
     assert.equal(comfort.screen.name, 'comfort');
     await page.close();
 
+    // A browser without the Fullscreen API (a phone's, often): no switch, no button.
+    const bare = await openGame(browser, server.url, {
+      setUp: (p) => p.evaluateOnNewDocument(() => {
+        for (const name of ['fullscreenEnabled', 'webkitFullscreenEnabled'])
+          Object.defineProperty(Document.prototype, name, {get: () => false});
+      }),
+    });
+    await bare.evaluate(() => mirajion.firstFrame);
+    assert.equal(await bare.evaluate(() => document.getElementById('fullscreen').hidden), true);
+    await tapAt(bare, 240, 57);
+    const bareAbout = await until(bare, (d) => d.screen?.name === 'about', 'no about page');
+    await tapAt(bare, 240, bareAbout.screen.areas[bareAbout.screen.buttons.indexOf('options')][1] + 20);
+    const bareOptions = await until(bare, (d) => d.screen?.name === 'options', 'no options');
+    assert.ok(!bareOptions.screen.buttons.includes('fullscreen'), bareOptions.screen.buttons.join(' '));
+    assert.deepEqual(bare.problems, []);
+    await bare.close();
+
     // A battle on the phone: the kills vibrate; with the option off, nothing does. The settings
     // are the site's, in the browser's storage (the options above kept theirs there).
     const battle = async (settings) => {
@@ -418,19 +451,30 @@ test('touch-only texts, the page\'s language, storage kept once there is progres
       await setUp.goto(`${server.url}manifest.webmanifest`);
       await setUp.evaluate((text) => localStorage.setItem('mirajion-config:settings', text), settings);
       await setUp.close();
-      const p = await openGame(browser, server.url, {
+      const game = await openGame(browser, server.url, {
         args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
         files: {'/run/script.txt': 'seed 7\nstart battle 1\nautoplay on\nframes 1200\nquit\n'},
+        setUp: (p) => p.evaluateOnNewDocument(() => {
+          window.pulses = [];
+          navigator.vibrate = (ms) => (window.pulses.push(ms), true);
+        }),
       });
-      await p.waitForFunction(() => mirajion.exitStatus !== null, {timeout: 120000, polling: 500});
-      const d = await dump(p);
-      const counted = await p.evaluate(() => Module.web.vibrations);
-      await p.close();
-      return {killed: 20 - d.battle.enemiesLeft, counted};
+      await game.waitForFunction(() => mirajion.exitStatus !== null, {timeout: 120000, polling: 500});
+      const d = await dump(game);
+      const counted = await game.evaluate(() => Module.web.vibrations);
+      const pulses = await game.evaluate(() => window.pulses);
+      await game.close();
+      const hero = d.units.find((u) => u.tag === 0);
+      return {killed: 20 - d.battle.enemiesLeft, hurt: hero.hp < d.battle.playerStartHp, counted, pulses};
     };
     const on = await battle('# mirajion settings\nvibration 1\n');
     assert.ok(on.killed > 0, 'nothing was beaten');
-    assert.ok(on.counted >= on.killed, `${on.counted} vibrations for ${on.killed} enemies beaten`);
+    assert.ok(on.hurt, 'the hero took no blow');
+    assert.equal(on.counted, on.pulses.length);
+    // A kill is a short pulse, a blow taken a longer one.
+    const short = on.pulses.filter((ms) => ms <= 20).length, long = on.pulses.length - short;
+    assert.ok(short >= on.killed, `${short} short vibrations for ${on.killed} enemies beaten`);
+    assert.ok(long > 0, 'the blows taken did not vibrate');
     const off = await battle('# mirajion settings\nvibration 0\n');
     assert.equal(off.counted, 0);
   } finally {
