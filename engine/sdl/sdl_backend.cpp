@@ -128,6 +128,17 @@ void prepareEnvironment() {
   // environment only; a class the user chose stays.
   setenv("SDL_VIDEO_X11_WMCLASS", MIRAJION_DESKTOP_ID, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", MIRAJION_DESKTOP_ID, 0);
+  // With no runtime folder (and no socket named otherwise) there is no Wayland display to reach,
+  // and trying one only makes the Wayland library print a line of its own: SDL's other drivers
+  // are tried in their usual order. A driver the user chose stays.
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  if (!set("SDL_VIDEODRIVER") && !set("XDG_RUNTIME_DIR") && !set("WAYLAND_SOCKET") &&
+      !(socket && socket[0] == '/'))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
 }
 
 // SDL's video with the desktop's touch settings (the window's own fingers and mouse, never one
