@@ -65,11 +65,16 @@ EM_JS(bool, web_attach_canvas, (const char* selector), {
   Module.web.attachCanvas(canvas);
   return true;
 });
-EM_JS(void, web_fit_canvas, (int* w, int* h), {
-  const size = Module.web.fitCanvas();
+EM_JS(void, web_page_size, (int* w, int* h), {
+  const size = Module.web.pageSize();
   HEAP32[w >> 2] = size[0];
   HEAP32[h >> 2] = size[1];
 });
+EM_JS(void, web_place_canvas, (int x, int y, int w, int h),
+      { Module.web.placeCanvas(x, y, w, h); });
+EM_JS(bool, web_save_window_png,
+      (const char* path, const uint8_t* rgba, int x, int y, int w, int h),
+      { return Module.web.saveWindowPng(UTF8ToString(path), rgba, x, y, w, h); });
 EM_JS(void, web_record_frame, (double workMs, double intervalMs),
       { Module.web.recordFrame(workMs, intervalMs); });
 EM_JS(void, web_first_frame, (), { Module.web.firstFrame(); });
@@ -162,8 +167,10 @@ bool WebBackend::openCanvas(const std::string& selector, std::string* error) {
   attributes.stencil = false;
   attributes.antialias = false;
   attributes.premultipliedAlpha = false;
-  // The page can be read back at any time (screenshots of the page, the tests).
-  attributes.preserveDrawingBuffer = true;
+  // Every frame is drawn whole, so the browser may hand the drawn buffer over as it is rather
+  // than copy it to keep it (the bars, which are not drawn every frame, have a canvas of their
+  // own).
+  attributes.preserveDrawingBuffer = false;
   s.context = emscripten_webgl_create_context(selector.c_str(), &attributes);
   if (s.context <= 0) {
     s.context = 0;
@@ -347,9 +354,20 @@ AudioDevice& WebBackend::audio() {
 void WebBackend::present(Scene* scene) {
   State& s = *state_;
   if (!s.drawer) return;
-  int w = 0, h = 0;
-  web_fit_canvas(&w, &h);
-  s.drawer->drawScene(scene, engine::visibleSize(), w, h, engine::fadeAmount());
+  drawPage(scene);
+}
+
+web::PixelRect WebBackend::drawPage(Scene* scene) {
+  State& s = *state_;
+  int pageWidth = 0, pageHeight = 0;
+  web_page_size(&pageWidth, &pageHeight);
+  const Size design = engine::visibleSize();
+  // The game's canvas covers the design area only; the bars' canvas is behind it.
+  const web::PixelRect game = web::designPixels(design, pageWidth, pageHeight);
+  web_place_canvas(game.x, game.y, game.width, game.height);
+  s.drawer->drawScene(scene, design, game.width, game.height, engine::fadeAmount());
+  s.drawer->showBars(pageWidth, pageHeight, engine::fadeAmount());
+  return game;
 }
 
 bool WebBackend::screenshot(Scene* scene, const std::string& pngPath) {
@@ -376,11 +394,11 @@ bool WebBackend::windowShot(Scene* scene, const std::string& pngPath) {
   if (!s.drawer) {
     why = "no WebGL canvas";
   } else {
-    int w = 0, h = 0;
-    web_fit_canvas(&w, &h);
-    s.drawer->drawScene(scene, engine::visibleSize(), w, h, engine::fadeAmount());
-    web::GlRenderer::readBack(w, h, image);
-    if (!web_save_png(pngPath.c_str(), image.rgba.data(), image.width, image.height))
+    // Drawn and read back in the same task, before the browser shows (and clears) it.
+    const web::PixelRect game = drawPage(scene);
+    web::GlRenderer::readBack(game.width, game.height, image);
+    if (!web_save_window_png(pngPath.c_str(), image.rgba.data(), game.x, game.y, game.width,
+                             game.height))
       why = "cannot write the file";
   }
   if (why) {

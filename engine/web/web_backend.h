@@ -11,6 +11,10 @@
 #include "engine/backend.h"
 #include "engine/engine.h"
 
+namespace eng::web {
+struct PixelRect;
+}
+
 namespace eng {
 
 class WebBackend final : public Backend {
@@ -78,6 +82,9 @@ class WebBackend final : public Backend {
 
  private:
   void animationFrame();
+  // Draws the frame on the page: the game's canvas placed over the design area, the bars behind
+  // it; the game's canvas's place in the page's pixels.
+  web::PixelRect drawPage(Scene* scene);
   std::unique_ptr<State> state_;
 };
 

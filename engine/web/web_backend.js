@@ -178,6 +178,9 @@ Module.web = (function () {
     const image = g.createImageData(w, h);
     image.data.set(HEAPU8.subarray(ptr, ptr + w * h * 4));
     g.putImageData(image, 0, 0);
+    return writePng(path);
+  };
+  function writePng(path) {
     const base64 = scratch.toDataURL('image/png').split(',')[1];
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     try {
@@ -186,7 +189,7 @@ Module.web = (function () {
     } catch (e) {
       return false;
     }
-  };
+  }
 
   // --- sound: effects decoded in full when first asked for (they are short), music decoded
   // when preloaded or played; nothing is heard until the first touch unlocks the audio.
@@ -497,48 +500,103 @@ Module.web = (function () {
   web.canvas = null;
   web.hidden = false;
 
-  web.fitCanvas = function () {
-    const c = web.canvas;
-    if (!c) return [0, 0];
+  // The page's size in device pixels (the bars fill it).
+  web.pageSize = function () {
+    const b = web.bars;
+    if (!b) return [0, 0];
     const ratio = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(c.clientWidth * ratio));
-    const h = Math.max(1, Math.round(c.clientHeight * ratio));
+    return [Math.max(1, Math.round(b.clientWidth * ratio)), Math.max(1, Math.round(b.clientHeight * ratio))];
+  };
+
+  // The game's canvas over the design area of the page: x, y, w, h in device pixels.
+  web.placeCanvas = function (x, y, w, h) {
+    const c = web.canvas;
     if (c.width !== w || c.height !== h) {
       c.width = w;
       c.height = h;
     }
-    return [w, h];
+    const ratio = window.devicePixelRatio || 1, st = c.style;
+    const place = [x / ratio + 'px', y / ratio + 'px', w / ratio + 'px', h / ratio + 'px'];
+    if (st.left !== place[0]) st.left = place[0];
+    if (st.top !== place[1]) st.top = place[1];
+    if (st.width !== place[2]) st.width = place[2];
+    if (st.height !== place[3]) st.height = place[3];
+  };
+
+  // The bars' picture (w x h RGBA rows, top first, at ptr; 0: black), kept by their own canvas
+  // behind the game's, and how much of it shows (the scene's fade, from 0 to 1).
+  web.showBars = function (ptr, w, h) {
+    const b = web.bars;
+    b.width = w;
+    b.height = h;
+    const g = b.getContext('2d', {alpha: false});
+    if (!ptr) {
+      g.fillStyle = '#000';
+      g.fillRect(0, 0, w, h);
+      return;
+    }
+    const image = g.createImageData(w, h);
+    image.data.set(HEAPU8.subarray(ptr, ptr + w * h * 4));
+    g.putImageData(image, 0, 0);
+  };
+  web.barsShown = function (amount) {
+    const value = amount >= 1 ? '' : String(amount);
+    if (web.bars.style.opacity !== value) web.bars.style.opacity = value;
+  };
+
+  // The page as it shows now, bars and game (the game's pixels at ptr, w x h at x, y), as a PNG.
+  web.saveWindowPng = function (path, ptr, x, y, w, h) {
+    const b = web.bars;
+    const g = scratchContext(b.width, b.height);
+    g.fillStyle = '#000';
+    g.fillRect(0, 0, b.width, b.height);
+    g.globalAlpha = Number(b.style.opacity || 1);
+    g.drawImage(b, 0, 0);
+    g.globalAlpha = 1;
+    const image = g.createImageData(w, h);
+    image.data.set(HEAPU8.subarray(ptr, ptr + w * h * 4));
+    g.putImageData(image, x, y);
+    return writePng(path);
   };
 
   web.attachCanvas = function (canvas) {
     web.canvas = canvas;
+    // The bars beside the game have a canvas of their own behind it, which keeps what was drawn
+    // in it: the game's is drawn anew every frame (the browser need not keep its pixels).
+    web.bars = document.createElement('canvas');
+    web.bars.id = 'bars';
+    web.bars.setAttribute('aria-hidden', 'true');
+    canvas.before(web.bars);
     let finger = null;  // the pointer that has the touch; others are ignored until it lifts
+    // A touch on the bars is one beyond the design area, as on the desktop's window.
     const send = (phase, e) => {
       const r = canvas.getBoundingClientRect();
       Module._mirajion_web_pointer(phase, e.clientX - r.left, e.clientY - r.top, r.width, r.height);
     };
-    canvas.addEventListener('pointerdown', (e) => {
+    for (const surface of [canvas, web.bars]) surface.addEventListener('pointerdown', (e) => {
       web.unlockAudio();
       e.preventDefault();
       if (finger !== null || (e.pointerType === 'mouse' && e.button !== 0)) return;
       finger = e.pointerId;
       try {
-        canvas.setPointerCapture(e.pointerId);
+        e.currentTarget.setPointerCapture(e.pointerId);
       } catch (err) {
         // an emulated pointer may not be capturable; its events still come to the canvas
       }
       send(0, e);
-    });
-    canvas.addEventListener('pointermove', (e) => {
-      if (e.pointerId === finger) send(1, e);
     });
     const lift = (phase) => (e) => {
       if (e.pointerId !== finger) return;
       finger = null;
       send(phase, e);
     };
-    canvas.addEventListener('pointerup', lift(2));
-    canvas.addEventListener('pointercancel', lift(3));
+    for (const surface of [canvas, web.bars]) {
+      surface.addEventListener('pointermove', (e) => {
+        if (e.pointerId === finger) send(1, e);
+      });
+      surface.addEventListener('pointerup', lift(2));
+      surface.addEventListener('pointercancel', lift(3));
+    }
     // A phone may take the GPU away from a page in the background: drawing waits for it to
     // come back, then starts over with new GPU copies of everything.
     canvas.addEventListener('webglcontextlost', (e) => e.preventDefault());

@@ -80,6 +80,9 @@ EM_JS(void, web_drop_picture, (const char* path), { Module.web.dropPicture(UTF8T
 EM_JS(bool, web_plain_drawing, (), { return !!window.mirajionPlainDrawing; });
 // Counts the bars' drawings, for the tests.
 EM_JS(void, web_bars_drawn, (), { Module.web.barsDrawn = (Module.web.barsDrawn || 0) + 1; });
+EM_JS(void, web_show_bars, (const uint8_t* rgba, int w, int h),
+      { Module.web.showBars(rgba, w, h); });
+EM_JS(void, web_bars_shown, (float amount), { Module.web.barsShown(amount); });
 
 // True when all four corners lie beyond one edge of the target.
 bool offTarget(const Vec2 (&p)[4], int w, int h) {
@@ -173,6 +176,14 @@ bool readTexture(GLuint texture, int w, int h, std::vector<uint8_t>& out) {
 }
 
 }  // namespace
+
+PixelRect designPixels(Size design, int w, int h) {
+  const Rect a = letterbox(design, static_cast<float>(w), static_cast<float>(h));
+  const auto x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
+  const auto x1 = static_cast<int>(std::ceil(a.x + a.width));
+  const auto y1 = static_cast<int>(std::ceil(a.y + a.height));
+  return {x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
+}
 
 Rect letterbox(Size design, float w, float h) {
   if (design.width <= 0 || design.height <= 0) return {0, 0, w, h};
@@ -482,8 +493,8 @@ void GlRenderer::noteBackdrop(GpuCopy& copy, const Vec2 (&p)[4]) {
   backdrop_.height = copy.owner->height();
 }
 
-GlRenderer::Bars GlRenderer::barsWanted(float fade) const {
-  Bars b{0, targetWidth_, targetHeight_, 0};
+GlRenderer::Bars GlRenderer::barsWanted(int pageWidth, int pageHeight, float fade) const {
+  Bars b{0, pageWidth, pageHeight, 0};
   if (plain_ || !backdrop_.texture) return b;
   b.texture = backdrop_.texture;
   // Dimmed to well under the game's own brightness, and faded with it.
@@ -491,42 +502,66 @@ GlRenderer::Bars GlRenderer::barsWanted(float fade) const {
   return b;
 }
 
-void GlRenderer::drawBars(const Bars& wanted) {
+void GlRenderer::showBars(int pageWidth, int pageHeight, float fade) {
+  if (!program_) return;
+  const Bars wanted = barsWanted(pageWidth, pageHeight, fade);
+  if (wanted.texture != bars_.texture || wanted.targetWidth != bars_.targetWidth ||
+      wanted.targetHeight != bars_.targetHeight)
+    paintBars(wanted);
+  // The fade is the bars' canvas showing less of its picture over the page's black.
+  if (wanted.level != bars_.level)
+    web_bars_shown(wanted.texture ? static_cast<float>(wanted.level) / kBarBrightness : 1);
   bars_ = wanted;
+}
+
+void GlRenderer::paintBars(const Bars& wanted) {
   web_bars_drawn();
-  const Rect& a = area_;
-  // Above and below the design area, or left and right of it (whole pixels, so that they meet
-  // the area's scissor edge to edge).
-  const auto ax0 = static_cast<GLint>(std::floor(a.x)), ay0 = static_cast<GLint>(std::floor(a.y));
-  const auto ax1 = static_cast<GLint>(std::ceil(a.x + a.width));
-  const auto ay1 = static_cast<GLint>(std::ceil(a.y + a.height));
-  const GLint tw = targetWidth_, th = targetHeight_;
-  struct Bar {
-    GLint x, y, w, h;  // y down
-  };
-  const Bar bars[] = {{0, 0, tw, ay0},
-                      {0, ay1, tw, th - ay1},
-                      {0, ay0, ax0, ay1 - ay0},
-                      {ax1, ay0, tw - ax1, ay1 - ay0}};
-  // The whole picture, as large as it takes to cover the target, about its middle.
-  const float w = static_cast<float>(tw), h = static_cast<float>(th);
-  const float pw = static_cast<float>(std::max(backdrop_.width, 1));
-  const float ph = static_cast<float>(std::max(backdrop_.height, 1));
-  const float k = std::max(w / pw, h / ph);
-  const float x0 = (w - pw * k) / 2, y0 = (h - ph * k) / 2, x1 = x0 + pw * k, y1 = y0 + ph * k;
-  const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  const auto level = static_cast<uint8_t>(std::max(wanted.level, 0));
-  for (const Bar& b : bars) {
-    if (b.w <= 0 || b.h <= 0) continue;
-    glScissor(b.x, th - b.y - b.h, b.w, b.h);
-    if (!wanted.texture) {
-      glClear(GL_COLOR_BUFFER_BIT);
-      continue;
-    }
+  const GLint tw = wanted.targetWidth, th = wanted.targetHeight;
+  if (!wanted.texture || tw <= 0 || th <= 0) {
+    web_show_bars(nullptr, std::max(tw, 1), std::max(th, 1));
+    return;
+  }
+  // Drawn once offscreen at the page's size and handed to the bars' canvas.
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  GLuint target = 0, framebuffer = 0;
+  glGenTextures(1, &target);
+  glBindTexture(GL_TEXTURE_2D, target);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, tw, th);
+    glUseProgram(program_);
+    glUniform2f(scaleUniform_, 2.0f / static_cast<float>(tw), 2.0f / static_cast<float>(th));
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glActiveTexture(GL_TEXTURE0);
+    // The whole picture, as large as it takes to cover the page, about its middle.
+    const float w = static_cast<float>(tw), h = static_cast<float>(th);
+    const float pw = static_cast<float>(std::max(backdrop_.width, 1));
+    const float ph = static_cast<float>(std::max(backdrop_.height, 1));
+    const float k = std::max(w / pw, h / ph);
+    const float x0 = (w - pw * k) / 2, y0 = (h - ph * k) / 2, x1 = x0 + pw * k, y1 = y0 + ph * k;
+    const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const auto level = static_cast<uint8_t>(kBarBrightness);
+    batchTexture_ = 0;
     batch(wanted.texture, Blend::None);
     quad(corners, 0, 0, 1, 1, {level, level, level, 255});
     flush();
+    batchTexture_ = 0;
+    Image image;
+    readBack(tw, th, image);
+    web_show_bars(image.rgba.data(), tw, th);
+  } else {
+    web_show_bars(nullptr, tw, th);
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &target);
 }
 
 void GlRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
@@ -589,21 +624,18 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
   originX_ = area.x;
   originY_ = area.y;
   designHeight_ = design.height;
-  // Nothing of the scene reaches the bars: the arena is wider than the screen. The bars are left
-  // as the last frame drew them, unless that was at another size.
+  // One clear of the whole target (the browser clears the page's canvas after showing it anyway,
+  // and takes a clear of all of it for that one); nothing of the scene reaches beyond the design
+  // area: the arena is wider than the screen.
   area_ = area;
   const auto left = static_cast<GLint>(std::floor(area.x));
   const auto top = static_cast<GLint>(std::floor(area.y));
   glDisable(GL_SCISSOR_TEST);
-  if (bars_.targetWidth != targetWidth || bars_.targetHeight != targetHeight) {
-    glClear(GL_COLOR_BUFFER_BIT);
-    bars_ = {};
-  }
+  glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
   glScissor(left, targetHeight - top - static_cast<GLint>(std::ceil(area.height)),
             static_cast<GLsizei>(std::ceil(area.width)),
             static_cast<GLsizei>(std::ceil(area.height)));
-  glClear(GL_COLOR_BUFFER_BIT);
   backdrop_ = {};
   backdrop_.seeking = true;
   if (scene) drawTree(scene, *this);
@@ -624,8 +656,6 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
     drawTree(overlay, *this);
     flush();
   }
-  const Bars wanted = barsWanted(fade);
-  if (!(wanted == bars_)) drawBars(wanted);
   glDisable(GL_SCISSOR_TEST);
   batchTexture_ = 0;
 }

@@ -26,11 +26,14 @@ class GlRenderer final : public Renderer {
   bool ready(std::string* error) const;
 
   // Clears the bound framebuffer (of the given pixel size) and draws the scene with the design
-  // area letterboxed in it, then the fade (0 clear to 1 black) over the design area. The bars
-  // beside it show the scene's background picture, the whole of it as large as it takes to fill
-  // the target, dimmed (and faded with the scene): nothing of the game beyond the design area.
-  // The bars are drawn again only when what they show changes (the canvas keeps them).
+  // area letterboxed in it, then the fade (0 clear to 1 black) over the design area.
   void drawScene(Scene* scene, Size design, int targetWidth, int targetHeight, float fade);
+  // The bars beside the game, on the page's own canvas behind the game's (of the page's pixel
+  // size): the background picture of the scene drawScene drew last, the whole of it as large as
+  // it takes to fill the page, dimmed (and faded with the scene), or black; nothing of the game
+  // beyond the design area. Their picture is drawn again only when it changes (their canvas
+  // keeps it).
+  void showBars(int pageWidth, int pageHeight, float fade);
   // Draws the scene at the design size into an offscreen target and reads it back (rows top
   // first, opaque).
   bool capture(Scene* scene, Size design, float fade, Image& out);
@@ -82,8 +85,7 @@ class GlRenderer final : public Renderer {
     GLuint texture = 0;
     int width = 0, height = 0;
   } backdrop_;
-  // What the bars show now (they stay in the canvas from frame to frame, and are drawn again only
-  // when this changes): the picture, the target's size, their brightness.
+  // What the bars show now: the picture, the page's size, their brightness.
   struct Bars {
     GLuint texture = 0;
     int targetWidth = 0, targetHeight = 0, level = -1;
@@ -92,8 +94,8 @@ class GlRenderer final : public Renderer {
   Rect area_;
   void noteBackdrop(GpuCopy& copy, const Vec2 (&corners)[4]);
   // The bars as they should be now.
-  Bars barsWanted(float fade) const;
-  void drawBars(const Bars& wanted);
+  Bars barsWanted(int pageWidth, int pageHeight, float fade) const;
+  void paintBars(const Bars& wanted);
   std::vector<Vertex> vertices_;
   GLuint batchTexture_ = 0;
   Blend batchBlend_ = Blend::Normal;
@@ -104,5 +106,10 @@ class GlRenderer final : public Renderer {
 // The rectangle of a target of the given pixel size that shows the whole design area at the
 // largest scale, centred: {x, y, width, height}.
 Rect letterbox(Size design, float targetWidth, float targetHeight);
+// That rectangle in whole pixels, rounded outwards.
+struct PixelRect {
+  int x, y, width, height;
+};
+PixelRect designPixels(Size design, int targetWidth, int targetHeight);
 
 }  // namespace eng::web

@@ -8,7 +8,7 @@ import {execFileSync} from 'node:child_process';
 import {mkdtempSync, writeFileSync, readFileSync, rmSync, existsSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {serveSite, launchBrowser, openGame, runScript, siteBuilt, root, phone} from './page.js';
+import {serveSite, launchBrowser, openGame, runScript, shownLevels, siteBuilt, root, phone} from './page.js';
 
 let server, browser;
 
@@ -409,14 +409,20 @@ test('the page around the game: a full-screen button, no scrolling, zooming or s
   await page.evaluate(() => mirajion.firstFrame);
   const style = await page.evaluate(() => {
     const body = getComputedStyle(document.body), canvas = document.getElementById('canvas');
+    const bars = document.getElementById('bars'), r = canvas.getBoundingClientRect();
     return {touch: body.touchAction, select: body.userSelect, overflow: body.overflow,
-            canvas: [canvas.clientWidth, canvas.clientHeight], scroll: document.scrollingElement.scrollHeight,
+            bars: [bars.clientWidth, bars.clientHeight], canvas: [r.left, r.top, r.width, r.height],
+            pixels: [canvas.width, canvas.height], scroll: document.scrollingElement.scrollHeight,
             viewport: document.querySelector('meta[name=viewport]').content};
   });
   assert.equal(style.touch, 'none');
   assert.equal(style.select, 'none');
   assert.equal(style.overflow, 'hidden');
-  assert.deepEqual(style.canvas, [phone.width, phone.height], 'the canvas fills the page');
+  assert.deepEqual(style.bars, [phone.width, phone.height], 'the bars fill the page');
+  // The game's canvas over the design area, in whole device pixels.
+  const gameHeight = 720 * phone.width / 480;
+  assert.deepEqual(style.canvas, [0, (phone.height - gameHeight) / 2, phone.width, gameHeight]);
+  assert.deepEqual(style.pixels, [phone.width * 2, gameHeight * 2]);
   assert.ok(style.scroll <= phone.height, 'nothing to scroll');
   assert.match(style.viewport, /user-scalable=no/);
   await page.click('#fullscreen');
@@ -445,28 +451,20 @@ test('the page around the game: a full-screen button, no scrolling, zooming or s
 test('drawing starts over when the browser gives back a WebGL context it took away', async () => {
   const page = await openGame(browser, server.url);
   await page.evaluate(() => mirajion.firstFrame);
-  // The middle of the title screen, read from the canvas (its buffer is kept between frames).
-  const centre = () => page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    const gl = c.getContext('webgl');
-    const px = new Uint8Array(4);
-    gl.readPixels(c.width >> 1, c.height >> 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
-    return Array.from(px.slice(0, 3)).reduce((a, b) => a + b, 0);
-  });
+  // The middle of the title screen as the page shows it.
+  const centre = async () => (await shownLevels(page, [[phone.width - 20, phone.height - 20, 40, 40]]))[0];
   assert.ok(await centre() > 30, 'the title is drawn');
+  const painted = () => page.evaluate(() => Module.web.barsDrawn);
+  const before = await painted();
   await page.evaluate(() => {
     window.lose = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
     window.lose.loseContext();
   });
   await new Promise((r) => setTimeout(r, 300));
   await page.evaluate(() => window.lose.restoreContext());
-  await page.waitForFunction(() => {
-    const c = document.getElementById('canvas');
-    const gl = c.getContext('webgl');
-    const px = new Uint8Array(4);
-    gl.readPixels(c.width >> 1, c.height >> 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
-    return px[0] + px[1] + px[2] > 30;
-  }, {timeout: 10000});
+  // A new renderer draws everything again, the bars' picture with it.
+  await page.waitForFunction((n) => Module.web.barsDrawn > n, {timeout: 10000}, before);
+  assert.ok(await centre() > 30, 'the title is drawn again');
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -99,6 +99,25 @@ export async function runScript(browser, url, script, extraArgs = []) {
   return {page, status, ...result};
 }
 
+// What the page shows now, as the player sees it (its canvases put together by the browser): the
+// mean of the red, green and blue levels over each rectangle [x, y, width, height] in device
+// pixels.
+export async function shownLevels(page, rects) {
+  const png = await page.screenshot({encoding: 'base64'});
+  return page.evaluate(async (png, rects) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+    const g = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    g.drawImage(bitmap, 0, 0);
+    return rects.map(([x, y, w, h]) => {
+      const d = g.getImageData(x, y, w, h).data;
+      let sum = 0;
+      for (let i = 0; i < d.length; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
+      return sum / (d.length / 4) / 3;
+    });
+  }, png, rects);
+}
+
 export function siteBuilt() {
   return existsSync(join(site, 'index.html')) && existsSync(join(site, 'sw.js'));
 }

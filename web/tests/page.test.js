@@ -7,7 +7,7 @@ import {execFileSync} from 'node:child_process';
 import {appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {serveSite, launchBrowser, openGame, siteBuilt, siteIndex, site, root, phone} from './page.js';
+import {serveSite, launchBrowser, openGame, shownLevels, siteBuilt, siteIndex, site, root, phone} from './page.js';
 
 let browser;
 
@@ -336,22 +336,16 @@ test('the bars show the scene\'s own background dimmed; a phone on its side is t
     const page = await openGame(browser, server.url);
     await page.evaluate(() => mirajion.firstFrame);
     await sleep(300);
-    // The canvas's pixels (its buffer is kept): the middle of the bar above the game, and the
-    // game's top rows below it.
-    const sample = () => page.evaluate(() => {
-      const c = document.getElementById('canvas');
-      const g = new OffscreenCanvas(c.width, c.height).getContext('2d');
-      g.drawImage(c, 0, 0);
-      const scale = Math.min(c.width / 480, c.height / 720);
-      const top = Math.floor((c.height - 720 * scale) / 2);
-      const mean = (y0, y1) => {
-        const d = g.getImageData(0, y0, c.width, y1 - y0).data;
-        let sum = 0;
-        for (let i = 0; i < d.length; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
-        return sum / (d.length / 4) / 3;
-      };
-      return {top, bar: mean(Math.floor(top / 4), Math.floor(top / 2)), game: mean(top + 4, top + 40)};
-    });
+    // What the page shows: the bar above the game (below the full-screen button), and the game's
+    // top rows below it.
+    const sample = async () => {
+      const [w, h] = await page.evaluate(() => [innerWidth * devicePixelRatio, innerHeight * devicePixelRatio]);
+      const scale = Math.min(w / 480, h / 720);
+      const top = Math.floor((h - 720 * scale) / 2);
+      const [bar, game] = await shownLevels(page, [[0, Math.floor(top / 2), w, Math.floor(top / 4)],
+                                                   [0, top + 4, w, 36]]);
+      return {top, bar, game};
+    };
     const s = await sample();
     assert.ok(s.top > 100, 'a tall phone has a bar above the game');
     assert.ok(s.bar > 3, `the bar is not black (${s.bar})`);
