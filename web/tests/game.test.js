@@ -212,6 +212,27 @@ test('a lock, a bolt and a launch by real touches on the phone-sized page', asyn
   await page.close();
 });
 
+test('a touch that starts on the bars beside the game reaches it, beyond the design area', async () => {
+  const page = await openGame(browser, server.url, {
+    args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
+    files: {'/run/script.txt': 'seed 5\nstart battle 1\nframes 1000000\n'},
+  });
+  await page.evaluate(() => mirajion.firstFrame);
+  const dump = async () => JSON.parse(await page.evaluate(() => mirajion.dump()));
+  await page.waitForFunction(() => JSON.parse(mirajion.dump()).battle.battlePhase === 98, {timeout: 60000});
+  // On the bar above the game (the bars' canvas, not the game's): design points above its top.
+  assert.equal(await page.evaluate(() => document.elementFromPoint(100, 20).id), 'bars');
+  await page.touchscreen.touchStart(100, 20);
+  await page.waitForFunction(() => JSON.parse(mirajion.dump()).battle.touchStartY > 0, {timeout: 5000});
+  const d = await dump();
+  const scale = phone.width / 480, top = (phone.height - 720 * scale) / 2;
+  assert.ok(Math.abs(d.battle.touchStartX - 100 / scale) < 0.01, `x ${d.battle.touchStartX}`);
+  assert.ok(Math.abs(d.battle.touchStartY - (720 + (top - 20) / scale)) < 0.01, `y ${d.battle.touchStartY}`);
+  await page.touchscreen.touchEnd();
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('sound: the battle\'s music and effects decode and play once a touch has unlocked the audio', async () => {
   const page = await openGame(browser, server.url, {
     args: ['--script', '/run/script.txt', '--profile', '/run/profile'],
