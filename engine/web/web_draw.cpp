@@ -175,6 +175,36 @@ bool readTexture(GLuint texture, int w, int h, std::vector<uint8_t>& out) {
   return complete;
 }
 
+// An offscreen RGBA target of the given pixel size, bound for drawing while it lives; the
+// framebuffer bound before is bound again when it goes.
+class Offscreen {
+ public:
+  Offscreen(int w, int h) {
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous_);
+    glGenTextures(1, &target_);
+    glBindTexture(GL_TEXTURE_2D, target_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
+    complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  ~Offscreen() {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_));
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteTextures(1, &target_);
+  }
+  Offscreen(const Offscreen&) = delete;
+  Offscreen& operator=(const Offscreen&) = delete;
+  bool complete() const { return complete_; }
+
+ private:
+  GLint previous_ = 0;
+  GLuint target_ = 0, framebuffer_ = 0;
+  bool complete_ = false;
+};
+
 }  // namespace
 
 PixelRect designPixels(Size design, int w, int h) {
@@ -522,17 +552,8 @@ void GlRenderer::paintBars(const Bars& wanted) {
     return;
   }
   // Drawn once offscreen at the page's size and handed to the bars' canvas.
-  GLint previous = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  GLuint target = 0, framebuffer = 0;
-  glGenTextures(1, &target);
-  glBindTexture(GL_TEXTURE_2D, target);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+  const Offscreen target(tw, th);
+  if (target.complete()) {
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, tw, th);
     glUseProgram(program_);
@@ -559,9 +580,6 @@ void GlRenderer::paintBars(const Bars& wanted) {
   } else {
     web_show_bars(nullptr, tw, th);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-  glDeleteFramebuffers(1, &framebuffer);
-  glDeleteTextures(1, &target);
 }
 
 void GlRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
@@ -664,23 +682,11 @@ bool GlRenderer::capture(Scene* scene, Size design, float fade, Image& out) {
   if (!program_) return false;
   const int w = static_cast<int>(std::lround(design.width)),
             h = static_cast<int>(std::lround(design.height));
-  GLuint target = 0, framebuffer = 0;
-  glGenTextures(1, &target);
-  glBindTexture(GL_TEXTURE_2D, target);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (complete) {
-    drawScene(scene, design, w, h, fade);
-    readBack(w, h, out);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
-  glDeleteTextures(1, &target);
-  return complete;
+  const Offscreen target(w, h);
+  if (!target.complete()) return false;
+  drawScene(scene, design, w, h, fade);
+  readBack(w, h, out);
+  return true;
 }
 
 void GlRenderer::readBack(int w, int h, Image& out) {
