@@ -31,6 +31,8 @@ struct SceneRenderer::GpuCopy {
   fill::Bounds halfBounds;
   // The double-size copy sampled at the nearest texel, or null (same bounds as the picture).
   SDL_Texture* doubled = nullptr;
+  // The bytes of the whole picture's copy, for the renderer's count of copies freed.
+  size_t bytes = 0;
 
   void destroyTextures() const {
     SDL_DestroyTexture(texture);
@@ -41,6 +43,7 @@ struct SceneRenderer::GpuCopy {
   static void release(void* handle) {
     auto* copy = static_cast<GpuCopy*>(handle);
     copy->renderer->copies_.erase(copy);
+    copy->renderer->freedBytes_ += copy->bytes;
     copy->destroyTextures();
     delete copy;
   }
@@ -118,9 +121,14 @@ SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t, float pixelsPerTexel,
     return copy;
   }
   const fill::Facts facts = fill::factsOf(pixels.data(), w, h);
+  // What the driver still holds of the copies freed since it last drew goes before a large copy
+  // is made: a boss's background is not made while the arena's freed copy is still there.
+  const size_t bytes = pixels.size();
+  if (bytes >= kLargeCopyBytes && freedBytes_ >= kLargeCopyBytes) letDriverDropFreedCopies();
   SDL_Texture* texture = upload(renderer_, pixels.data(), w, h, facts.nearest);
   if (!texture) return nullptr;
-  auto* copy = new GpuCopy{texture, t, this, facts.bounds, facts.opaque, nullptr, {}, nullptr};
+  auto* copy =
+      new GpuCopy{texture, t, this, facts.bounds, facts.opaque, nullptr, {}, nullptr, bytes};
   if (fill::wantsHalf(pixelsPerTexel, w, h)) {
     const std::vector<uint8_t> small = fill::halvedPixels(pixels.data(), w, h);
     const fill::Facts half = fill::factsOf(small.data(), w / 2, h / 2);
@@ -160,6 +168,23 @@ void SceneRenderer::flush() {
                      indices_.data(), static_cast<int>(indices_.size()));
   vertices_.clear();
   indices_.clear();
+}
+
+void SceneRenderer::letDriverDropFreedCopies() {
+  // The driver lets a freed texture's storage go only once a draw no longer samples it: the
+  // drawing so far is sent, then a point that samples nothing, off the target and clear.
+  flush();
+  Uint8 r = 0, g = 0, b = 0, a = 0;
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  SDL_GetRenderDrawColor(renderer_, &r, &g, &b, &a);
+  SDL_GetRenderDrawBlendMode(renderer_, &mode);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderDrawPointF(renderer_, -16, -16);
+  SDL_RenderFlush(renderer_);
+  SDL_SetRenderDrawColor(renderer_, r, g, b, a);
+  SDL_SetRenderDrawBlendMode(renderer_, mode);
+  freedBytes_ = 0;
 }
 
 namespace {
@@ -289,6 +314,7 @@ void SceneRenderer::drawScene(Scene* scene, Size design, int targetWidth, int ta
     flush();
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  freedBytes_ = 0;  // the frame's draws let the driver drop them
 }
 
 bool SceneRenderer::writeTarget(const std::string& pngPath, std::string* error) {

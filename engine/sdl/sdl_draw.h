@@ -47,10 +47,15 @@ class SceneRenderer final : public Renderer {
   GpuCopy* gpuCopy(Texture* t, float pixelsPerTexel, bool particle = false);
   void batch(SDL_Texture* texture, SDL_BlendMode blend);
   void flush();
+  void letDriverDropFreedCopies();
   SDL_FPoint toPixels(Vec2 p) const;
 
   SDL_Renderer* renderer_;
   std::unordered_set<GpuCopy*> copies_;
+  // The bytes of the copies freed since the driver last drew; a copy this large or more is made
+  // only once the driver has let them go.
+  static constexpr size_t kLargeCopyBytes = 4u << 20;
+  size_t freedBytes_ = 0;
   // The batch being gathered: quads of one texture and blend mode.
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;

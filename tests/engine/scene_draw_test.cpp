@@ -242,6 +242,66 @@ TEST_F(SceneDrawTest, PicturesDrawnSmallComeFromTheirHalfSizeCopy) {
   EXPECT_LE(largestDifference(ours, reference), 2);
 }
 
+// A large opaque picture read from a file, every texel unlike its neighbours, 1100 x 1000
+// (4.4 MB), and its pixels.
+Ref<Texture> largePicture(int seed, std::vector<uint8_t>* pixels) {
+  const int w = 1100, h = 1000;
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = static_cast<uint8_t>(x * 7 + y * 3 + seed), p[1] = static_cast<uint8_t>(y * 5 + seed);
+      p[2] = static_cast<uint8_t>((x ^ y) + seed), p[3] = 255;
+    }
+  *pixels = px;
+  Ref<Texture> t = make<Texture>("large", w, h, std::move(px), false);
+  t->setReadFromFile();
+  return t;
+}
+
+// A large picture let go and another made in its place in the same frame (a boss's background
+// replacing the arena's): the driver is made to drop the first before the second is made, and
+// the drawing is as it would be otherwise, also of what was drawn before it in that frame.
+TEST_F(SceneDrawTest, LargePictureMadeInPlaceOfOneLetGoDrawsAsItIs) {
+  std::vector<uint8_t> beforePixels, afterPixels;
+  Ref<Texture> before = largePicture(0, &beforePixels), after = largePicture(90, &afterPixels);
+  Ref<Texture> block = blockPicture(false);
+  // The large picture's last 32 columns and rows 100 to 163 on the target's left half, a texel a
+  // pixel; the block on the right half, drawn first.
+  auto scene = [&](Texture* large) {
+    Ref<Node> root = Node::create();
+    Ref<Sprite> small = Sprite::createWithTexture(block.get());
+    small->setPosition({48, 32});
+    root->addChild(small.get());
+    Ref<Sprite> s = Sprite::createWithTexture(large);
+    s->setPosition({kSide / 2 - 550, kSide + 100 - 500});
+    root->addChild(s.get());
+    return root;
+  };
+  const SDL_FRect placed{kSide / 2 - 1100, -100, 1100, 1000};
+  auto halves = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool left) {
+    int most = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (i % 4 != 3 && (i / 4 % kSide < kSide / 2) == left)
+        most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    return most;
+  };
+  Ref<Sprite> alone = Sprite::createWithTexture(block.get());
+  alone->setPosition({48, 32});
+  const std::vector<uint8_t> blockAlone = draw(alone.get());
+  EXPECT_GT(lit(blockAlone), 20);
+  const std::vector<uint8_t> first = draw(scene(before.get()));
+  before->releaseCopies();
+  const std::vector<uint8_t> second = draw(scene(after.get()));
+  EXPECT_FALSE(after->hasPixels());
+  for (const auto& [drawn, pixels] : {std::pair{&first, &beforePixels}, {&second, &afterPixels}}) {
+    const std::vector<uint8_t> reference =
+        drawnBySdl(pixels->data(), 1100, 1000, placed, SDL_BLENDMODE_NONE);
+    EXPECT_EQ(halves(*drawn, reference, true), 0);
+    EXPECT_EQ(halves(*drawn, blockAlone, false), 0);
+  }
+}
+
 // A glow, soft all over: weighed by its alpha, neighbouring texels at most 16 levels apart.
 Ref<Texture> glowPicture() {
   const int w = 16, h = 16;
