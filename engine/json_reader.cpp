@@ -57,6 +57,12 @@ class Reader {
     while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
       ++i_;
   }
+  // Steps over the next character when it is c.
+  bool take(char c) {
+    if (i_ >= s_.size() || s_[i_] != c) return false;
+    ++i_;
+    return true;
+  }
   bool literal(std::string_view word) {
     if (s_.substr(i_, word.size()) != word) return fail("unknown word");
     i_ += word.size();
@@ -92,10 +98,7 @@ class Reader {
     v.kind = Value::Kind::Object;
     ++i_;
     space();
-    if (i_ < s_.size() && s_[i_] == '}') {
-      ++i_;
-      return true;
-    }
+    if (take('}')) return true;
     for (;;) {
       space();
       if (i_ >= s_.size() || s_[i_] != '"') return fail("a key was expected");
@@ -110,14 +113,8 @@ class Reader {
       if (!value(member, depth)) return false;
       v.members.push_back(Member{std::move(key), std::move(member)});
       space();
-      if (i_ < s_.size() && s_[i_] == ',') {
-        ++i_;
-        continue;
-      }
-      if (i_ < s_.size() && s_[i_] == '}') {
-        ++i_;
-        return true;
-      }
+      if (take(',')) continue;
+      if (take('}')) return true;
       return fail("',' or '}' was expected");
     }
   }
@@ -127,24 +124,15 @@ class Reader {
     v.kind = Value::Kind::Array;
     ++i_;
     space();
-    if (i_ < s_.size() && s_[i_] == ']') {
-      ++i_;
-      return true;
-    }
+    if (take(']')) return true;
     for (;;) {
       space();
       Value item;
       if (!value(item, depth)) return false;
       v.items.push_back(std::move(item));
       space();
-      if (i_ < s_.size() && s_[i_] == ',') {
-        ++i_;
-        continue;
-      }
-      if (i_ < s_.size() && s_[i_] == ']') {
-        ++i_;
-        return true;
-      }
+      if (take(',')) continue;
+      if (take(']')) return true;
       return fail("',' or ']' was expected");
     }
   }
@@ -236,15 +224,9 @@ class Reader {
       while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
       return i_ - from;
     };
-    if (i_ < s_.size() && s_[i_] == '-') ++i_;
-    if (i_ < s_.size() && s_[i_] == '0')
-      ++i_;
-    else if (digits() == 0)
-      return fail("a value was expected");
-    if (i_ < s_.size() && s_[i_] == '.') {
-      ++i_;
-      if (digits() == 0) return fail("a bad number");
-    }
+    take('-');
+    if (!take('0') && digits() == 0) return fail("a value was expected");
+    if (take('.') && digits() == 0) return fail("a bad number");
     if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
       ++i_;
       if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
