@@ -4,10 +4,15 @@
 
 #include <cstdint>
 
+#include "app/texts.h"
 #include "battle/HelloWorld.h"
+#include "battle/kinds.h"
 #include "engine/random.h"
 
 namespace attack {
+
+// A named technique's caption, as its banner shows it (Technique::None: a direct attack's).
+texts::Text techniqueName(kinds::Technique technique);
 
 // A random number below n: the random source's next value mod n.
 inline int randomBelow(int n) {

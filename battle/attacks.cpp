@@ -349,3 +349,9 @@ void HelloWorld::benemyattack4() {
 void HelloWorld::benemyattack5() {
   aimSpreadShots(*this);
 }
+
+texts::Text attack::techniqueName(kinds::Technique technique) {
+  for (const NamedTechnique& named : kNamed)
+    if (named.technique == technique) return named.name;
+  return texts::Text::DirectAttack;
+}

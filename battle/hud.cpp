@@ -21,6 +21,7 @@
 #include "app/stagelv.h"
 #include "app/texts.h"
 #include "battle/HelloWorld.h"
+#include "battle/attack_shots.h"
 #include "battle/captions.h"
 #include "battle/kinds.h"
 #include "engine/action.h"
@@ -152,27 +153,6 @@ bool fighting(const HelloWorld& b) {
 std::string attacksOf(const kinds::Facts& kind) {
   using kinds::Pick;
   using kinds::Technique;
-  auto name = [](Technique t) -> texts::Text {
-    switch (t) {
-      case Technique::LongRange:
-        return texts::Text::LongRangeAttack;
-      case Technique::Cannon:
-        return texts::Text::Cannon;
-      case Technique::IceSpear:
-        return texts::Text::IceSpear;
-      case Technique::Slash:
-        return texts::Text::Slash;
-      case Technique::SandRing:
-        return texts::Text::SandRing;
-      case Technique::Magnet:
-        return texts::Text::MagnetAttack;
-      case Technique::SteelWings:
-        return texts::Text::SteelWings;
-      case Technique::None:
-        break;
-    }
-    return texts::Text::DirectAttack;
-  };
   switch (kind.asLeader.pick) {
     case Pick::Direct:
       return texts::get(texts::Text::DirectAttack);
@@ -189,7 +169,7 @@ std::string attacksOf(const kinds::Facts& kind) {
   for (Technique t : kind.techniques) {
     if (t == Technique::None) continue;
     if (!out.empty()) out += " / ";
-    out += texts::get(name(t));
+    out += texts::get(attack::techniqueName(t));
   }
   return out;
 }
