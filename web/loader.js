@@ -180,6 +180,11 @@
     firstFiles.then(() => {
       runtimeReady = true;
       for (const [item, bytes] of arrived.splice(0)) place(item, bytes);
+      // A script's run has all it needs now, and may never show a frame for the bar to go with.
+      if (everythingFirst) {
+        waitingFor = null;
+        showBar();
+      }
       Module.removeRunDependency('mirajion-files');
     });
   }];
