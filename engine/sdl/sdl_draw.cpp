@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/picture_fill.h"
+#include "engine/quad_geometry.h"
 #include "engine/sdl/sdl_media.h"
 #include "engine/texture.h"
 
@@ -146,10 +146,6 @@ SceneRenderer::GpuCopy* SceneRenderer::gpuCopy(Texture* t, float pixelsPerTexel,
   return copy;
 }
 
-SDL_FPoint SceneRenderer::toPixels(Vec2 p) const {
-  return {originX_ + p.x * scaleX_, originY_ + (designHeight_ - p.y) * scaleY_};
-}
-
 void SceneRenderer::batch(SDL_Texture* texture, SDL_BlendMode blend) {
   if (texture != batchTexture_ || blend != batchBlend_ || vertices_.size() + 4 > 65536) {
     flush();
@@ -189,105 +185,50 @@ void SceneRenderer::letDriverDropFreedCopies() {
 
 namespace {
 
-// True when all four corners lie beyond one edge of the target.
-bool offTarget(const SDL_FPoint (&p)[4], int w, int h) {
-  auto all = [&](auto beyond) {
-    return beyond(p[0]) && beyond(p[1]) && beyond(p[2]) && beyond(p[3]);
-  };
-  return all([](SDL_FPoint q) { return q.x < 0; }) ||
-         all([w](SDL_FPoint q) { return q.x > static_cast<float>(w); }) ||
-         all([](SDL_FPoint q) { return q.y < 0; }) ||
-         all([h](SDL_FPoint q) { return q.y > static_cast<float>(h); });
+SDL_FPoint point(Vec2 p) {
+  return {p.x, p.y};
 }
 
 }  // namespace
 
+void SceneRenderer::pushQuad(const quads::Quad& q, SDL_Color c) {
+  const int base = static_cast<int>(vertices_.size());
+  vertices_.push_back({point(q.corners[0]), c, {q.u0, q.v0}});
+  vertices_.push_back({point(q.corners[1]), c, {q.u1, q.v0}});
+  vertices_.push_back({point(q.corners[2]), c, {q.u1, q.v1}});
+  vertices_.push_back({point(q.corners[3]), c, {q.u0, q.v1}});
+  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
 void SceneRenderer::drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
                                 int opacity) {
   if (opacity <= 0 || size.width == 0 || size.height == 0) return;
-  {
-    // A picture wholly off the target is not even made a GPU copy of.
-    const SDL_FPoint whole[4] = {toPixels(tr.apply({0, size.height})),
-                                 toPixels(tr.apply({size.width, size.height})),
-                                 toPixels(tr.apply({size.width, 0})), toPixels(tr.apply({0, 0}))};
-    if (offTarget(whole, targetWidth_, targetHeight_)) return;
-  }
-  const float pixelsPerTexel = fill::pixelsPerTexel(tr, scaleX_, scaleY_, size, src);
-  GpuCopy* copy = gpuCopy(t, pixelsPerTexel);
-  if (!copy) return;
-  const bool small = copy->half && fill::drawsHalf(pixelsPerTexel);
-  // The part of the source rectangle the picture is not clear in.
-  fill::Cut cut;
-  if (!fill::cut(src, size, small ? copy->halfBounds : copy->bounds, cut)) return;
-  const Rect& shown = cut.shown;
-  const float l = shown.x, r = shown.x + shown.width, b = shown.y, tp = shown.y + shown.height;
-  SDL_FPoint corners[4] = {toPixels(tr.apply({l, tp})), toPixels(tr.apply({r, tp})),
-                           toPixels(tr.apply({r, b})), toPixels(tr.apply({l, b}))};
-  if (offTarget(corners, targetWidth_, targetHeight_)) return;
-  const float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
-  const float u0 = cut.texels.x / tw, u1 = (cut.texels.x + cut.texels.width) / tw;
-  const float v0 = cut.texels.y / th, v1 = (cut.texels.y + cut.texels.height) / th;
+  quads::Drawn<GpuCopy> d;
+  if (!quads::picture(
+          target_, t, src, size, tr, [&](float ppt) { return gpuCopy(t, ppt); }, d))
+    return;
   const SDL_Color c{tint.r, tint.g, tint.b, static_cast<uint8_t>(std::min(opacity, 255))};
-  batch(small ? copy->half : copy->texture,
-        copy->opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  int base = static_cast<int>(vertices_.size());
-  vertices_.push_back({corners[0], c, {u0, v0}});
-  vertices_.push_back({corners[1], c, {u1, v0}});
-  vertices_.push_back({corners[2], c, {u1, v1}});
-  vertices_.push_back({corners[3], c, {u0, v1}});
-  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+  batch(d.scaled ? d.copy->half : d.copy->texture,
+        d.copy->opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  pushQuad(d.quad, c);
 }
 
 void SceneRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
                                  bool additive) {
   if (color.a == 0 || size <= 0) return;
-  SDL_FPoint c = toPixels(centre);
-  float half = size / 2 * scaleX_;
-  // Clockwise on screen: a positive turn in the target's y-down pixels.
-  float rad = rotation * std::numbers::pi_v<float> / 180;
-  float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
-  auto at = [&](float u, float v) {
-    const float lx = 2 * u - 1, ly = 2 * v - 1;
-    return SDL_FPoint{c.x + lx * cs - ly * sn, c.y + lx * sn + ly * cs};
-  };
-  {
-    const SDL_FPoint whole[4] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
-    if (offTarget(whole, targetWidth_, targetHeight_)) return;
-  }
-  // Target pixels a texel spans (the fewer of across and down).
-  const float pixelsPerTexel =
-      t ? 2 * half / static_cast<float>(std::max({t->width(), t->height(), 1})) : 1;
-  GpuCopy* copy = gpuCopy(t, pixelsPerTexel, true);
-  SDL_Texture* texture = copy ? copy->texture : nullptr;
-  if (copy && copy->doubled && fill::drawsDouble(pixelsPerTexel)) texture = copy->doubled;
-  // The part of the picture that is not clear, as texture coordinates and as the particle's own
-  // coordinates (-1 to 1 across).
-  float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
-  if (copy) {
-    if (copy->bounds.empty()) return;  // clear everywhere
-    const float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
-    u0 = static_cast<float>(copy->bounds.x0) / tw;
-    u1 = static_cast<float>(copy->bounds.x1) / tw;
-    v0 = static_cast<float>(copy->bounds.y0) / th;
-    v1 = static_cast<float>(copy->bounds.y1) / th;
-  }
-  SDL_FPoint corners[4] = {at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
-  if (offTarget(corners, targetWidth_, targetHeight_)) return;
-  const SDL_Color col{color.r, color.g, color.b, color.a};
+  quads::Drawn<GpuCopy> d;
+  auto make = [&](float ppt) { return gpuCopy(t, ppt, true); };
+  if (!quads::particle(target_, t, centre, size, rotation, make, d)) return;
+  SDL_Texture* texture = !d.copy ? nullptr : d.scaled ? d.copy->doubled : d.copy->texture;
   batch(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-  int base = static_cast<int>(vertices_.size());
-  vertices_.push_back({corners[0], col, {u0, v0}});
-  vertices_.push_back({corners[1], col, {u1, v0}});
-  vertices_.push_back({corners[2], col, {u1, v1}});
-  vertices_.push_back({corners[3], col, {u0, v1}});
-  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+  pushQuad(d.quad, {color.r, color.g, color.b, color.a});
 }
 
 void SceneRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targetHeight,
                               float fade) {
   SDL_FRect area = letterbox(design, targetWidth, targetHeight);
-  targetWidth_ = targetWidth;
-  targetHeight_ = targetHeight;
+  target_.width = targetWidth;
+  target_.height = targetHeight;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -295,11 +236,11 @@ void SceneRenderer::drawScene(Scene* scene, Size design, int targetWidth, int ta
   // the bars is not shown.
   const SDL_Rect shown = letterboxPixels(design, targetWidth, targetHeight);
   SDL_RenderSetClipRect(renderer_, &shown);
-  scaleX_ = design.width > 0 ? area.w / design.width : 1;
-  scaleY_ = design.height > 0 ? area.h / design.height : 1;
-  originX_ = area.x;
-  originY_ = area.y;
-  designHeight_ = design.height;
+  target_.scaleX = design.width > 0 ? area.w / design.width : 1;
+  target_.scaleY = design.height > 0 ? area.h / design.height : 1;
+  target_.originX = area.x;
+  target_.originY = area.y;
+  target_.designHeight = design.height;
   if (scene) drawTree(scene, *this);
   flush();
   if (fade > 0) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/backend.h"
+#include "engine/quad_geometry.h"
 
 namespace eng::sdl {
 
@@ -48,7 +49,8 @@ class SceneRenderer final : public Renderer {
   void batch(SDL_Texture* texture, SDL_BlendMode blend);
   void flush();
   void letDriverDropFreedCopies();
-  SDL_FPoint toPixels(Vec2 p) const;
+  // Adds the quad to the batch, tinted c.
+  void pushQuad(const quads::Quad& q, SDL_Color c);
 
   SDL_Renderer* renderer_;
   std::unordered_set<GpuCopy*> copies_;
@@ -61,9 +63,7 @@ class SceneRenderer final : public Renderer {
   std::vector<int> indices_;
   SDL_Texture* batchTexture_ = nullptr;
   SDL_BlendMode batchBlend_ = SDL_BLENDMODE_BLEND;
-  // Design points to target pixels.
-  float scaleX_ = 1, scaleY_ = 1, originX_ = 0, originY_ = 0, designHeight_ = 0;
-  int targetWidth_ = 0, targetHeight_ = 0;
+  quads::Target target_;
 };
 
 // Chooses the number of threads the software GL (Mesa's llvmpipe) rasterises with, unless the

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <numbers>
 
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/picture_fill.h"
+#include "engine/quad_geometry.h"
 #include "engine/texture.h"
 
 namespace eng::web {
@@ -83,17 +83,6 @@ EM_JS(void, web_bars_drawn, (), { Module.web.barsDrawn = (Module.web.barsDrawn |
 EM_JS(void, web_show_bars, (const uint8_t* rgba, int w, int h),
       { Module.web.showBars(rgba, w, h); });
 EM_JS(void, web_bars_shown, (float amount), { Module.web.barsShown(amount); });
-
-// True when all four corners lie beyond one edge of the target.
-bool offTarget(const Vec2 (&p)[4], int w, int h) {
-  auto all = [&](auto beyond) {
-    return beyond(p[0]) && beyond(p[1]) && beyond(p[2]) && beyond(p[3]);
-  };
-  return all([](Vec2 q) { return q.x < 0; }) ||
-         all([w](Vec2 q) { return q.x > static_cast<float>(w); }) ||
-         all([](Vec2 q) { return q.y < 0; }) ||
-         all([h](Vec2 q) { return q.y > static_cast<float>(h); });
-}
 
 }  // namespace
 
@@ -428,10 +417,6 @@ GlRenderer::GpuCopy* GlRenderer::gpuCopy(Texture* t, float pixelsPerTexel, bool 
   return copy;
 }
 
-Vec2 GlRenderer::toPixels(Vec2 p) const {
-  return {originX_ + p.x * scaleX_, originY_ + (designHeight_ - p.y) * scaleY_};
-}
-
 void GlRenderer::batch(GLuint texture, Blend blend) {
   if (texture != batchTexture_ || blend != batchBlend_ ||
       vertices_.size() + 4 > static_cast<size_t>(kMaxQuads) * 4) {
@@ -476,34 +461,17 @@ void GlRenderer::quad(const Vec2 (&p)[4], float u0, float v0, float u1, float v1
 void GlRenderer::drawTexture(Texture* t, Rect src, Size size, const Transform& tr, Color3 tint,
                              int opacity) {
   if (opacity <= 0 || size.width == 0 || size.height == 0) return;
-  {
-    // A picture wholly off the target is not even made a GPU copy of.
-    const Vec2 whole[4] = {toPixels(tr.apply({0, size.height})),
-                           toPixels(tr.apply({size.width, size.height})),
-                           toPixels(tr.apply({size.width, 0})), toPixels(tr.apply({0, 0}))};
-    if (offTarget(whole, targetWidth_, targetHeight_)) return;
-  }
-  const float pixelsPerTexel = fill::pixelsPerTexel(tr, scaleX_, scaleY_, size, src);
-  GpuCopy* copy = gpuCopy(t, pixelsPerTexel);
-  if (!copy) return;
-  const bool small = copy->half && fill::drawsHalf(pixelsPerTexel);
-  fill::Cut cut;
-  if (!fill::cut(src, size, small ? copy->halfBounds : copy->bounds, cut)) return;
-  const Rect& shown = cut.shown;
-  const float l = shown.x, r = shown.x + shown.width, b = shown.y, tp = shown.y + shown.height;
-  const Vec2 corners[4] = {toPixels(tr.apply({l, tp})), toPixels(tr.apply({r, tp})),
-                           toPixels(tr.apply({r, b})), toPixels(tr.apply({l, b}))};
-  if (offTarget(corners, targetWidth_, targetHeight_)) return;
-  const float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
+  quads::Drawn<GpuCopy> d;
+  if (!quads::picture(
+          target_, t, src, size, tr, [&](float ppt) { return gpuCopy(t, ppt); }, d))
+    return;
   const auto alpha = static_cast<uint8_t>(std::min(opacity, 255));
-  const GLuint texture = small ? copy->half : copy->texture;
-  const float u0 = cut.texels.x / tw, v0 = cut.texels.y / th;
-  const float u1 = (cut.texels.x + cut.texels.width) / tw,
-              v1 = (cut.texels.y + cut.texels.height) / th;
+  const quads::Quad& q = d.quad;
   if (backdrop_.seeking && alpha == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255)
-    noteBackdrop(*copy, corners);
-  batch(texture, copy->opaque && alpha == 255 ? Blend::None : Blend::Normal);
-  quad(corners, u0, v0, u1, v1, {tint.r, tint.g, tint.b, alpha});
+    noteBackdrop(*d.copy, q.corners);
+  batch(d.scaled ? d.copy->half : d.copy->texture,
+        d.copy->opaque && alpha == 255 ? Blend::None : Blend::Normal);
+  quad(q.corners, q.u0, q.v0, q.u1, q.v1, {tint.r, tint.g, tint.b, alpha});
 }
 
 void GlRenderer::noteBackdrop(GpuCopy& copy, const Vec2 (&p)[4]) {
@@ -585,39 +553,13 @@ void GlRenderer::paintBars(const Bars& wanted) {
 void GlRenderer::drawParticle(Texture* t, Vec2 centre, float size, float rotation, Color4 color,
                               bool additive) {
   if (color.a == 0 || size <= 0) return;
-  const Vec2 c = toPixels(centre);
-  const float half = size / 2 * scaleX_;
-  // Clockwise on screen: a positive turn in the target's y-down pixels.
-  const float rad = rotation * std::numbers::pi_v<float> / 180;
-  const float cs = std::cos(rad) * half, sn = std::sin(rad) * half;
-  auto at = [&](float u, float v) {
-    const float lx = 2 * u - 1, ly = 2 * v - 1;
-    return Vec2{c.x + lx * cs - ly * sn, c.y + lx * sn + ly * cs};
-  };
-  {
-    const Vec2 whole[4] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
-    if (offTarget(whole, targetWidth_, targetHeight_)) return;
-  }
-  // Target pixels a texel spans.
-  const float pixelsPerTexel =
-      t ? 2 * half / static_cast<float>(std::max({t->width(), t->height(), 1})) : 1;
-  GpuCopy* copy = gpuCopy(t, pixelsPerTexel, true);
-  GLuint texture = copy ? copy->texture : 0;
-  if (copy && copy->doubled && fill::drawsDouble(pixelsPerTexel)) texture = copy->doubled;
-  // The part of the picture that is not clear, as texture coordinates and as the particle's own.
-  float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
-  if (copy) {
-    if (copy->bounds.empty()) return;  // clear everywhere
-    const float tw = static_cast<float>(t->width()), th = static_cast<float>(t->height());
-    u0 = static_cast<float>(copy->bounds.x0) / tw;
-    u1 = static_cast<float>(copy->bounds.x1) / tw;
-    v0 = static_cast<float>(copy->bounds.y0) / th;
-    v1 = static_cast<float>(copy->bounds.y1) / th;
-  }
-  const Vec2 corners[4] = {at(u0, v0), at(u1, v0), at(u1, v1), at(u0, v1)};
-  if (offTarget(corners, targetWidth_, targetHeight_)) return;
+  quads::Drawn<GpuCopy> d;
+  auto make = [&](float ppt) { return gpuCopy(t, ppt, true); };
+  if (!quads::particle(target_, t, centre, size, rotation, make, d)) return;
+  const GLuint texture = !d.copy ? 0 : d.scaled ? d.copy->doubled : d.copy->texture;
+  const quads::Quad& q = d.quad;
   batch(texture, additive ? Blend::Additive : Blend::Normal);
-  quad(corners, u0, v0, u1, v1, color);
+  quad(q.corners, q.u0, q.v0, q.u1, q.v1, color);
 }
 
 void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targetHeight,
@@ -627,8 +569,8 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
   undrawn_ = 0;
   const Rect area =
       letterbox(design, static_cast<float>(targetWidth), static_cast<float>(targetHeight));
-  targetWidth_ = targetWidth;
-  targetHeight_ = targetHeight;
+  target_.width = targetWidth;
+  target_.height = targetHeight;
   glViewport(0, 0, targetWidth, targetHeight);
   glClearColor(0, 0, 0, 1);
   glUseProgram(program_);
@@ -637,11 +579,11 @@ void GlRenderer::drawScene(Scene* scene, Size design, int targetWidth, int targe
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   glActiveTexture(GL_TEXTURE0);
-  scaleX_ = design.width > 0 ? area.width / design.width : 1;
-  scaleY_ = design.height > 0 ? area.height / design.height : 1;
-  originX_ = area.x;
-  originY_ = area.y;
-  designHeight_ = design.height;
+  target_.scaleX = design.width > 0 ? area.width / design.width : 1;
+  target_.scaleY = design.height > 0 ? area.height / design.height : 1;
+  target_.originX = area.x;
+  target_.originY = area.y;
+  target_.designHeight = design.height;
   // One clear of the whole target (the browser clears the page's canvas after showing it anyway,
   // and takes a clear of all of it for that one); nothing of the scene reaches beyond the design
   // area: the arena is wider than the screen.

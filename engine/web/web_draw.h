@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/backend.h"
+#include "engine/quad_geometry.h"
 
 namespace eng::web {
 
@@ -69,7 +70,6 @@ class GlRenderer final : public Renderer {
   void batch(GLuint texture, Blend blend);
   void flush();
   void quad(const Vec2 (&corners)[4], float u0, float v0, float u1, float v1, Color4 c);
-  Vec2 toPixels(Vec2 p) const;
 
   bool plain_;  // no fill savings (the page's measurements compare both)
   GLuint program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
@@ -99,8 +99,7 @@ class GlRenderer final : public Renderer {
   std::vector<Vertex> vertices_;
   GLuint batchTexture_ = 0;
   Blend batchBlend_ = Blend::Normal;
-  float scaleX_ = 1, scaleY_ = 1, originX_ = 0, originY_ = 0, designHeight_ = 0;
-  int targetWidth_ = 0, targetHeight_ = 0;
+  quads::Target target_;
 };
 
 // The rectangle of a target of the given pixel size that shows the whole design area at the
